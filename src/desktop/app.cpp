@@ -1,0 +1,414 @@
+#include "desktop/app.h"
+
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "common/log.h"
+#include "desktop/backend.h"
+#include "desktop/bridge.h"
+
+namespace brindlow::desktop {
+
+// ---------------------------------------------------------------- Responder
+
+struct Responder::Slot {
+  Deliver deliver;
+  std::atomic<bool> done{false};
+  ~Slot() {
+    if (!done.exchange(true) && deliver) {
+      deliver(false, nlohmann::json("the command ended without a reply").dump());
+    }
+  }
+};
+
+Responder::Responder(Deliver deliver) : slot_(std::make_shared<Slot>()) {
+  slot_->deliver = std::move(deliver);
+}
+
+void Responder::resolve(std::string json_text) const {
+  if (!slot_ || slot_->done.exchange(true)) return;
+  slot_->deliver(true, std::move(json_text));
+}
+
+void Responder::reject(std::string_view message) const {
+  if (!slot_ || slot_->done.exchange(true)) return;
+  slot_->deliver(false, nlohmann::json(std::string(message)).dump());
+}
+
+bool Responder::replied() const { return slot_ && slot_->done.load(); }
+
+// ---------------------------------------------------------------- Facility
+
+bool Facility::handle(App&, Invocation&) { return false; }
+std::vector<std::string> Facility::page_scripts() const { return {}; }
+void Facility::on_exit(App&) {}
+
+std::optional<std::string> AssetSource::resolve_range(std::string_view path, std::uint64_t offset,
+                                                      std::uint64_t length,
+                                                      std::uint64_t* total_length,
+                                                      std::string* mime_type) const {
+  auto asset = resolve(path);
+  if (!asset) return std::nullopt;
+  if (total_length) *total_length = asset->bytes.size();
+  if (mime_type) *mime_type = asset->mime_type;
+  if (offset >= asset->bytes.size()) return std::string();
+  return asset->bytes.substr(offset, length);
+}
+
+// ---------------------------------------------------------------- App
+
+namespace {
+
+const char* platform_word() {
+#if defined(_WIN32)
+  return "windows";
+#elif defined(__APPLE__)
+  return "macos";
+#else
+  return "linux";
+#endif
+}
+
+class AppImpl final : public App {
+ public:
+  AppImpl(std::unique_ptr<Backend> backend, Context context,
+          std::vector<std::unique_ptr<Facility>> facilities,
+          std::unordered_map<std::type_index, std::shared_ptr<void>> states, SetupHook setup,
+          CommandHandler commands)
+      : backend_(std::move(backend)),
+        context_(std::move(context)),
+        facilities_(std::move(facilities)),
+        states_(std::move(states)),
+        setup_(std::move(setup)),
+        commands_(std::move(commands)),
+        key_(make_bridge_key()) {}
+
+  MainThread& main_thread() override { return backend_->main_thread(); }
+  const Context& context() const override { return context_; }
+
+  std::shared_ptr<Window> get_window(std::string_view label) override {
+    std::lock_guard lock(windows_mutex_);
+    auto it = windows_.find(std::string(label));
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+  Status emit(std::string_view event, const std::string& payload_json) override {
+    std::vector<std::shared_ptr<Window>> targets;
+    {
+      std::lock_guard lock(windows_mutex_);
+      for (auto& [label, w] : windows_) targets.push_back(w);
+    }
+    if (targets.empty()) return fail("no window to deliver the event to");
+    std::string script = event_script(event, payload_json);
+    if (main_thread().is_current()) {
+      for (auto& w : targets) {
+        if (auto s = w->eval(script); !s) return s;
+      }
+      return ok();
+    }
+    main_thread().post([targets = std::move(targets), script = std::move(script)] {
+      for (auto& w : targets) (void)w->eval(script);
+    });
+    return ok();
+  }
+
+  void send_to_channel(std::string_view window_label, std::int64_t channel,
+                       const std::string& message_json) override {
+    main_thread().run([this, label = std::string(window_label), channel,
+                       script = channel_script(channel, message_json)] {
+      if (auto w = get_window(label)) (void)w->eval(script);
+    });
+  }
+
+  void exit(int code) override {
+    main_thread().run([this, code] { backend_->quit(code); });
+  }
+
+  HotKeyService& hotkeys() override { return backend_->hotkeys(); }
+  TrayService& tray() override { return backend_->tray(); }
+  Status open_url(const std::string& url) override { return backend_->open_url(url); }
+
+  // ---- building and running
+
+  Status initialize_facilities() {
+    for (auto& f : facilities_) {
+      if (auto s = f->initialize(*this); !s) {
+        return fail("failed to initialise " + std::string(f->name()) + ": " + s.error());
+      }
+    }
+    return ok();
+  }
+
+  Backend& backend() { return *backend_; }
+
+  Status create_start_windows() {
+    for (const auto& options : context_.windows) {
+      if (!options.create_at_start) continue;
+      auto window = create_window(options);
+      if (!window) return fail(window.error());
+    }
+    return ok();
+  }
+
+  Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) {
+    std::string start_uri = std::string(kLocalOrigin) + "/" + options.page;
+    auto window = backend_->create_window(options, start_uri, page_hooks(options.label));
+    if (!window) return window;
+    std::lock_guard lock(windows_mutex_);
+    windows_[options.label] = *window;
+    return window;
+  }
+
+  Status run_setup() { return setup_ ? setup_(*this) : ok(); }
+
+  void run_exit_hooks() {
+    for (auto& f : facilities_) f->on_exit(*this);
+  }
+
+  // Handles one message from a page of the given window.
+  void handle_message(const std::string& label, std::string text, const std::string& page_uri,
+                      std::function<void(std::string)> reply) {
+    nlohmann::json message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string() ||
+        !message.contains("key") || !message["key"].is_string()) {
+      reply(reply_error(nlohmann::json("malformed bridge message").dump()));
+      return;
+    }
+    const std::string command = message["cmd"].get<std::string>();
+    if (!keys_equal(message["key"].get_ref<const std::string&>(), key_)) {
+      reply(reply_error(nlohmann::json("command " + command + " refused: unknown caller").dump()));
+      return;
+    }
+    if (!is_local_origin(page_uri) || label != context_.capability.window ||
+        !context_.capability.commands.contains(command)) {
+      reply(reply_error(nlohmann::json("command " + command + " not allowed").dump()));
+      return;
+    }
+    Invocation call;
+    call.command = command;
+    call.window_label = label;
+    if (message.contains("args") && !message["args"].is_null()) {
+      call.body = std::move(message["args"]);
+    }
+    MainThread* main = &main_thread();
+    call.responder = Responder([main, reply = std::move(reply)](bool ok_reply, std::string json) {
+      std::string text = ok_reply ? reply_ok(json) : reply_error(json);
+      main->run([reply, text = std::move(text)] { reply(text); });
+    });
+    dispatch(call);
+  }
+
+  // Routes a checked call to the facilities, then the application's commands.
+  void dispatch(Invocation& call) {
+    try {
+      for (auto& f : facilities_) {
+        if (f->handle(*this, call)) return;
+      }
+      if (commands_ && commands_(*this, call)) return;
+      call.responder.reject("command " + call.command + " not found");
+    } catch (...) {
+      // A throwing synchronous body ends the process like any failure on the
+      // loop; answer the page first so nothing waits.
+      call.responder.reject("command " + call.command + " failed");
+      throw;
+    }
+  }
+
+  const std::string& bridge_key() const { return key_; }
+
+ protected:
+  std::shared_ptr<void> state_by_type(std::type_index type) const override {
+    auto it = states_.find(type);
+    return it == states_.end() ? nullptr : it->second;
+  }
+  std::vector<Facility*> facilities() const override {
+    std::vector<Facility*> out;
+    for (auto& f : facilities_) out.push_back(f.get());
+    return out;
+  }
+
+ private:
+  PageHooks page_hooks(const std::string& label) {
+    PageHooks hooks;
+    std::string script = bridge_page_script(key_, platform_word());
+    for (auto& f : facilities_) {
+      for (auto& s : f->page_scripts()) {
+        script += "\n";
+        script += s;
+      }
+    }
+    hooks.user_script = std::move(script);
+    hooks.on_message = [this, label](std::string text, std::string uri,
+                                     std::function<void(std::string)> reply) {
+      handle_message(label, std::move(text), uri, std::move(reply));
+    };
+    hooks.allow_navigation = [](const std::string& uri) { return is_local_origin(uri); };
+    hooks.serve = [this](const std::string& path, const std::optional<std::string>& range) {
+      return serve(path, range);
+    };
+    return hooks;
+  }
+
+  std::optional<PageHooks::Response> serve(const std::string& path,
+                                           const std::optional<std::string>& range);
+
+  std::unique_ptr<Backend> backend_;
+  Context context_;
+  std::vector<std::unique_ptr<Facility>> facilities_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  SetupHook setup_;
+  CommandHandler commands_;
+  std::string key_;
+  std::mutex windows_mutex_;
+  std::map<std::string, std::shared_ptr<Window>> windows_;
+};
+
+std::optional<PageHooks::Response> AppImpl::serve(const std::string& path,
+                                                  const std::optional<std::string>& range) {
+  if (!context_.assets) return std::nullopt;
+  if (range) {
+    // "bytes=START-" or "bytes=START-END"
+    std::uint64_t start = 0, end = 0;
+    bool has_end = false;
+    const std::string& r = *range;
+    if (r.rfind("bytes=", 0) == 0) {
+      std::size_t dash = r.find('-', 6);
+      if (dash != std::string::npos && dash > 6) {
+        try {
+          start = std::stoull(r.substr(6, dash - 6));
+          if (dash + 1 < r.size()) {
+            end = std::stoull(r.substr(dash + 1));
+            has_end = true;
+          }
+          std::uint64_t total = 0;
+          std::uint64_t length = has_end ? (end >= start ? end - start + 1 : 0) : UINT64_MAX;
+          std::string mime;
+          auto slice = context_.assets->resolve_range(path, start, length, &total, &mime);
+          if (slice) {
+            PageHooks::Response res;
+            res.mime_type = mime;
+            if (start >= total) {
+              res.status = 416;
+              res.headers.emplace_back("Content-Range", "bytes */" + std::to_string(total));
+              return res;
+            }
+            res.status = 206;
+            res.body = std::move(*slice);
+            std::uint64_t last = start + res.body.size() - (res.body.empty() ? 0 : 1);
+            res.headers.emplace_back("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                                          std::to_string(last) + "/" +
+                                                          std::to_string(total));
+            res.headers.emplace_back("Accept-Ranges", "bytes");
+            return res;
+          }
+        } catch (const std::exception&) {
+          // An unreadable range is served as the whole file.
+        }
+      }
+    }
+  }
+  auto asset = context_.assets->resolve(path);
+  if (!asset) return std::nullopt;
+  PageHooks::Response res;
+  res.mime_type = asset->mime_type;
+  res.body = std::move(asset->bytes);
+  if (res.mime_type.rfind("text/html", 0) == 0 && !context_.content_security_policy.empty()) {
+    res.headers.emplace_back("Content-Security-Policy", context_.content_security_policy);
+  }
+  res.headers.emplace_back("Accept-Ranges", "bytes");
+  return res;
+}
+
+class ApplicationImpl final : public Application {
+ public:
+  explicit ApplicationImpl(std::unique_ptr<AppImpl> app) : app_(std::move(app)) {}
+
+  App& handle() override { return *app_; }
+
+  int run(std::function<void(App&, RunEvent)> on_event) override {
+    if (auto s = app_->backend().open(); !s) {
+      throw std::runtime_error("failed to open the display: " + s.error());
+    }
+    std::exception_ptr failure;
+    int code = app_->backend().run([&] {
+      try {
+        if (auto s = app_->create_start_windows(); !s) {
+          throw std::runtime_error(s.error());
+        }
+        if (on_event) on_event(*app_, RunEvent::ready);
+        if (auto s = app_->run_setup(); !s) {
+          throw std::runtime_error("Failed to setup app: error encountered during setup hook: " +
+                                   s.error());
+        }
+      } catch (...) {
+        failure = std::current_exception();
+        app_->backend().quit(101);
+      }
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (on_event) on_event(*app_, RunEvent::exit);
+    app_->run_exit_hooks();
+    return code;
+  }
+
+ private:
+  std::unique_ptr<AppImpl> app_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- Builder
+
+struct Builder::Impl {
+  std::unique_ptr<Backend> backend;
+  std::vector<std::unique_ptr<Facility>> facilities;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+  std::vector<std::string> errors;
+  SetupHook setup;
+  CommandHandler commands;
+};
+
+Builder::Builder(std::unique_ptr<Backend> backend) : impl_(std::make_unique<Impl>()) {
+  impl_->backend = std::move(backend);
+}
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+Builder::~Builder() = default;
+
+Builder& Builder::facility(std::unique_ptr<Facility> facility) {
+  impl_->facilities.push_back(std::move(facility));
+  return *this;
+}
+
+Builder& Builder::manage_erased(std::type_index type, const char* name,
+                                std::shared_ptr<void> value) {
+  if (!impl_->states.emplace(type, std::move(value)).second) {
+    impl_->errors.push_back(std::string("state for type '") + name + "' is already being managed");
+  }
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  impl_->setup = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::commands(CommandHandler handler) {
+  impl_->commands = std::move(handler);
+  return *this;
+}
+
+Result<std::unique_ptr<Application>> Builder::build(Context context) {
+  if (!impl_->errors.empty()) return fail(impl_->errors.front());
+  if (!impl_->backend) return fail("no backend");
+  auto app = std::make_unique<AppImpl>(std::move(impl_->backend), std::move(context),
+                                       std::move(impl_->facilities), std::move(impl_->states),
+                                       std::move(impl_->setup), std::move(impl_->commands));
+  if (auto s = app->initialize_facilities(); !s) return fail(s.error());
+  return std::unique_ptr<Application>(new ApplicationImpl(std::move(app)));
+}
+
+}  // namespace brindlow::desktop

@@ -1,0 +1,37 @@
+// The command bridge's shared logic: the page script with its per-start key,
+// the checks every call passes before dispatch, and the reply and event texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "desktop/context.h"
+
+namespace brindlow::desktop {
+
+// A fresh random key (hex) for one process start.
+std::string make_bridge_key();
+
+// The script injected at document start into the top frame of local pages.
+std::string bridge_page_script(std::string_view key, std::string_view platform);
+
+// Compares two keys in time independent of where they differ.
+bool keys_equal(std::string_view a, std::string_view b);
+
+// True when the address belongs to the local origin (scheme and host exact).
+bool is_local_origin(std::string_view uri);
+
+// A JavaScript string literal (with quotes) holding the text; escapes quotes,
+// backslashes, control characters and U+2028/U+2029, so any text, including
+// "</script>", is safe inside an evaluated script.
+std::string js_string_literal(std::string_view text);
+
+// The reply texts the page script understands.
+std::string reply_ok(std::string_view value_json);
+std::string reply_error(std::string_view error_json);
+
+// The script that delivers an event / a channel message to the page.
+std::string event_script(std::string_view event, std::string_view payload_json);
+std::string channel_script(std::int64_t channel, std::string_view message_json);
+
+}  // namespace brindlow::desktop
