@@ -29,4 +29,10 @@ Status start_triple_click_monitoring(desktop::App& app);
 Status stop_triple_click_monitoring();
 TripleClickStatus get_triple_click_monitoring_status();
 
+// Readiness probes for the pre-start checklist (any thread): whether a screen
+// can be captured, and whether the global mouse listener of region selection
+// can be installed.
+Status probe_screen_capture();
+Status probe_mouse_hook();
+
 }  // namespace brindlow::screenshot

@@ -22,4 +22,7 @@ TripleClickStatus get_triple_click_monitoring_status() {
   return s;
 }
 
+Status probe_screen_capture() { return fail("Screenshot capture is not available yet"); }
+Status probe_mouse_hook() { return fail("Region screenshot listener is not available yet"); }
+
 }  // namespace brindlow::screenshot
