@@ -196,7 +196,8 @@ export function parseOutput(output: string, set: SentenceSet): RecognizedSentenc
     const timed = timedLine.exec(line);
     if (timed) {
       const word = timed[1]!.replace(/\(\d+\)$/, "");
-      if (word.startsWith("<") || word.startsWith("[")) continue;
+      // Fillers (<sil>, [NOISE]) and null transitions ((NULL)) are not words.
+      if (/^[<[(]/.test(word)) continue;
       words.push({ word, begin: Number(timed[2]), end: Number(timed[3]) });
     } else {
       hypothesis = hypothesis.concat(line.split(/\s+/));

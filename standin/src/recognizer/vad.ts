@@ -119,7 +119,6 @@ export class SegmentCutter {
     const voiced = levelDb(frame) >= this.settings.thresholdDb;
     const start = this.cursor;
     this.cursor += this.frameSamples;
-    let result: Segment | null = null;
 
     if (!this.current) {
       if (voiced) {
@@ -144,20 +143,24 @@ export class SegmentCutter {
       } else {
         current.silentFrames += 1;
       }
+      let emitted: number | null = null;
       if (current.silentFrames >= this.frames(this.settings.endSilenceMs)) {
-        this.current = null;
-        result = this.close(current, current.framesToLastVoiced + this.frames(this.settings.postRollMs));
+        emitted = current.framesToLastVoiced + this.frames(this.settings.postRollMs);
       } else if (current.frames.length >= this.frames(this.settings.maxSegmentMs)) {
-        this.current = null;
-        result = this.close(current, current.frames.length);
+        emitted = current.frames.length;
       }
-      if (this.current) return null;
+      if (emitted === null) return null;
+      this.current = null;
+      // The frames after the segment's end are the pre-roll of the next one.
+      const rest = current.frames.slice(emitted);
+      this.history = rest.slice(Math.max(0, rest.length - this.frames(this.settings.preRollMs)));
+      return this.close(current, emitted);
     }
 
     this.history.push(frame);
     const keep = this.frames(this.settings.preRollMs);
     while (this.history.length > keep) this.history.shift();
-    return result;
+    return null;
   }
 
   private close(segment: OpenSegment, frameCount: number): Segment | null {

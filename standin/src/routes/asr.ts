@@ -357,7 +357,7 @@ class AsrSession {
       const index = task.index++;
       const begin = beginMs + sentence.beginMs;
       const end = Math.max(begin, Math.min(endMs, beginMs + sentence.endMs));
-      const base = { begin_time: begin, ...(this.config.sentenceIndex ? { index } : {}) };
+      const numbered = this.config.sentenceIndex ? { index } : {};
       const words = sentence.text.split(/\s+/);
       const lengths = partialLengths(words.length, this.config.partials);
       lengths.forEach((length, i) => {
@@ -366,7 +366,8 @@ class AsrSession {
           output: {
             sentence: {
               text: words.slice(0, length).join(" "),
-              ...base,
+              ...numbered,
+              begin_time: begin,
               end_time: null,
               sentence_end: false,
               ...(this.config.prefetch && last ? { prefetch: true } : {}),
@@ -375,7 +376,7 @@ class AsrSession {
         });
       });
       this.event("result-generated", task.id, {}, {
-        output: { sentence: { text: sentence.text, ...base, end_time: end, sentence_end: true } },
+        output: { sentence: { text: sentence.text, ...numbered, begin_time: begin, end_time: end, sentence_end: true } },
       });
       this.log.info(`asr #${this.record.id}: "${sentence.text}"`);
       task.finals += 1;
