@@ -1,0 +1,48 @@
+#include "platform/fake/fake_os.h"
+
+namespace brindlow::platform::fake {
+
+Result<OsVersion> FakeOs::version() const {
+  std::lock_guard lock(mutex_);
+  ++queries_;
+  if (failure_) return fail(*failure_);
+  return version_;
+}
+
+void FakeOs::set_windows_build(std::uint32_t build) {
+  std::lock_guard lock(mutex_);
+  version_ = {true, build, "Windows 10.0." + std::to_string(build)};
+}
+
+void FakeOs::set_not_windows(std::string name) {
+  std::lock_guard lock(mutex_);
+  version_ = {false, 0, std::move(name)};
+}
+
+void FakeOs::set_failure(std::optional<std::string> error) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(error);
+}
+
+int FakeOs::queries() const {
+  std::lock_guard lock(mutex_);
+  return queries_;
+}
+
+void FakeOs::reset() {
+  std::lock_guard lock(mutex_);
+  version_ = {true, 19045, "Windows 10.0.19045"};
+  failure_.reset();
+  queries_ = 0;
+}
+
+FakeOs& fake_os() {
+  static FakeOs instance;
+  return instance;
+}
+
+}  // namespace brindlow::platform::fake
+
+namespace brindlow::platform {
+Os& os() { return fake::fake_os(); }
+}  // namespace brindlow::platform
