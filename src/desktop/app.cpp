@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "desktop/backend.h"
 #include "desktop/bridge.h"
+#include "desktop/facilities.h"
 
 namespace brindlow::desktop {
 
@@ -404,6 +405,8 @@ Builder& Builder::commands(CommandHandler handler) {
 Result<std::unique_ptr<Application>> Builder::build(Context context) {
   if (!impl_->errors.empty()) return fail(impl_->errors.front());
   if (!impl_->backend) return fail("no backend");
+  // The framework's own core facility comes before the registered ones.
+  impl_->facilities.insert(impl_->facilities.begin(), std::make_unique<CoreFacility>());
   auto app = std::make_unique<AppImpl>(std::move(impl_->backend), std::move(context),
                                        std::move(impl_->facilities), std::move(impl_->states),
                                        std::move(impl_->setup), std::move(impl_->commands));

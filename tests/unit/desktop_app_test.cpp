@@ -1,0 +1,199 @@
+// The desktop framework on the fake backend: facilities and state, the main
+// thread queue, events to the page, replies, start-up failures.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "desktop/bridge.h"
+#include "desktop/facilities.h"
+#include "lib/run.h"
+#include "support/fake_host.h"
+
+namespace brindlow {
+namespace {
+
+using nlohmann::json;
+
+class RecordingFacility final : public desktop::Facility {
+ public:
+  RecordingFacility(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  std::string_view name() const override { return name_; }
+  Status initialize(desktop::App&) override {
+    log_->push_back(name_);
+    return name_ == "broken" ? fail("it broke") : ok();
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+TEST(Builder, InitialisesFacilitiesInRegistrationOrderAndRejectsStateTwice) {
+  std::vector<std::string> log;
+  {
+    desktop::Builder b(std::make_unique<desktop::fake::FakeBackend>());
+    b.facility(std::make_unique<RecordingFacility>("opener", &log))
+        .facility(std::make_unique<RecordingFacility>("shortcuts", &log))
+        .facility(std::make_unique<RecordingFacility>("updater", &log));
+    ASSERT_TRUE(b.build(testing::test_context()).has_value());
+    EXPECT_EQ(log, (std::vector<std::string>{"opener", "shortcuts", "updater"}));
+  }
+  {
+    desktop::Builder b(std::make_unique<desktop::fake::FakeBackend>());
+    b.manage(std::make_shared<int>(1)).manage(std::make_shared<int>(2));
+    auto app = b.build(testing::test_context());
+    ASSERT_FALSE(app.has_value());
+    EXPECT_NE(app.error().find("already being managed"), std::string::npos);
+  }
+  {
+    log.clear();
+    desktop::Builder b(std::make_unique<desktop::fake::FakeBackend>());
+    b.facility(std::make_unique<RecordingFacility>("broken", &log))
+        .facility(std::make_unique<RecordingFacility>("never", &log));
+    auto app = b.build(testing::test_context());
+    ASSERT_FALSE(app.has_value());
+    EXPECT_EQ(app.error(), "failed to initialise broken: it broke");
+    EXPECT_EQ(log, std::vector<std::string>{"broken"});
+  }
+}
+
+TEST(Builder, ManagedStateIsFoundByType) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  b.manage(std::make_shared<std::string>("hello"));
+  host.run(b, testing::test_context(), [](desktop::App& app) {
+    ASSERT_TRUE(app.state<std::string>());
+    EXPECT_EQ(*app.state<std::string>(), "hello");
+    EXPECT_EQ(app.state<int>(), nullptr);
+  });
+}
+
+TEST(MainThread, PostsFromOtherThreadsRunInOrderOnTheMainThreadAndRunFromMainIsImmediate) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  std::vector<int> order;
+  bool all_on_main = true;
+  host.run(b, testing::test_context(), [&](desktop::App& app) {
+    auto& main = app.main_thread();
+    bool ran_now = false;
+    main.run([&] { ran_now = true; });
+    EXPECT_TRUE(ran_now);
+    std::thread worker([&] {
+      for (int i = 0; i < 100; ++i) {
+        main.run([&, i] {
+          all_on_main = all_on_main && main.is_current();
+          order.push_back(i);
+        });
+      }
+    });
+    worker.join();
+    host.backend().fake_main().pump_until([&] { return order.size() == 100; });
+  });
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_TRUE(all_on_main);
+}
+
+TEST(Events, PayloadReachesThePageIntactAndFromWorkersThroughTheMainThread) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  std::string tricky = json({{"text", "quote \" backslash \\ </script> line\xe2\x80\xa8sep"}}).dump();
+  host.run(b, testing::test_context(), [&](desktop::App& app) {
+    ASSERT_TRUE(app.emit("screenshot-captured", tricky));
+    std::thread([&] { EXPECT_TRUE(app.emit("native-audio-data", "[1,-2,3]")); }).join();
+    host.backend().fake_main().pump_until([&] { return host.main_window()->events().size() == 2; });
+  });
+  auto events = host.main_window()->events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].event, "screenshot-captured");
+  EXPECT_EQ(events[0].payload, tricky);
+  EXPECT_EQ(events[1].payload, "[1,-2,3]");
+  // The script itself never carries the raw markup or the raw separator.
+  EXPECT_EQ(host.main_window()->scripts[0].find("</script>"), std::string::npos);
+  EXPECT_EQ(host.main_window()->scripts[0].find("\xe2\x80\xa8"), std::string::npos);
+}
+
+TEST(Responder, RepliesExactlyOnceAndADroppedCallIsRejected) {
+  std::vector<std::pair<bool, std::string>> got;
+  {
+    desktop::Responder r([&](bool ok, std::string text) { got.emplace_back(ok, text); });
+    auto copy = r;
+    copy.resolve("1");
+    r.reject("late");
+    r.resolve("2");
+  }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], std::make_pair(true, std::string("1")));
+  got.clear();
+  { desktop::Responder r([&](bool ok, std::string text) { got.emplace_back(ok, text); }); }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].first);
+  EXPECT_EQ(got[0].second, "\"the command ended without a reply\"");
+}
+
+TEST(FrameworkCommands, AnswerOnlyWhatTheCapabilityGrants) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  b.facility(std::make_unique<desktop::OpenerFacility>(true));
+  std::vector<json> replies;
+  host.run(b, testing::test_context({"app.version", "window.minimize", "opener.open_url"}),
+           [&](desktop::App&) {
+             replies.push_back(host.call_json("app.version", json::object()));
+             replies.push_back(host.call_json("window.minimize", json::object()));
+             replies.push_back(host.call_json("window.toggle_maximize", json::object()));
+             replies.push_back(host.call_json("opener.open_url", {{"url", "https://example.com/a"}}));
+             replies.push_back(host.call_json("opener.open_url", {{"url", "file:///etc/passwd"}}));
+           });
+  EXPECT_EQ(replies[0], json({{"ok", true}, {"value", "1.2.9"}}));
+  EXPECT_EQ(replies[1], json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_TRUE(host.main_window()->state.minimized);
+  EXPECT_EQ(replies[2], json({{"ok", false}, {"error", "command window.toggle_maximize not allowed"}}));
+  EXPECT_FALSE(host.main_window()->state.maximized);
+  EXPECT_EQ(replies[3]["ok"], true);
+  EXPECT_EQ(host.backend().opened_urls, std::vector<std::string>{"https://example.com/a"});
+  EXPECT_EQ(replies[4]["ok"], false);
+}
+
+TEST(Startup, SetupFailureEndsTheRunWithTheSetupText) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  b.setup([](desktop::App&) -> Status { return fail("no tray host"); });
+  auto app = b.build(testing::test_context());
+  ASSERT_TRUE(app.has_value());
+  try {
+    (*app)->run();
+    FAIL() << "run returned";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Failed to setup app: error encountered during setup hook: no tray host");
+  }
+  // The window exists already when the hook runs.
+  EXPECT_TRUE(host.backend().window("main"));
+}
+
+TEST(SecondInstance, NoticeUsesDebugNotationOfTheArguments) {
+  EXPECT_EQ(lib::second_instance_notice({"/usr/bin/brindlow", "a|b", "say \"hi\"", "c:\\x"}, "/tmp/w d"),
+            "其他实例已启动，参数: [\"/usr/bin/brindlow\", \"a|b\", \"say \\\"hi\\\"\", "
+            "\"c:\\\\x\"], 工作目录: /tmp/w d");
+  EXPECT_EQ(lib::second_instance_notice({"/usr/bin/brindlow"}, "/"),
+            "其他实例已启动，参数: [\"/usr/bin/brindlow\"], 工作目录: /");
+}
+
+TEST(Bridge, OriginAndKeyChecks) {
+  EXPECT_TRUE(desktop::is_local_origin("brindlow://localhost/"));
+  EXPECT_TRUE(desktop::is_local_origin("brindlow://localhost/interview/7?x=1"));
+  EXPECT_TRUE(desktop::is_local_origin("brindlow://localhost"));
+  EXPECT_FALSE(desktop::is_local_origin("brindlow://localhost.evil/"));
+  EXPECT_FALSE(desktop::is_local_origin("brindlow://localhost:80/"));
+  EXPECT_FALSE(desktop::is_local_origin("http://localhost/"));
+  EXPECT_FALSE(desktop::is_local_origin("https://brindlow://localhost/"));
+  EXPECT_TRUE(desktop::keys_equal("abc", "abc"));
+  EXPECT_FALSE(desktop::keys_equal("abc", "abd"));
+  EXPECT_FALSE(desktop::keys_equal("abc", "abcd"));
+  auto k1 = desktop::make_bridge_key(), k2 = desktop::make_bridge_key();
+  EXPECT_EQ(k1.size(), 64u);
+  EXPECT_NE(k1, k2);
+}
+
+}  // namespace
+}  // namespace brindlow
