@@ -1,0 +1,11 @@
+import { clsx, type ClassValue } from "clsx";
+import { twMerge } from "tailwind-merge";
+
+/**
+ * Joins conditional class values (texts, arrays, objects of flags) and
+ * resolves conflicting utility classes so that the later one wins. Kit
+ * components pass their own classes first and the caller's `className` last.
+ */
+export function mergeClassNames(...values: ClassValue[]): string {
+  return twMerge(clsx(values));
+}

@@ -1,0 +1,3 @@
+export const breadcrumbs = {
+  home: "Home",
+};

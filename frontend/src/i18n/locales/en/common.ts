@@ -1,0 +1,9 @@
+export const common = {
+  details: "Details",
+  delete: "Delete",
+  cancel: "Cancel",
+  save: "Save",
+  confirmDelete: "Confirm Delete",
+  loading: "Loading...",
+  language: "Language",
+};

@@ -1,0 +1,6 @@
+export const window = {
+  appearance: "Appearance",
+  appearanceDescription: "Choose a light or dark interface.",
+  lightTheme: "Light",
+  darkTheme: "Dark",
+};

@@ -1,0 +1,12 @@
+import type { common as english } from "../en/common";
+import type { UiTextTree } from "../../types";
+
+export const common = {
+  details: "详情",
+  delete: "删除",
+  cancel: "取消",
+  save: "保存",
+  confirmDelete: "确认删除",
+  loading: "加载中...",
+  language: "语言",
+} satisfies UiTextTree<typeof english>;

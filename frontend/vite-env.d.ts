@@ -1,0 +1,14 @@
+/// <reference types="vite/client" />
+
+// Build settings of the front end (see README.md, "Build settings").
+interface ImportMetaEnv {
+  readonly VITE_API_BASE_URL?: string;
+  readonly VITE_STATIC_BASE_URL?: string;
+  readonly VITE_APP_BASE_URL?: string;
+  readonly VITE_WWW_BASE_URL?: string;
+  readonly VITE_PRODUCT_WEB_DOMAIN?: string;
+}
+
+interface ImportMeta {
+  readonly env: ImportMetaEnv;
+}
