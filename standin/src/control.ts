@@ -12,6 +12,9 @@ export function installControl(standin: Standin, control: Router): void {
     sendJson(res, 200, { ok: true });
   });
 
+  // Readiness probe for scripts that start the stand-in.
+  control.get("/health", ({ res }) => sendJson(res, 200, { ok: true }));
+
   control.get("/state", ({ res }) => {
     sendJson(res, 200, {
       origins: standin.allowedOrigins(),

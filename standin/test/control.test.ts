@@ -76,6 +76,7 @@ describe("recording", () => {
   });
 
   it("does not record the control API itself", async () => {
+    assert.deepEqual(await control(base, "GET", "/health"), { ok: true });
     await control(base, "GET", "/state");
     assert.deepEqual((await control(base, "GET", "/requests")).requests, []);
   });

@@ -155,7 +155,19 @@ class AsrSession {
     ws.on("message", (data, isBinary) => this.onMessage(data, isBinary));
     ws.on("close", () => this.onClose());
     ws.on("error", () => this.onClose());
-    void this.faultAt("open");
+    this.guard(this.faultAt("open"));
+  }
+
+  /** Handlers run as promises; a failure is logged and ends the connection, never the process. */
+  private guard(work: Promise<unknown>): void {
+    work.catch((error: unknown) => {
+      this.log.warn(`asr #${this.record.id}: ${error instanceof Error ? error.stack ?? error.message : String(error)}`);
+      this.stopTask();
+      if (!this.closed) {
+        this.closed = true;
+        this.ws.close(1011, "internal error");
+      }
+    });
   }
 
   private get log() {
@@ -207,11 +219,13 @@ class AsrSession {
       case "close":
         this.record.closedBy = "server";
         this.stopTask();
+        this.closed = true;
         this.ws.close(fault.code ?? 1011, fault.reason ?? "");
         return true;
       case "drop":
         this.record.closedBy = "server";
         this.stopTask();
+        this.closed = true;
         this.ws.terminate();
         return true;
       case "send":
@@ -231,7 +245,7 @@ class AsrSession {
     const bytes = Array.isArray(data) ? Buffer.concat(data) : Buffer.from(data as ArrayBuffer);
     if (isBinary) {
       this.state.standin.recorder.addFrame(this.record, { dir: "in", type: "binary", bytes: bytes.length });
-      void this.onAudio(bytes);
+      this.guard(this.onAudio(bytes));
       return;
     }
     const text = bytes.toString("utf8");
@@ -248,8 +262,8 @@ class AsrSession {
       return;
     }
     const action = message.header.action;
-    if (action === "run-task") void this.onRunTask(message);
-    else if (action === "finish-task") void this.onFinishTask(message);
+    if (action === "run-task") this.guard(this.onRunTask(message));
+    else if (action === "finish-task") this.guard(this.onFinishTask(message));
     // "keepalive", "refresh-token" and anything else: recorded, nothing to answer.
   }
 
@@ -327,7 +341,9 @@ class AsrSession {
   }
 
   private enqueue(task: Task, segment: Segment): void {
-    task.chain = task.chain.then(() => this.recognizeSegment(task, segment));
+    const step = task.chain.then(() => this.recognizeSegment(task, segment));
+    this.guard(step);
+    task.chain = step.catch(() => {});
   }
 
   private async recognizeSegment(task: Task, segment: Segment): Promise<void> {
@@ -408,12 +424,11 @@ class AsrSession {
     } else {
       task.cutter.discard();
     }
-    task.chain = task.chain.then(() => {
-      if (this.task !== task || this.closed) return;
-      this.task = null;
-      this.event("task-finished", task.id);
-      this.log.info(`asr #${this.record.id}: task finished`);
-    });
+    await task.chain;
+    if (this.task !== task || this.closed) return;
+    this.task = null;
+    this.event("task-finished", task.id);
+    this.log.info(`asr #${this.record.id}: task finished`);
   }
 
   private stopTask(): void {
