@@ -1,14 +1,17 @@
 // Command line: starts the stand-in service on 127.0.0.1.
 //   npx tsx src/main.ts [--port N] [--origin URL]... [--token-prefix xx_] [--no-turnstile]
-//                       [--site-key KEY] [--quiet]
+//                       [--site-key KEY] [--sentences FILE] [--quiet]
 // Environment: STANDIN_PORT, STANDIN_ORIGINS (comma-separated), STANDIN_TOKEN_PREFIX,
-// STANDIN_TURNSTILE ("0" turns the bot check off), STANDIN_SITE_KEY.
+// STANDIN_TURNSTILE ("0" turns the bot check off), STANDIN_SITE_KEY, STANDIN_SENTENCES
+// (a file with one expected sentence per line).
+import { readFileSync } from "node:fs";
 import { parseArgs } from "node:util";
 import { consoleLogger, silentLogger } from "./log.js";
 import { startStandin } from "./server.js";
 import { defaultPort } from "./standin.js";
 
-const usage = `Usage: standin [--port N] [--origin URL]... [--token-prefix xx_] [--no-turnstile] [--site-key KEY] [--quiet]`;
+const usage =
+  "Usage: standin [--port N] [--origin URL]... [--token-prefix xx_] [--no-turnstile] [--site-key KEY] [--sentences FILE] [--quiet]";
 
 async function main(): Promise<void> {
   const { values } = parseArgs({
@@ -18,6 +21,7 @@ async function main(): Promise<void> {
       "token-prefix": { type: "string" },
       "no-turnstile": { type: "boolean" },
       "site-key": { type: "string" },
+      sentences: { type: "string" },
       quiet: { type: "boolean" },
       help: { type: "boolean", short: "h" },
     },
@@ -34,7 +38,12 @@ async function main(): Promise<void> {
     ...(process.env.STANDIN_ORIGINS ?? "").split(",").map((o) => o.trim()).filter(Boolean),
     ...(values.origin ?? []),
   ];
+  const sentencesFile = values.sentences ?? process.env.STANDIN_SENTENCES;
+  const sentences = sentencesFile
+    ? readFileSync(sentencesFile, "utf8").split("\n").map((line) => line.trim()).filter(Boolean)
+    : undefined;
   const running = await startStandin({
+    sentences,
     port,
     extraOrigins: origins,
     tokenPrefix: values["token-prefix"] ?? process.env.STANDIN_TOKEN_PREFIX,

@@ -461,6 +461,9 @@ export const asrRoutes: RouteGroup = {
     standin.onReset(() => state.reset());
     const unavailable = recognizer.unavailableReason();
     if (unavailable) standin.logger.warn(`speech recognition is unavailable: ${unavailable}`);
+    // Sentences given at start are checked at once (the default list is known to be fine;
+    // the dictionary is otherwise read on the first task).
+    else if (standin.options.sentences) state.sentenceSet(standin.options.sentences);
 
     routes.socket("/asr/stream", {
       accept({ url, record, locals }) {
