@@ -1,4 +1,6 @@
 /// <reference types="vitest/config" />
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { fileURLToPath, URL } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
@@ -22,10 +24,10 @@ function inlineStartupScript(): Plugin {
         return html.replace(startupScriptMarker, () => `<script>${readStartupScript()}</script>`);
       },
     },
-    generateBundle(_options, bundle) {
-      const page = bundle["index.html"];
-      const source = page && page.type === "asset" ? String(page.source) : "";
-      if (!source.includes(`<script>${readStartupScript()}</script>`)) {
+    writeBundle(options) {
+      // Vite emits index.html late; check the file as written.
+      const page = join(options.dir ?? "dist", "index.html");
+      if (!readFileSync(page, "utf8").includes(`<script>${readStartupScript()}</script>`)) {
         this.error("the built index.html does not carry the start-up script byte for byte");
       }
     },
@@ -48,6 +50,17 @@ export default defineConfig({
     emptyOutDir: true,
     // The page runs in WebKitGTK 2.50 and current Chromium.
     target: "es2022",
+    rolldownOptions: {
+      output: {
+        // Libraries change less often than the application: their own chunk.
+        codeSplitting: {
+          groups: [
+            { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/, priority: 2 },
+            { name: "vendor", test: /node_modules[\\/]/, priority: 1 },
+          ],
+        },
+      },
+    },
   },
   server: { host: "127.0.0.1", port: 5173, strictPort: true },
   preview: { host: "127.0.0.1", port: 4173, strictPort: true },

@@ -2,6 +2,9 @@ import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
 import { afterEach } from "vitest";
 
+// Tests that drive React roots themselves (startApp) use React's act.
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
 // jsdom has no media queries; tests that need one install their own.
 if (!window.matchMedia) {
   window.matchMedia = (query: string): MediaQueryList =>

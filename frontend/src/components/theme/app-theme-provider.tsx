@@ -12,6 +12,7 @@ export interface AppThemeValue {
 const AppThemeContext = createContext<AppThemeValue | null>(null);
 
 const THEMES: AppTheme[] = ["light", "dark"];
+const INERT_SCRIPT_PROPS = { type: "application/json" } as const;
 
 /**
  * The interface theme: stored under "app_theme", applied as the root
@@ -28,6 +29,10 @@ export function AppThemeProvider({ children }: { children: ReactNode }) {
       enableSystem={false}
       enableColorScheme
       disableTransitionOnChange
+      // The library renders its own start-up script; the page's inline
+      // start-up script already does that work, so this one is marked as
+      // data and never runs (nor needs a place in the CSP).
+      scriptProps={INERT_SCRIPT_PROPS}
     >
       <AppThemeBridge>{children}</AppThemeBridge>
     </ThemeProvider>

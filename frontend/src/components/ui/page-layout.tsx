@@ -30,7 +30,13 @@ function useElementById(id: string, enabled: boolean): HTMLElement | null {
       setElement(null);
       return;
     }
-    const find = () => setElement(document.getElementById(id));
+    let current: HTMLElement | null = null;
+    const find = () => {
+      const next = document.getElementById(id);
+      if (next === current) return;
+      current = next;
+      setElement(next);
+    };
     find();
     // The mobile header may mount after the page.
     const observer = new MutationObserver(find);

@@ -14,7 +14,7 @@ export function Slider({ className, defaultValue, value, min = 0, max = 100, ...
   return (
     <SliderPrimitive.Root
       data-slot="slider"
-      defaultValue={defaultValue}
+      defaultValue={value === undefined && defaultValue === undefined ? [min, max] : defaultValue}
       value={value}
       min={min}
       max={max}

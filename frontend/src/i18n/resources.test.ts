@@ -1,0 +1,79 @@
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { join, relative } from "node:path";
+import { describe, expect, it } from "vitest";
+import { uiResources } from ".";
+
+type Tree = { readonly [key: string]: string | readonly string[] | Tree };
+
+/** Every leaf of a text tree as [dotted key, value]. */
+function leaves(tree: Tree, prefix = ""): [string, string | readonly string[]][] {
+  return Object.entries(tree).flatMap(([key, value]) => {
+    const path = prefix ? `${prefix}.${key}` : key;
+    return typeof value === "string" || Array.isArray(value) ? [[path, value as string | readonly string[]]] : leaves(value as Tree, path);
+  });
+}
+
+function placeholders(value: string | readonly string[]): string[] {
+  const texts = typeof value === "string" ? [value] : value;
+  return [...new Set(texts.flatMap((text) => [...text.matchAll(/\{\{\s*([^}\s]+)\s*\}\}/g)].map((m) => m[1]!)))].sort();
+}
+
+/**
+ * Groups whose keys the code looks up by computed names (for example a
+ * service error code or a tool name inside the key), so no literal names
+ * them. Each entry is a key prefix such as "error.codes.".
+ */
+const COMPUTED_KEY_GROUPS: readonly string[] = [];
+
+const en = new Map(leaves(uiResources.en.translation as unknown as Tree));
+const zh = new Map(leaves(uiResources.zh.translation as unknown as Tree));
+
+const srcDir = join(__dirname, "..");
+
+function sourceFiles(dir: string): string[] {
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) return name === "locales" || name === "test" || name === "testing" ? [] : sourceFiles(path);
+    return /\.(ts|tsx)$/.test(name) && !/\.(test|type-check)\.tsx?$/.test(name) && !name.endsWith(".d.ts") ? [path] : [];
+  });
+}
+
+/** Key literals in the code: `t("…")`, `i18n.t("…")`, `uiKey("…")` and `i18nKey="…"`. */
+function keyLiterals(): { file: string; key: string }[] {
+  const pattern = /(?:\b(?:t|uiKey)\(\s*|\bi18nKey\s*[=:]\s*\{?\s*)(["'`])([^"'`$\n]+)\1/g;
+  return sourceFiles(srcDir).flatMap((path) =>
+    [...readFileSync(path, "utf8").matchAll(pattern)].map((m) => ({ file: relative(srcDir, path), key: m[2]! })),
+  );
+}
+
+describe("interface text resources", () => {
+  it("hold exactly the same keys in English and Chinese", () => {
+    expect([...zh.keys()].sort()).toEqual([...en.keys()].sort());
+  });
+
+  it("carry the same placeholders under each key in both languages", () => {
+    const mismatched = [...en].filter(([key, value]) => placeholders(value).join() !== placeholders(zh.get(key) ?? "").join());
+    expect(mismatched.map(([key]) => key)).toEqual([]);
+  });
+
+  it("have no empty text and no key that is both a text and a group", () => {
+    for (const tree of [en, zh]) {
+      expect([...tree].filter(([, value]) => (typeof value === "string" ? value.trim() === "" : value.length === 0))).toEqual([]);
+    }
+    const keys = [...en.keys()];
+    expect(keys.filter((key) => keys.some((other) => other.startsWith(`${key}.`)))).toEqual([]);
+  });
+
+  it("contain every key that the code uses", () => {
+    const used = keyLiterals();
+    // The scan must see the code's keys at all, or this test proves nothing.
+    expect(used.length).toBeGreaterThan(5);
+    expect(used.filter(({ key }) => !en.has(key))).toEqual([]);
+  });
+
+  it("hold no key that the code does not use", () => {
+    const used = new Set(keyLiterals().map(({ key }) => key));
+    const unused = [...en.keys()].filter((key) => !used.has(key) && !COMPUTED_KEY_GROUPS.some((group) => key.startsWith(group)));
+    expect(unused).toEqual([]);
+  });
+});
