@@ -29,10 +29,14 @@ Status start_triple_click_monitoring(desktop::App& app);
 Status stop_triple_click_monitoring();
 TripleClickStatus get_triple_click_monitoring_status();
 
-// Readiness probes for the pre-start checklist (any thread): whether a screen
-// can be captured, and whether the global mouse listener of region selection
-// can be installed.
+// Readiness checks: screen capture works (a 1 x 1 capture of the first
+// screen), and the global mouse hook can be installed. Any thread.
 Status probe_screen_capture();
 Status probe_mouse_hook();
+
+// Ends what the page started and would no longer hear about: the periodic
+// series and triple-click monitoring (the listener thread keeps running,
+// disabled). Called when the main web view starts loading a new page.
+void stop_all_for_page_reload();
 
 }  // namespace brindlow::screenshot

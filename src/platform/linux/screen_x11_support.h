@@ -1,0 +1,40 @@
+// Shared pieces of the X11 screen and mouse backends: owned display
+// connections whose protocol errors are recorded per connection instead of
+// reaching the process-wide handler (whose default ends the process).
+//
+// Every X11 header the backends use is included here, once: Xlib defines
+// `Status` as a macro, which would hide brindlow::Status, so it is removed
+// after the last X11 header. Include this before any other X11 header.
+#pragma once
+
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/record.h>
+// clang-format on
+#undef Status
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+
+namespace brindlow::platform::x11 {
+
+struct DisplayCloser {
+  void operator()(Display* display) const;
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+// Opens a new connection to the display named by DISPLAY.
+Result<DisplayPtr> open_display();
+
+// Waits for the server to process every request sent so far and returns the
+// first protocol error it reported since the last call, if any.
+std::optional<std::string> sync_and_take_error(Display* display);
+
+}  // namespace brindlow::platform::x11

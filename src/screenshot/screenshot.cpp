@@ -1,0 +1,17 @@
+#include "screenshot/screenshot.h"
+
+#include "common/log.h"
+#include "screenshot/capture.h"
+
+namespace brindlow::screenshot {
+
+void stop_all_for_page_reload() {
+  if (auto stopped = stop_auto_screenshot_capture(); !stopped) {
+    log::error(kLogTarget, "[auto-screenshot] stop on page load failed: " + stopped.error());
+  }
+  if (auto stopped = stop_triple_click_monitoring(); !stopped) {
+    log::error(kLogTarget, "Failed to stop triple-click monitoring on page load: " + stopped.error());
+  }
+}
+
+}  // namespace brindlow::screenshot
