@@ -51,8 +51,6 @@ async function main(): Promise<void> {
     turnstileSiteKey: values["site-key"] ?? process.env.STANDIN_SITE_KEY ?? null,
     logger: values.quiet ? { ...silentLogger, warn: consoleLogger.warn } : consoleLogger,
   });
-  // Tests wait for this line; keep its form.
-  console.log(`standin listening on ${running.url}`);
   let stopping = false;
   const stop = () => {
     if (stopping) return;
@@ -64,6 +62,8 @@ async function main(): Promise<void> {
   };
   process.on("SIGINT", stop);
   process.on("SIGTERM", stop);
+  // Scripts wait for this line (after the signal handlers, so a stop right after it is clean).
+  console.log(`standin listening on ${running.url}`);
 }
 
 main().catch((error: unknown) => {

@@ -62,6 +62,9 @@ export async function startStandin(options: StandinOptions = {}): Promise<Runnin
       socket.destroy();
     });
   });
+  // Idle keep-alive connections stay open well past the clients' own idle limit, so a client
+  // never sends a request on a connection the server is closing at that moment.
+  server.keepAliveTimeout = 65_000;
   const connections = new Set<Socket>();
   server.on("connection", (socket) => {
     connections.add(socket);

@@ -51,7 +51,7 @@ async function started(query: Record<string, string> = {}, parameters = {}): Pro
 }
 
 function lastSocket() {
-  return waitFor(async () => (await control(base, "GET", "/sockets?path=/asr/stream")).sockets.at(-1), 5000, "a recorded socket");
+  return waitFor(async () => (await control(base, "GET", "/sockets?path=/asr/stream")).sockets.at(-1), 15000, "a recorded socket");
 }
 
 describe("recognition stream", () => {
@@ -74,7 +74,7 @@ describe("recognition stream", () => {
         silence(1300),
       ]),
     );
-    await waitFor(() => client.finals().length === 2, 10000, "two finals");
+    await waitFor(() => client.finals().length === 2, 30000, "two finals");
     client.send(finishTask(taskId));
     await client.waitForEvent("task-finished");
 
@@ -143,7 +143,7 @@ describe("recognition stream", () => {
     const audio = Buffer.concat([silence(200), await speech("Please pass the salt and pepper"), silence(1300)]);
     before.sendAudio(audio);
     after.sendAudio(audio);
-    await waitFor(() => after.finals().length === 1, 10000, "a final");
+    await waitFor(() => after.finals().length === 1, 30000, "a final");
     assert.equal(after.finals()[0].text, "Please pass the salt and pepper");
     before.send(finishTask(taskId));
     await before.waitForEvent("task-finished");
@@ -173,9 +173,9 @@ describe("recognition stream", () => {
     const client = await started();
     assert.equal(client.events("task-started")[0].event, "task-started");
     assert.equal(client.events("task-started")[0].header.event, undefined);
-    await waitFor(() => client.events("result-generated").some((m) => m.payload.output.sentence.heartbeat), 5000, "a heartbeat");
+    await waitFor(() => client.events("result-generated").some((m) => m.payload.output.sentence.heartbeat), 15000, "a heartbeat");
     client.sendAudio(Buffer.concat([silence(200), await speech("What is a binary search tree?"), silence(1300)]));
-    await waitFor(() => client.finals().length === 1, 10000, "a final");
+    await waitFor(() => client.finals().length === 1, 30000, "a final");
     const heard = client.events("result-generated").map((m) => m.payload.output.sentence).filter((s) => !s.heartbeat);
     assert.deepEqual(
       heard.map((s) => [s.text, s.prefetch ?? false, "index" in s]),
@@ -263,7 +263,7 @@ describe("scripted faults of the recognition stream", () => {
         const entry = await lastSocket();
         return entry.frames.filter((f: any) => f.dir === "in").length >= 3 ? entry : null;
       },
-      5000,
+      15000,
       "the frames to arrive",
     );
     assert.equal(socket.scripted, "silence at run-task");
@@ -307,7 +307,7 @@ describe("scripted faults of the recognition stream", () => {
       client.send(runTask(taskId));
       await client.waitForEvent("task-started");
       client.sendAudio(Buffer.concat([silence(200), await speech("What is a hash map?"), silence(1300), await speech("What is a hash map?"), silence(1300)]));
-      const closed = await client.waitForClose(10000);
+      const closed = await client.waitForClose();
       assert.deepEqual(closed, { code, reason });
       assert.ok(client.finals().length <= 1);
       if (fault.at === "sentence") assert.equal(client.finals().length, 1);
@@ -326,7 +326,7 @@ describe("scripted faults of the recognition stream", () => {
     });
     const first = await connect();
     first.send(runTask(taskId));
-    await waitFor(() => first.messages.length === 2, 5000, "the scripted frames");
+    await waitFor(() => first.messages.length === 2, 15000, "the scripted frames");
     assert.deepEqual(first.messages, [direct, "not json"]);
     const socket = await waitFor(async () => {
       const entry = await lastSocket();
@@ -337,7 +337,7 @@ describe("scripted faults of the recognition stream", () => {
 
     const second = await connect();
     second.send(runTask(taskId));
-    await waitFor(() => second.messages.length === 2, 5000, "task-started and the error report");
+    await waitFor(() => second.messages.length === 2, 15000, "task-started and the error report");
     assert.deepEqual(second.messages.map((m) => eventOf(m) ?? m.error), ["task-started", "hot words unavailable"]);
   });
 

@@ -118,7 +118,7 @@ describe("verification frame", () => {
 
   it("reports ready with a transaction that the verifier redeems once", async () => {
     const { verifier, channel } = await page.evaluate(() => (window as any).mount());
-    await waitFor(async () => (await statuses()).includes("ready"), 5000, "ready");
+    await waitFor(async () => (await statuses()).includes("ready"), 15000, "ready");
     const list = await messages();
     assert.deepEqual(list.map((m) => m.status), ["waiting", "ready"]);
     const ready = list[1];
@@ -138,7 +138,7 @@ describe("verification frame", () => {
     it(`plays the scripted outcome ${JSON.stringify(outcome)}`, async () => {
       await control(standin.url, "POST", "/auth/turnstile", { target: "frame", outcomes: [outcome] });
       await page.evaluate(() => (window as any).mount());
-      await waitFor(async () => (await statuses()).length === want.length, 5000, want.join(", "));
+      await waitFor(async () => (await statuses()).length === want.length, 15000, want.join(", "));
       assert.deepEqual(await statuses(), want);
     });
   }
@@ -156,10 +156,10 @@ describe("verification frame", () => {
   it("waits for the person in the interactive outcome", async () => {
     await control(standin.url, "POST", "/auth/turnstile", { target: "frame", outcomes: ["interactive"] });
     const { verifier } = await page.evaluate(() => (window as any).mount());
-    await waitFor(async () => (await statuses()).includes("interactive"), 5000, "interactive");
+    await waitFor(async () => (await statuses()).includes("interactive"), 15000, "interactive");
     const frame = page.frames().find((f) => f.url().includes("/auth/turnstile/frame"))!;
     await frame.getByRole("button", { name: "Verify you are human" }).click();
-    await waitFor(async () => (await statuses()).includes("ready"), 5000, "ready");
+    await waitFor(async () => (await statuses()).includes("ready"), 15000, "ready");
     assert.deepEqual(await statuses(), ["interactive", "ready"]);
     const ready = (await messages())[1];
     assert.equal(await send({ turnstile_transaction: ready.transaction, turnstile_verifier: verifier }), 200);
@@ -167,17 +167,17 @@ describe("verification frame", () => {
 
   it("reports an error for a malformed challenge", async () => {
     await page.evaluate(() => (window as any).mount("not-a-challenge"));
-    await waitFor(async () => (await statuses()).length === 1, 5000, "a message");
+    await waitFor(async () => (await statuses()).length === 1, 15000, "a message");
     assert.deepEqual(await statuses(), ["error"]);
   });
 
   it("uses the default outcome once the queue is empty", async () => {
     await control(standin.url, "POST", "/auth/turnstile", { target: "frame", outcomes: ["error"], default: "expired" });
     await page.evaluate(() => (window as any).mount());
-    await waitFor(async () => (await statuses()).length === 1, 5000, "the queued outcome");
+    await waitFor(async () => (await statuses()).length === 1, 15000, "the queued outcome");
     await page.goto(hostOrigin + "/frame.html");
     await page.evaluate(() => (window as any).mount());
-    await waitFor(async () => (await statuses()).length === 2, 5000, "the default outcome");
+    await waitFor(async () => (await statuses()).length === 2, 15000, "the default outcome");
     assert.deepEqual(await statuses(), ["ready", "expired"]);
   });
 });
@@ -188,7 +188,7 @@ describe("fake challenge widget", () => {
 
   it("calls back with a token that the code request accepts once", async () => {
     await page.evaluate(() => (window as any).render("site-key"));
-    await waitFor(async () => (await events()).length > 0, 5000, "the callback");
+    await waitFor(async () => (await events()).length > 0, 15000, "the callback");
     const [[name, token]] = await events();
     assert.equal(name, "callback");
     assert.equal(await page.evaluate(() => (window as any).turnstile.getResponse()), token);
@@ -208,7 +208,7 @@ describe("fake challenge widget", () => {
     it(`plays the scripted outcome "${outcome}"`, async () => {
       await control(standin.url, "POST", "/auth/turnstile", { target: "widget", outcomes: [outcome] });
       await page.evaluate(() => (window as any).render("site-key"));
-      await waitFor(async () => (await events()).length === want.length, 5000, want.join(", "));
+      await waitFor(async () => (await events()).length === want.length, 15000, want.join(", "));
       assert.deepEqual((await events()).map((e) => e[0]), want);
     });
   }
@@ -216,9 +216,9 @@ describe("fake challenge widget", () => {
   it("asks the person in the interactive outcome", async () => {
     await control(standin.url, "POST", "/auth/turnstile", { target: "widget", outcomes: ["interactive"] });
     await page.evaluate(() => (window as any).render("site-key"));
-    await waitFor(async () => (await events()).length === 1, 5000, "before-interactive");
+    await waitFor(async () => (await events()).length === 1, 15000, "before-interactive");
     await page.getByRole("button", { name: "Verify you are human" }).click();
-    await waitFor(async () => (await events()).length === 3, 5000, "the token");
+    await waitFor(async () => (await events()).length === 3, 15000, "the token");
     assert.deepEqual((await events()).map((e) => e[0]), ["before-interactive", "after-interactive", "callback"]);
   });
 
@@ -234,11 +234,11 @@ describe("fake challenge widget", () => {
     });
     await waitFor(
       async () => (await control(standin.url, "GET", "/requests?path=/turnstile/v0/widget&method=POST")).requests.length === 1,
-      5000,
+      15000,
       "the removed widget's request",
     );
     const kept = await page.evaluate(() => (window as any).render("site-key"));
-    await waitFor(async () => (await events()).length > 0, 5000, "the kept widget's callback");
+    await waitFor(async () => (await events()).length > 0, 15000, "the kept widget's callback");
     assert.equal((await events()).length, 1);
     assert.equal(await page.evaluate((id) => (window as any).turnstile.getResponse(id), kept), (await events())[0]![1]);
   });

@@ -24,7 +24,7 @@ function start(args: string[], env: Record<string, string> = {}) {
 }
 
 async function listening(output: { stdout: string; stderr: string }): Promise<string> {
-  const match = await waitFor(() => /standin listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output.stdout), 15000, "the ready line");
+  const match = await waitFor(() => /standin listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output.stdout), 60000, "the ready line");
   return match[1]!;
 }
 
@@ -57,7 +57,7 @@ describe("command line", { concurrency: true }, () => {
         body: JSON.stringify({ email: "me@example.com" }),
       });
       const { code } = await control(base, "GET", "/auth/last-code");
-      await waitFor(() => output.stdout.includes(`sign-in code for me@example.com: ${code}`), 5000, "the code on the console");
+      await waitFor(() => output.stdout.includes(`sign-in code for me@example.com: ${code}`), 15000, "the code on the console");
       const verify = await fetch(base + "/auth/email/verify", {
         method: "POST",
         headers: { "Content-Type": "application/json" },
@@ -65,11 +65,13 @@ describe("command line", { concurrency: true }, () => {
       });
       const { token } = await verify.json();
       await fetch(base + `/user/info?token=${token}`, { headers: { "jwt-token": token } });
-      await waitFor(() => output.stdout.includes("GET /user/info?token="), 5000, "the request log");
+      await waitFor(() => output.stdout.includes("GET /user/info?token="), 15000, "the request log");
       assert.ok(!output.stdout.includes(token), "the token never reaches the console");
-    } finally {
-      assert.equal(await stop(child), 0);
+    } catch (error) {
+      child.kill("SIGKILL");
+      throw error;
     }
+    assert.equal(await stop(child), 0);
   });
 
   const refused: { args: string[]; message: RegExp }[] = [

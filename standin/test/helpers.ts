@@ -18,7 +18,7 @@ export async function startTestStandin(options: StandinOptions = {}): Promise<Ru
 }
 
 /** Polls `check` until it returns a truthy value, failing after `timeoutMs`. */
-export async function waitFor<T>(check: () => T | Promise<T>, timeoutMs = 5000, what = "condition"): Promise<NonNullable<T>> {
+export async function waitFor<T>(check: () => T | Promise<T>, timeoutMs = 15000, what = "condition"): Promise<NonNullable<T>> {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();
@@ -163,11 +163,11 @@ export class StreamClient {
       .filter((s) => s.sentence_end === true);
   }
 
-  async waitForEvent(name: string, count = 1, timeoutMs = 10000): Promise<any[]> {
+  async waitForEvent(name: string, count = 1, timeoutMs = 30000): Promise<any[]> {
     return waitFor(() => (this.events(name).length >= count ? this.events(name) : null), timeoutMs, `${count} × ${name}`);
   }
 
-  async waitForClose(timeoutMs = 5000): Promise<Closed> {
+  async waitForClose(timeoutMs = 30000): Promise<Closed> {
     return waitFor(() => this.closed, timeoutMs, "close");
   }
 

@@ -107,6 +107,8 @@ interface Task {
   index: number;
   finals: number;
   audioFrames: number;
+  /** "task-started" went out: audio counts from here on. */
+  started: boolean;
   finishing: boolean;
   heartbeat: NodeJS.Timeout | null;
 }
@@ -311,6 +313,7 @@ class AsrSession {
       index: 0,
       finals: 0,
       audioFrames: 0,
+      started: false,
       finishing: false,
       heartbeat: null,
     };
@@ -318,6 +321,7 @@ class AsrSession {
     const task = this.task;
     if (!task || this.closed) return;
     this.event("task-started", taskId, this.config.mode === "continuous" ? { audio_stream_mode: "continuous" } : {});
+    task.started = true;
     this.log.info(`asr #${this.record.id}: task started (${this.config.mode}, silence ${endSilenceMs} ms)`);
     if (this.config.heartbeatMs > 0) {
       task.heartbeat = setInterval(() => {
@@ -333,7 +337,7 @@ class AsrSession {
 
   private async onAudio(pcm: Buffer): Promise<void> {
     const task = this.task;
-    if (!task || task.finishing || this.silenced) return;
+    if (!task || !task.started || task.finishing || this.silenced) return;
     task.audioFrames += 1;
     if (await this.faultAt("audio", task.audioFrames)) return;
     if (this.task !== task) return;
