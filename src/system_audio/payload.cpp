@@ -1,0 +1,88 @@
+#include "system_audio/payload.h"
+
+#include <array>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+namespace brindlow::system_audio {
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+std::string dump(const ordered_json& value) {
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// "-128," ... "127," for every byte value, with its length.
+struct ByteTexts {
+  std::array<std::array<char, 5>, 256> text{};
+  std::array<std::uint8_t, 256> length{};
+  ByteTexts() {
+    for (int b = 0; b < 256; ++b) {
+      int v = static_cast<std::int8_t>(static_cast<std::uint8_t>(b));
+      std::string s = std::to_string(v) + ",";
+      std::memcpy(text[b].data(), s.data(), s.size());
+      length[b] = static_cast<std::uint8_t>(s.size());
+    }
+  }
+};
+
+const ByteTexts& byte_texts() {
+  static const ByteTexts texts;
+  return texts;
+}
+
+}  // namespace
+
+std::string json_string(std::string_view text) { return dump(ordered_json(std::string(text))); }
+
+void write_pcm_array(std::span<const std::uint8_t> bytes, std::string& out) {
+  const ByteTexts& t = byte_texts();
+  out.resize(2 + bytes.size() * 5);
+  char* p = out.data();
+  *p++ = '[';
+  for (std::uint8_t b : bytes) {
+    std::memcpy(p, t.text[b].data(), 5);  // fixed-size copy; only length[b] counts
+    p += t.length[b];
+  }
+  if (!bytes.empty()) --p;  // the last comma
+  *p++ = ']';
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+std::string pcm_array(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  write_pcm_array(bytes, out);
+  return out;
+}
+
+NativeAudioDataWriter::NativeAudioDataWriter(std::string_view source,
+                                             const std::optional<std::string>& capture_id) {
+  prefix_ = "{\"source\":" + json_string(source) + ",\"data\":";
+  suffix_ = ",\"captureId\":" + (capture_id ? json_string(*capture_id) : std::string("null")) + "}";
+}
+
+void NativeAudioDataWriter::write(std::string_view array, std::string& out) const {
+  out.clear();
+  out.reserve(prefix_.size() + array.size() + suffix_.size());
+  out.append(prefix_).append(array).append(suffix_);
+}
+
+std::string NativeAudioDataWriter::payload(std::span<const std::uint8_t> bytes) const {
+  std::string out;
+  write(pcm_array(bytes), out);
+  return out;
+}
+
+std::string native_audio_error_payload(std::string_view source, std::string_view message,
+                                       const std::optional<std::string>& capture_id) {
+  ordered_json payload;
+  payload["source"] = std::string(source);
+  payload["message"] = std::string(message);
+  payload["captureId"] = capture_id ? ordered_json(*capture_id) : ordered_json(nullptr);
+  return dump(payload);
+}
+
+}  // namespace brindlow::system_audio
