@@ -47,6 +47,11 @@ struct PageHooks {
 
   // The main frame started loading a new page (after the first load too).
   std::function<void(const std::string& uri)> on_load_started;
+
+  // The name website data (localStorage, caches) is kept under in the user's
+  // data and cache folders: the application identifier, so it survives
+  // restarts. Empty: the backend's own default.
+  std::string storage_name;
 };
 
 class Backend {

@@ -1,0 +1,583 @@
+#include "desktop/gtk/web_window.h"
+
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "common/log.h"
+#include "desktop/bridge.h"
+#include "desktop/gtk/guard.h"
+#include "desktop/gtk/main_thread_gtk.h"
+#include "desktop/gtk/x11_state.h"
+
+namespace brindlow::desktop::gtk {
+namespace {
+
+constexpr const char* kWindowKey = "brindlow-window";
+constexpr const char* kLogTarget = "app_lib::desktop";
+
+// The page's one reply slot of a script message. The reply is answered (or
+// released unanswered, which WebKit turns into an undefined result) on the
+// main thread only.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, GtkMainThread* main)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        main_(main) {}
+
+  ~PendingReply() {
+    // Off the main thread only when the loop has already ended and the last
+    // holder was dropped by a worker: the process is ending, so the reply is
+    // left alone rather than touched from the wrong thread.
+    if (reply_ && main_->is_current()) release();
+  }
+
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  static void answer(const std::shared_ptr<PendingReply>& self, std::string text) {
+    if (!self->main_->is_current()) {
+      self->main_->post([self, text = std::move(text)]() mutable { answer(self, std::move(text)); });
+      return;
+    }
+    if (!self->reply_) return;
+    auto* holder = new std::string(std::move(text));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+        holder);
+    JSCValue* value = jsc_value_new_string_from_bytes(self->context_, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(self->reply_, value);
+    g_object_unref(value);
+    self->release();
+  }
+
+ private:
+  void release() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+    reply_ = nullptr;
+    context_ = nullptr;
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  GtkMainThread* main_;
+};
+
+std::string take_string(char* text) {
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+}  // namespace
+
+GtkWebWindow::GtkWebWindow(Setup setup)
+    : label_(setup.options.label),
+      options_(std::move(setup.options)),
+      hooks_(std::move(setup.hooks)),
+      context_(setup.context),
+      automation_(setup.automation),
+      main_thread_(setup.main_thread) {
+  build_window();
+  build_view();
+  connect_signals();
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  // Realized at once so the window has its X id (for the platform layer's
+  // per-window services) even before it is shown.
+  gtk_widget_realize(GTK_WIDGET(window_));
+  if (options_.visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+    if (options_.focus) gtk_window_present_with_time(window_, x11::server_time(gdk_window()));
+  }
+}
+
+GtkWebWindow::~GtkWebWindow() {
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
+  if (!closed_) gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(view_);
+  g_object_unref(content_);
+  g_object_unref(window_);
+}
+
+GtkWebWindow* GtkWebWindow::from_view(WebKitWebView* view) {
+  if (!view) return nullptr;
+  return static_cast<GtkWebWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey));
+}
+
+void GtkWebWindow::build_window() {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // GTK owns top-level windows; this reference keeps the object valid after
+  // the window was destroyed (closed) until this wrapper goes.
+  g_object_ref(window_);
+  gtk_window_set_title(window_, options_.title.c_str());
+
+  int width = std::max(1, static_cast<int>(std::lround(options_.width)));
+  int height = std::max(1, static_cast<int>(std::lround(options_.height)));
+  std::optional<std::pair<int, int>> origin;
+  if (options_.fit_to_work_area) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) {
+      monitor = gdk_display_get_monitor(display, 0);
+    }
+    if (monitor) {
+      GdkRectangle area{};
+      gdk_monitor_get_workarea(monitor, &area);
+      if (width > area.width || height > area.height) {
+        // Too big for the work area: shrink it and put it at the area's
+        // corner so no part overflows. A window that fits is placed by the
+        // window manager as usual.
+        width = std::min(width, area.width);
+        height = std::min(height, area.height);
+        origin = std::pair{area.x, area.y};
+      }
+    }
+  }
+  gtk_window_set_default_size(window_, width, height);
+  if (origin) gtk_window_move(window_, origin->first, origin->second);
+
+  gtk_window_set_decorated(window_, options_.decorations);
+  gtk_window_set_resizable(window_, options_.resizable);
+  gtk_window_set_deletable(window_, options_.closable);
+  gtk_window_set_keep_above(window_, options_.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, options_.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, options_.skip_taskbar);
+  gtk_window_set_focus_on_map(window_, options_.focus);
+
+  if (options_.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+    }
+    // GTK must not paint the theme's opaque background behind the page.
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  }
+}
+
+void GtkWebWindow::build_view() {
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", options_.devtools ? TRUE : FALSE,
+      "enable-write-console-messages-to-stdout", options_.devtools ? TRUE : FALSE,
+      "enable-media-stream", TRUE, "media-playback-requires-user-gesture", FALSE,
+      "javascript-can-open-windows-automatically", FALSE, nullptr);
+
+  content_ = webkit_user_content_manager_new();
+  if (!hooks_.user_script.empty()) {
+    // Top frame only, and only for pages of the local origin: a page the top
+    // frame is sent to elsewhere, and every subframe, gets no bridge.
+    const gchar* allow[] = {"brindlow://localhost/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        hooks_.user_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "brindlow",
+                                                                         nullptr);
+
+  // Audio contexts stay suspended unless autoplay is allowed.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
+                                       settings, "user-content-manager", content_,
+                                       "website-policies", policies, "is-controlled-by-automation",
+                                       automation_ ? TRUE : FALSE, nullptr));
+  g_object_ref_sink(view_);
+  g_object_unref(settings);
+  g_object_unref(policies);
+  g_object_set_data(G_OBJECT(view_), kWindowKey, this);
+
+  if (options_.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+}
+
+void GtkWebWindow::connect_signals() {
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(content_, "script-message-with-reply-received::brindlow",
+                   G_CALLBACK(on_script_message), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  if (!options_.drag_drop) {
+    // Connected before WebKit's own class handlers run, so a drag from
+    // outside never reaches the page: no dragenter, dragover or drop events.
+    g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
+    g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
+  }
+}
+
+void GtkWebWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+
+// ---------------------------------------------------------------- callbacks
+
+gboolean GtkWebWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (!w->close_handler_) return FALSE;
+    return w->close_handler_() == CloseAction::keep_open ? TRUE : FALSE;
+  });
+}
+
+void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
+  guarded([&] { static_cast<GtkWebWindow*>(self)->closed_ = true; });
+}
+
+gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                         WebKitScriptMessageReply* reply, gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (w->closed_ || !w->hooks_.on_message) {
+      webkit_script_message_reply_return_error_message(reply, "the window is closed");
+      return TRUE;
+    }
+    // Anything but a string is passed on as empty text: the bridge refuses
+    // it as a malformed message.
+    std::string text = jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : "";
+    const char* uri = webkit_web_view_get_uri(w->view_);
+    auto pending =
+        std::make_shared<PendingReply>(reply, jsc_value_get_context(value), w->main_thread_);
+    w->hooks_.on_message(std::move(text), uri ? uri : "", [pending](std::string answer) {
+      PendingReply::answer(pending, std::move(answer));
+    });
+    return TRUE;
+  });
+}
+
+gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        // The program has one window; links meant for a new window are the
+        // URL opener's (it opens them in the default browser).
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        // Navigation actions do not tell the main frame from subframes (the
+        // frames the page policy allows must load); the response of the
+        // main frame's document does, so a main-frame navigation that is not
+        // allowed ends here, before the document replaces the page.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+        const char* uri =
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        if (w->hooks_.allow_navigation && !w->hooks_.allow_navigation(uri ? uri : "")) {
+          log::warn(kLogTarget, std::string("refused navigation of window ") + w->label_ +
+                                    " to " + (uri ? uri : ""));
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
+        }
+        return FALSE;
+      }
+      default:
+        return FALSE;
+    }
+  });
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  guarded([&] {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (event != WEBKIT_LOAD_STARTED || !w->hooks_.on_load_started) return;
+    const char* uri = webkit_web_view_get_uri(w->view_);
+    w->hooks_.on_load_started(uri ? uri : "");
+  });
+}
+
+gboolean GtkWebWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                             gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    const char* uri = webkit_web_view_get_uri(w->view_);
+    bool local = uri && is_local_origin(uri);
+    // The program's own pages may use microphones and list devices (media
+    // stream is on); nothing else is granted.
+    if (local && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
+                  WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return TRUE;
+  });
+}
+
+void GtkWebWindow::on_view_close(WebKitWebView*, gpointer self) {
+  // The page (or an automation client) asked to close: the same path as the
+  // window's close button, so the close handler decides.
+  guarded([&] { (void)static_cast<GtkWebWindow*>(self)->request_close(); });
+}
+
+void GtkWebWindow::on_web_process_terminated(WebKitWebView*,
+                                             WebKitWebProcessTerminationReason reason,
+                                             gpointer self) {
+  guarded([&] {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED           ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                         : "was terminated";
+    log::error(kLogTarget, "the web process of window " + w->label_ + " " + why);
+  });
+}
+
+gboolean GtkWebWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time,
+                                      gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    // Drags inside the page (HTML drag and drop) stay the page's.
+    if (gtk_drag_get_source_widget(context) == GTK_WIDGET(w->view_)) return FALSE;
+    gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+    return TRUE;
+  });
+}
+
+gboolean GtkWebWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time,
+                                    gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (gtk_drag_get_source_widget(context) == GTK_WIDGET(w->view_)) return FALSE;
+    gtk_drag_finish(context, FALSE, FALSE, time);
+    return TRUE;
+  });
+}
+
+// ---------------------------------------------------------------- queries
+
+Status GtkWebWindow::check_open() const {
+  if (closed_) return fail("window " + label_ + " is closed");
+  return ok();
+}
+
+GdkWindow* GtkWebWindow::gdk_window() const { return gtk_widget_get_window(GTK_WIDGET(window_)); }
+
+int GtkWebWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))); }
+
+bool GtkWebWindow::wm_state(const char* net_wm_atom, GdkWindowState gdk_flag) const {
+  GdkWindow* gdk = gdk_window();
+  if (!gdk) return false;
+  if (gtk_widget_get_visible(GTK_WIDGET(window_)) && x11::wm_supports(gdk, net_wm_atom)) {
+    return x11::has_net_wm_state(gdk, net_wm_atom);
+  }
+  return (gdk_window_get_state(gdk) & gdk_flag) != 0;
+}
+
+Result<bool> GtkWebWindow::is_visible() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+}
+
+Result<bool> GtkWebWindow::is_minimized() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  return wm_state("_NET_WM_STATE_HIDDEN", GDK_WINDOW_STATE_ICONIFIED);
+}
+
+Result<bool> GtkWebWindow::is_maximized() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  return wm_state("_NET_WM_STATE_MAXIMIZED_VERT", GDK_WINDOW_STATE_MAXIMIZED) &&
+         wm_state("_NET_WM_STATE_MAXIMIZED_HORZ", GDK_WINDOW_STATE_MAXIMIZED);
+}
+
+Result<bool> GtkWebWindow::is_focused() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
+  GdkWindow* gdk = gdk_window();
+  if (!gdk) return false;
+  if (!x11::is_x11(gdk_window_get_display(gdk))) return gtk_window_is_active(window_) != FALSE;
+  return x11::is_active(gdk);
+}
+
+Result<bool> GtkWebWindow::is_always_on_top() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  return wm_state("_NET_WM_STATE_ABOVE", GDK_WINDOW_STATE_ABOVE);
+}
+
+Result<Position> GtkWebWindow::outer_position() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  GdkWindow* gdk = gdk_window();
+  if (!gdk) return fail("window " + label_ + " has no position yet");
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  int k = scale();
+  return Position{frame.x * k, frame.y * k};
+}
+
+Result<Size> GtkWebWindow::outer_size() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  GdkWindow* gdk = gdk_window();
+  if (!gdk) return fail("window " + label_ + " has no size yet");
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  auto k = static_cast<std::uint32_t>(scale());
+  return Size{static_cast<std::uint32_t>(std::max(0, frame.width)) * k,
+              static_cast<std::uint32_t>(std::max(0, frame.height)) * k};
+}
+
+Result<Size> GtkWebWindow::inner_size() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  GdkWindow* gdk = gdk_window();
+  if (!gdk) return fail("window " + label_ + " has no size yet");
+  auto k = static_cast<std::uint32_t>(scale());
+  return Size{static_cast<std::uint32_t>(std::max(0, gdk_window_get_width(gdk))) * k,
+              static_cast<std::uint32_t>(std::max(0, gdk_window_get_height(gdk))) * k};
+}
+
+Result<double> GtkWebWindow::scale_factor() const {
+  if (auto s = check_open(); !s) return fail(s.error());
+  return static_cast<double>(scale());
+}
+
+// ---------------------------------------------------------------- actions
+
+Status GtkWebWindow::show() {
+  if (auto s = check_open(); !s) return s;
+  if (hidden_at_ && !gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    gtk_window_move(window_, hidden_at_->first, hidden_at_->second);
+  }
+  hidden_at_.reset();
+  gtk_widget_show(GTK_WIDGET(window_));
+  return ok();
+}
+
+Status GtkWebWindow::hide() {
+  if (auto s = check_open(); !s) return s;
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    int x = 0, y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    hidden_at_ = std::pair{x, y};
+  }
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return ok();
+}
+
+Status GtkWebWindow::minimize() {
+  if (auto s = check_open(); !s) return s;
+  gtk_window_iconify(window_);
+  return ok();
+}
+
+Status GtkWebWindow::unminimize() {
+  if (auto s = check_open(); !s) return s;
+  gtk_window_deiconify(window_);
+  return ok();
+}
+
+Status GtkWebWindow::toggle_maximize() {
+  if (auto s = check_open(); !s) return s;
+  if (*is_maximized()) {
+    gtk_window_unmaximize(window_);
+  } else {
+    gtk_window_maximize(window_);
+  }
+  return ok();
+}
+
+Status GtkWebWindow::set_focus() {
+  if (auto s = check_open(); !s) return s;
+  // The server's current time: window managers refuse activation requests
+  // that look older than the user's last interaction.
+  gtk_window_present_with_time(window_, x11::server_time(gdk_window()));
+  return ok();
+}
+
+Status GtkWebWindow::set_position(Position position) {
+  if (auto s = check_open(); !s) return s;
+  int k = scale();
+  int x = position.x / k, y = position.y / k;
+  gtk_window_move(window_, x, y);
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) hidden_at_ = std::pair{x, y};
+  return ok();
+}
+
+Status GtkWebWindow::set_always_on_top(bool enabled) {
+  if (auto s = check_open(); !s) return s;
+  gtk_window_set_keep_above(window_, enabled);
+  return ok();
+}
+
+Status GtkWebWindow::set_skip_taskbar(bool enabled) {
+  if (auto s = check_open(); !s) return s;
+  gtk_window_set_skip_taskbar_hint(window_, enabled);
+  gtk_window_set_skip_pager_hint(window_, enabled);
+  return ok();
+}
+
+Status GtkWebWindow::set_ignore_cursor_events(bool enabled) {
+  if (auto s = check_open(); !s) return s;
+  if (enabled) {
+    // An empty input shape: pointer events go to whatever is below.
+    cairo_region_t* empty = cairo_region_create();
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), empty);
+    cairo_region_destroy(empty);
+  } else {
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nullptr);
+  }
+  return ok();
+}
+
+Status GtkWebWindow::start_dragging() {
+  if (auto s = check_open(); !s) return s;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  if (!pointer) return fail("no pointer to drag the window with");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  guint32 time = gtk_get_current_event_time();
+  if (time == GDK_CURRENT_TIME) time = x11::server_time(gdk_window());
+  gtk_window_begin_move_drag(window_, 1, x, y, time);
+  return ok();
+}
+
+Status GtkWebWindow::set_theme(std::optional<std::string> theme) {
+  if (auto s = check_open(); !s) return s;
+  if (theme && *theme != "light" && *theme != "dark") return fail("unknown theme " + *theme);
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return fail("no toolkit settings");
+  if (!initial_prefer_dark_) {
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    initial_prefer_dark_ = dark;
+  }
+  gboolean dark = theme ? (*theme == "dark" ? TRUE : FALSE) : *initial_prefer_dark_;
+  g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  return ok();
+}
+
+Status GtkWebWindow::request_close() {
+  if (auto s = check_open(); !s) return s;
+  // Goes through delete-event like the window manager's close button.
+  gtk_window_close(window_);
+  return ok();
+}
+
+void GtkWebWindow::set_close_handler(std::function<CloseAction()> handler) {
+  close_handler_ = std::move(handler);
+}
+
+std::uint64_t GtkWebWindow::native_handle() const {
+  if (closed_) return 0;
+  return x11::xid(gdk_window());
+}
+
+Status GtkWebWindow::eval(const std::string& script) {
+  if (auto s = check_open(); !s) return s;
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  return ok();
+}
+
+}  // namespace brindlow::desktop::gtk

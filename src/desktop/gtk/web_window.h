@@ -1,0 +1,126 @@
+// A GTK top-level window holding one WebKitWebView: the window of the desktop
+// layer on Linux. Created by the GTK backend; every method runs on the main
+// thread. Tests and benchmarks reach the toolkit objects through web_view()
+// and gtk_window().
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "desktop/backend.h"
+#include "desktop/context.h"
+#include "desktop/window.h"
+
+namespace brindlow::desktop::gtk {
+
+class GtkMainThread;
+
+class GtkWebWindow final : public Window {
+ public:
+  struct Setup {
+    WindowOptions options;
+    PageHooks hooks;
+    WebKitWebContext* context = nullptr;
+    // Views of a process driven by WebDriver are built as controlled by
+    // automation.
+    bool automation = false;
+    GtkMainThread* main_thread = nullptr;
+  };
+
+  explicit GtkWebWindow(Setup setup);
+  ~GtkWebWindow() override;
+  GtkWebWindow(const GtkWebWindow&) = delete;
+  GtkWebWindow& operator=(const GtkWebWindow&) = delete;
+
+  // The window that owns a web view (null for views of no window of ours).
+  static GtkWebWindow* from_view(WebKitWebView* view);
+
+  WebKitWebView* web_view() const { return view_; }
+  GtkWindow* gtk_window() const { return window_; }
+  const PageHooks& hooks() const { return hooks_; }
+  bool closed() const { return closed_; }
+
+  // Loads the first page.
+  void load(const std::string& uri);
+
+  const std::string& label() const override { return label_; }
+
+  Result<bool> is_visible() const override;
+  Result<bool> is_minimized() const override;
+  Result<bool> is_maximized() const override;
+  Result<bool> is_focused() const override;
+  Result<bool> is_always_on_top() const override;
+  Result<Position> outer_position() const override;
+  Result<Size> outer_size() const override;
+  Result<Size> inner_size() const override;
+  Result<double> scale_factor() const override;
+
+  Status show() override;
+  Status hide() override;
+  Status minimize() override;
+  Status unminimize() override;
+  Status toggle_maximize() override;
+  Status set_focus() override;
+  Status set_position(Position position) override;
+  Status set_always_on_top(bool enabled) override;
+  Status set_skip_taskbar(bool enabled) override;
+  Status set_ignore_cursor_events(bool enabled) override;
+  Status start_dragging() override;
+  Status set_theme(std::optional<std::string> theme) override;
+  Status request_close() override;
+  void set_close_handler(std::function<CloseAction()> handler) override;
+  std::uint64_t native_handle() const override;
+  Status eval(const std::string& script) override;
+
+ private:
+  Status check_open() const;
+  GdkWindow* gdk_window() const;
+  int scale() const;
+  // A state flag: what the window manager reports while the window is shown
+  // (when one runs that supports the hint), else GDK's own record.
+  bool wm_state(const char* net_wm_atom, GdkWindowState gdk_flag) const;
+
+  void build_window();
+  void build_view();
+  void connect_signals();
+
+  // Toolkit callbacks (each body runs guarded).
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                        gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
+                                 gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
+                               gpointer self);
+
+  std::string label_;
+  WindowOptions options_;
+  PageHooks hooks_;
+  WebKitWebContext* context_ = nullptr;
+  bool automation_ = false;
+  GtkMainThread* main_thread_ = nullptr;
+
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  bool closed_ = false;
+  std::function<CloseAction()> close_handler_;
+  // Where the window was when it was hidden, so showing it again puts it back.
+  std::optional<std::pair<int, int>> hidden_at_;
+  std::optional<gboolean> initial_prefer_dark_;
+};
+
+}  // namespace brindlow::desktop::gtk
