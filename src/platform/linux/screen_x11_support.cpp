@@ -9,7 +9,9 @@ namespace {
 using Handler = int (*)(Display*, XErrorEvent*);
 
 struct Registry {
-  std::mutex mutex;
+  // Recursive: a connection closes with the lock held, and the handler runs
+  // inside that close on the same thread.
+  std::recursive_mutex mutex;
   std::unordered_map<Display*, std::optional<std::string>> errors;
   Handler previous = nullptr;
 };
@@ -40,36 +42,37 @@ int record_error(Display* display, XErrorEvent* event) {
   return previous ? previous(display, event) : 0;
 }
 
-void install_handler_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Handler previous = XSetErrorHandler(&record_error);
-    std::lock_guard lock(registry().mutex);
-    registry().previous = previous;
-  });
+// (Re)installs the recording handler in front of whatever handler is there.
+// Other code in the process may install a handler of its own for a while and
+// put back the one it found; asserting ours at every new connection keeps
+// the connections opened from then on covered.
+void install_handler() {
+  Handler previous = XSetErrorHandler(&record_error);
+  if (previous == &record_error) return;
+  std::lock_guard lock(registry().mutex);
+  registry().previous = previous;
 }
 
 }  // namespace
 
 void DisplayCloser::operator()(Display* display) const {
   if (!display) return;
-  // Errors of requests still queued are reported to us first; after that the
-  // address may be reused by another connection, so it leaves the registry
-  // before the connection closes.
-  XSync(display, False);
-  {
-    std::lock_guard lock(registry().mutex);
-    registry().errors.erase(display);
-  }
+  // Errors of the requests still queued are recorded while it closes, and
+  // no other connection can be opened at the same address before its entry
+  // is gone.
+  std::lock_guard lock(registry().mutex);
   XCloseDisplay(display);
+  registry().errors.erase(display);
 }
 
-Result<DisplayPtr> open_display() {
-  install_handler_once();
-  Display* display = XOpenDisplay(nullptr);
+namespace {
+
+Result<DisplayPtr> open(const char* name) {
+  install_handler();
+  Display* display = XOpenDisplay(name);
   if (!display) {
-    const char* name = XDisplayName(nullptr);
-    return fail(std::string("Cannot open X display \"") + (name ? name : "") + "\"");
+    const char* shown = XDisplayName(name);
+    return fail(std::string("Cannot open X display \"") + (shown ? shown : "") + "\"");
   }
   {
     std::lock_guard lock(registry().mutex);
@@ -77,6 +80,12 @@ Result<DisplayPtr> open_display() {
   }
   return DisplayPtr(display);
 }
+
+}  // namespace
+
+Result<DisplayPtr> open_display() { return open(nullptr); }
+
+Result<DisplayPtr> open_display_named(const std::string& name) { return open(name.c_str()); }
 
 std::optional<std::string> sync_and_take_error(Display* display) {
   XSync(display, False);

@@ -32,6 +32,8 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // Opens a new connection to the display named by DISPLAY.
 Result<DisplayPtr> open_display();
+// Opens a new connection to the named display.
+Result<DisplayPtr> open_display_named(const std::string& name);
 
 // Waits for the server to process every request sent so far and returns the
 // first protocol error it reported since the last call, if any.
