@@ -34,6 +34,10 @@ export interface RecordedRecognition {
   /** The sentences recognised in the segment (empty: it matched nothing). */
   sentences: string[];
   elapsedMs: number;
+  /** Phone-loop score minus grammar score per 10 ms of speech. */
+  gap?: number | null;
+  /** A match that the score gap turned down. */
+  rejected?: boolean;
   error?: string;
 }
 

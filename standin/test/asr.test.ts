@@ -150,6 +150,18 @@ describe("recognition stream", () => {
     assert.deepEqual(before.finals(), []);
   });
 
+  it("checks the other recognizer settings", async () => {
+    for (const patch of [{ maxScoreGap: 0 }, { mode: "fast" }, { partials: -1 }, { vadThresholdDb: 3 }, { colour: "red" }]) {
+      const reply = await fetch(`${base}/__control/asr/config`, {
+        method: "PUT",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(patch),
+      });
+      assert.equal(reply.status, 400, JSON.stringify(patch));
+    }
+    assert.equal((await control(base, "PUT", "/asr/config", { maxScoreGap: null })).maxScoreGap, null);
+  });
+
   it("refuses a sentence list with words the recognizer cannot pronounce", async () => {
     const reply = await fetch(`${base}/__control/asr/config`, {
       method: "PUT",

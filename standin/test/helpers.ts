@@ -37,7 +37,8 @@ export async function speech(text: string, voice = "en-us"): Promise<Buffer> {
   if (!existsSync(raw)) {
     const wav = join(speechDir, `${key}.wav`);
     await run("espeak-ng", ["-v", voice, "-w", wav, text]);
-    await run("sox", [wav, "-t", "raw", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-L", raw]);
+    // -R: repeatable dither, so the same text always gives the same samples.
+    await run("sox", ["-R", wav, "-t", "raw", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-L", raw]);
   }
   return readFileSync(raw);
 }

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { before, describe, it } from "node:test";
 import { Dictionary, normalizeWords, SentenceSet, UnknownWordsError } from "../src/recognizer/grammar.js";
-import { defaultModelDir, parseOutput, Recognizer } from "../src/recognizer/pocketsphinx.js";
+import { defaultMaxScoreGap, defaultModelDir, parseOutput, pathScore, Recognizer, speechFrames, type Recognition } from "../src/recognizer/pocketsphinx.js";
 import { defaultSentences } from "../src/recognizer/sentences.js";
 import { partialLengths } from "../src/routes/asr.js";
 import { silence, speech } from "./helpers.js";
@@ -79,6 +79,10 @@ describe("expected sentences", () => {
       { sentence: 1, text: "Tell me a joke.", beginMs: 1510, endMs: 2200 },
     ]);
     assert.deepEqual(parseOutput("", set), []);
+    assert.equal(speechFrames(output), 19 + 9 + 4 + 24 + 19 + 19 + 9 + 4 + 34);
+    const log = "INFO: pocketsphinx.c(151): Parsed model-specific feature parameters\nINFO: pocketsphinx.c(1168): what is a hash map (-6423)\n";
+    assert.equal(pathScore(log), -6423);
+    assert.equal(pathScore("INFO: fsg_search.c(853): 126 frames"), null);
   });
 
   it("spreads partials over the words of a sentence", () => {
@@ -96,41 +100,55 @@ describe("expected sentences", () => {
 
 describe("pocketsphinx on espeak-ng speech", () => {
   const set = () => recognizer.sentenceSet(defaultSentences);
+  const texts = (result: Recognition) => result.sentences.map((f) => f.text);
+  const padded = async (text: string, voice?: string) => Buffer.concat([silence(300), await speech(text, voice), silence(300)]);
 
-  it("recognises every default question exactly", async () => {
-    const results = await Promise.all(
-      defaultSentences.map(async (sentence) =>
-        recognizer.recognize(Buffer.concat([silence(300), await speech(sentence), silence(300)]), set()),
-      ),
-    );
-    results.forEach((found, i) => {
-      assert.deepEqual(found.map((f) => f.text), [defaultSentences[i]]);
-      assert.ok(found[0]!.beginMs >= 0 && found[0]!.endMs > found[0]!.beginMs);
+  it("recognises every default question exactly, in several voices", async () => {
+    const cases = [
+      ...defaultSentences.map((text) => ({ voice: "en-us", text })),
+      ...defaultSentences.filter((_, i) => i % 2 === 0).map((text) => ({ voice: "en-us+f3", text })),
+      ...defaultSentences.filter((_, i) => i % 2 === 1 || i === 0).map((text) => ({ voice: "en-gb", text })),
+    ];
+    const results = await Promise.all(cases.map(async ({ voice, text }) => recognizer.recognize(await padded(text, voice), set())));
+    results.forEach((result, i) => {
+      const { voice, text } = cases[i]!;
+      assert.deepEqual(texts(result), [text], `${voice}: ${text} (gap ${result.gap})`);
+      assert.equal(result.rejected, false);
+      const [found] = result.sentences;
+      assert.ok(found!.beginMs >= 0 && found!.endMs > found!.beginMs);
     });
   });
 
-  it("recognises other voices and quiet speech", async () => {
-    const cases: { text: string; voice: string; gain: number }[] = [
-      { text: "How does garbage collection work?", voice: "en-gb", gain: 1 },
-      { text: "What is a binary search tree?", voice: "en-us+f3", gain: 1 },
-      { text: "Tell me about your last project.", voice: "en-us", gain: 0.05 },
-    ];
-    for (const { text, voice, gain } of cases) {
-      const pcm = Buffer.from(await speech(text, voice));
-      for (let i = 0; i < pcm.length; i += 2) pcm.writeInt16LE(Math.round(pcm.readInt16LE(i) * gain), i);
-      const found = await recognizer.recognize(pcm, set());
-      assert.deepEqual(found.map((f) => f.text), [text], `${voice} ×${gain}`);
-    }
+  it("recognises quiet speech", async () => {
+    const pcm = Buffer.from(await speech("Tell me about your last project."));
+    for (let i = 0; i < pcm.length; i += 2) pcm.writeInt16LE(Math.round(pcm.readInt16LE(i) * 0.05), i);
+    assert.deepEqual(texts(await recognizer.recognize(pcm, set())), ["Tell me about your last project."]);
   });
 
   it("finds nothing in speech that matches no expected sentence", async () => {
-    for (const text of [
-      "The weather is lovely today and I like bananas",
-      "Please pass the salt and pepper",
-      "My favourite colour is green",
-    ]) {
-      assert.deepEqual(await recognizer.recognize(await speech(text), set()), [], text);
+    const cases = [
+      { text: "The weather is lovely today and I like bananas", voice: "en-us" },
+      { text: "Please pass the salt and pepper", voice: "en-us" },
+      { text: "My favourite colour is green", voice: "en-gb" },
+      // The grammar bends these into questions; the phone-loop check turns them down.
+      { text: "I had cereal for breakfast this morning", voice: "en-us+f3" },
+      { text: "Where is the nearest train station", voice: "en-us" },
+      { text: "What is a linked list", voice: "en-us+f3" },
+    ];
+    for (const { text, voice } of cases) {
+      const result = await recognizer.recognize(await padded(text, voice), set());
+      assert.deepEqual(texts(result), [], `${voice}: ${text} (gap ${result.gap})`);
     }
+  });
+
+  it("takes the closest question for other speech once the check is off", async () => {
+    const pcm = await padded("I had cereal for breakfast this morning", "en-us+f3");
+    const checked = await recognizer.recognize(pcm, set());
+    assert.equal(checked.rejected, true);
+    assert.ok(checked.gap! > defaultMaxScoreGap);
+    const unchecked = await recognizer.recognize(pcm, set(), null);
+    assert.deepEqual(texts(unchecked), ["Why do you want to work here?"]);
+    assert.equal(unchecked.gap, null);
   });
 
   it("returns two sentences spoken with a short pause, in order", async () => {
@@ -139,9 +157,9 @@ describe("pocketsphinx on espeak-ng speech", () => {
       silence(400),
       await speech("Why do you want to work here?"),
     ]);
-    const found = await recognizer.recognize(pcm, set());
-    assert.deepEqual(found.map((f) => f.text), ["What is a hash map?", "Why do you want to work here?"]);
-    assert.ok(found[0]!.endMs <= found[1]!.beginMs);
+    const result = await recognizer.recognize(pcm, set());
+    assert.deepEqual(texts(result), ["What is a hash map?", "Why do you want to work here?"]);
+    assert.ok(result.sentences[0]!.endMs <= result.sentences[1]!.beginMs);
   });
 
   it("uses the model under the Debian path by default", () => {

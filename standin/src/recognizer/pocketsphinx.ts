@@ -2,6 +2,12 @@
 // pocketsphinx_continuous program and the en-us model) against a grammar of
 // the expected sentences. Each segment is written to a WAV file in a private
 // temporary folder and decoded by one run of the program.
+//
+// A grammar decode always finds the closest expected sentence, even for
+// speech that is none of them. So the same segment is also decoded by a free
+// phone loop, which fits any speech; when the grammar's best path scores much
+// worse than the phone loop per frame of speech, the words were something
+// else and the segment yields nothing.
 import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { accessSync, constants, existsSync } from "node:fs";
@@ -20,6 +26,23 @@ export interface RecognizedSentence {
   beginMs: number;
   endMs: number;
 }
+
+export interface Recognition {
+  sentences: RecognizedSentence[];
+  /** Phone-loop score minus grammar score per 10 ms of speech (null: not measured). */
+  gap: number | null;
+  /** The grammar found sentences, but the gap was too wide. */
+  rejected: boolean;
+}
+
+/**
+ * Gap above which a grammar match counts as other speech. Measured on espeak-ng
+ * voices: the expected questions stay below 24, unrelated sentences that the
+ * grammar bends into a question lie above 34.
+ */
+export const defaultMaxScoreGap = 30;
+
+const phones = "AA AE AH AO AW AY B CH D DH EH ER EY F G HH IH IY JH K L M N NG OW OY P R S SH T TH UH UW V W Y Z ZH".split(" ");
 
 export interface RecognizerOptions {
   /** The pocketsphinx_continuous program (default: found on PATH). */
@@ -71,6 +94,7 @@ export class Recognizer {
   private dictionary: Dictionary | null = null;
   private folder: Promise<string> | null = null;
   private grammars = new Map<string, Promise<{ gram: string; dict: string }>>();
+  private phoneLoop: Promise<{ gram: string; dict: string }> | null = null;
   private serial = 0;
 
   constructor(options: RecognizerOptions = {}) {
@@ -121,33 +145,60 @@ export class Recognizer {
     return files;
   }
 
-  /** The expected sentences heard in a segment of 16 kHz mono s16le PCM (empty: none). */
-  async recognize(pcm: Buffer, set: SentenceSet): Promise<RecognizedSentence[]> {
+  private phoneLoopFiles(): Promise<{ gram: string; dict: string }> {
+    this.phoneLoop ??= (async () => {
+      const folder = await this.workFolder();
+      const gram = join(folder, "phone-loop.gram");
+      const dict = join(folder, "phone-loop.dict");
+      const words = phones.map((phone) => `ph_${phone.toLowerCase()}`);
+      await writeFile(gram, `#JSGF V1.0;\ngrammar phones;\npublic <any> = (${words.join(" | ")})+;\n`);
+      await writeFile(dict, phones.map((phone, i) => `${words[i]} ${phone}`).join("\n") + "\n");
+      return { gram, dict };
+    })();
+    return this.phoneLoop;
+  }
+
+  private decode(wav: string, files: { gram: string; dict: string }): Promise<{ stdout: string; score: number | null }> {
+    return this.run([
+      "-infile", wav,
+      "-hmm", join(this.modelDir, "en-us"),
+      "-dict", files.dict,
+      "-jsgf", files.gram,
+      ...searchArgs,
+      "-remove_silence", "no",
+      "-time", "yes",
+      "-backtrace", "yes",
+    ]).then(({ stdout, stderr }) => ({ stdout, score: pathScore(stderr) }));
+  }
+
+  /**
+   * The expected sentences heard in a segment of 16 kHz mono s16le PCM. With
+   * `maxScoreGap` null the phone-loop check is skipped.
+   */
+  async recognize(pcm: Buffer, set: SentenceSet, maxScoreGap: number | null = defaultMaxScoreGap): Promise<Recognition> {
     const reason = this.unavailableReason();
     if (reason) throw new Error(reason);
-    if (set.isEmpty || pcm.length === 0) return [];
-    const { gram, dict } = await this.grammarFiles(set);
+    if (set.isEmpty || pcm.length === 0) return { sentences: [], gap: null, rejected: false };
+    const grammar = await this.grammarFiles(set);
+    const loop = maxScoreGap === null ? null : await this.phoneLoopFiles();
     const folder = await this.workFolder();
     const wav = join(folder, `segment-${process.pid}-${++this.serial}.wav`);
     await writeFile(wav, wavFile(pcm));
     try {
-      const output = await this.run([
-        "-infile", wav,
-        "-hmm", join(this.modelDir, "en-us"),
-        "-dict", dict,
-        "-jsgf", gram,
-        ...searchArgs,
-        "-remove_silence", "no",
-        "-time", "yes",
-        "-logfn", "/dev/null",
-      ]);
-      return parseOutput(output, set);
+      const [matched, free] = await Promise.all([this.decode(wav, grammar), loop ? this.decode(wav, loop) : null]);
+      const sentences = parseOutput(matched.stdout, set);
+      if (sentences.length === 0 || !free || matched.score === null || free.score === null) {
+        return { sentences, gap: null, rejected: false };
+      }
+      const frames = Math.max(1, speechFrames(matched.stdout));
+      const gap = Math.round(((free.score - matched.score) / frames) * 100) / 100;
+      return gap > maxScoreGap! ? { sentences: [], gap, rejected: true } : { sentences, gap, rejected: false };
     } finally {
       await unlink(wav).catch(() => {});
     }
   }
 
-  private run(args: string[]): Promise<string> {
+  private run(args: string[]): Promise<{ stdout: string; stderr: string }> {
     return new Promise((resolve, reject) => {
       const child = spawn(this.program!, args, { stdio: ["ignore", "pipe", "pipe"] });
       let stdout = "";
@@ -164,7 +215,7 @@ export class Recognizer {
       });
       child.on("close", (code) => {
         clearTimeout(timer);
-        if (code === 0) resolve(stdout);
+        if (code === 0) resolve({ stdout, stderr });
         else reject(new Error(`pocketsphinx exited with ${code}: ${stderr.trim().split("\n").pop() ?? ""}`));
       });
     });
@@ -174,6 +225,7 @@ export class Recognizer {
     const folder = this.folder;
     this.folder = null;
     this.grammars.clear();
+    this.phoneLoop = null;
     if (folder) await rm(await folder, { recursive: true, force: true });
   }
 }
@@ -185,6 +237,23 @@ interface TimedWord {
 }
 
 const timedLine = /^(\S+) (\d+(?:\.\d+)?) (\d+(?:\.\d+)?) (\S+)$/;
+
+/** The best path's total score, from the log line "pocketsphinx.c(N): <words> (<score>)". */
+export function pathScore(log: string): number | null {
+  let score: number | null = null;
+  for (const match of log.matchAll(/pocketsphinx\.c\(\d+\): .*\((-?\d+)\)\s*$/gm)) score = Number(match[1]);
+  return score;
+}
+
+/** 10 ms frames of the words (not fillers) in the program's timed output. */
+export function speechFrames(output: string): number {
+  let seconds = 0;
+  for (const raw of output.split("\n")) {
+    const timed = timedLine.exec(raw.trim());
+    if (timed && !/^[<[(]/.test(timed[1]!)) seconds += Number(timed[3]) - Number(timed[2]);
+  }
+  return Math.round(seconds * 100);
+}
 
 /** Reads the program's output: a hypothesis line followed by "word begin end probability" lines. */
 export function parseOutput(output: string, set: SentenceSet): RecognizedSentence[] {

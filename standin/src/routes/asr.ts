@@ -10,7 +10,7 @@ import type { RecordedSocket } from "../recorder.js";
 import { jsonObject, type RouteGroup } from "../router.js";
 import type { Standin } from "../standin.js";
 import { UnknownWordsError, type SentenceSet } from "../recognizer/grammar.js";
-import { Recognizer } from "../recognizer/pocketsphinx.js";
+import { defaultMaxScoreGap, Recognizer } from "../recognizer/pocketsphinx.js";
 import { defaultSentences } from "../recognizer/sentences.js";
 import { SegmentCutter, type Segment } from "../recognizer/vad.js";
 import { FaultQueue, parseFault, type AsrFault, type FaultPoint } from "./asr-faults.js";
@@ -36,6 +36,9 @@ export interface AsrConfig {
   vadThresholdDb: number;
   /** Refuse connections without a live session token. */
   requireToken: boolean;
+  /** A grammar match whose score trails the free phone loop by more than this per 10 ms of
+   *  speech is taken for other speech; null turns the check off. */
+  maxScoreGap: number | null;
 }
 
 export function defaultAsrConfig(options: { sentences?: string[] } = {}): AsrConfig {
@@ -49,6 +52,7 @@ export function defaultAsrConfig(options: { sentences?: string[] } = {}): AsrCon
     eventPlacement: "header",
     vadThresholdDb: -40,
     requireToken: true,
+    maxScoreGap: defaultMaxScoreGap,
   };
 }
 
@@ -80,6 +84,10 @@ function updateConfig(config: AsrConfig, patch: Record<string, unknown>): AsrCon
       case "heartbeatMs":
         if (!Number.isInteger(value) || (value as number) < 0) throw bad(`${key} must be a whole number`);
         next[key] = value as number;
+        break;
+      case "maxScoreGap":
+        if (value !== null && (typeof value !== "number" || !(value > 0))) throw bad("maxScoreGap must be a positive number or null");
+        next.maxScoreGap = value;
         break;
       case "vadThresholdDb":
         if (typeof value !== "number" || !(value < 0 && value > -100)) throw bad("vadThresholdDb must lie between -100 and 0");
@@ -355,9 +363,9 @@ class AsrSession {
     const started = Date.now();
     const beginMs = Math.round(segment.beginSample / 16);
     const endMs = Math.round(segment.endSample / 16);
-    let found;
+    let result;
     try {
-      found = await this.state.recognizer.recognize(segment.pcm, task.set);
+      result = await this.state.recognizer.recognize(segment.pcm, task.set, this.config.maxScoreGap);
     } catch (error) {
       const message = (error as Error).message;
       this.record.recognitions.push({ beginMs, endMs, sentences: [], elapsedMs: Date.now() - started, error: message });
@@ -365,14 +373,20 @@ class AsrSession {
       if (this.task === task) this.taskFailed(task.id, `Speech recognition failed: ${message}`, "InternalError");
       return;
     }
+    const found = result.sentences;
     this.record.recognitions.push({
       beginMs,
       endMs,
       sentences: found.map((sentence) => sentence.text),
       elapsedMs: Date.now() - started,
+      gap: result.gap,
+      rejected: result.rejected,
     });
     if (this.closed || this.task !== task) return;
-    if (found.length === 0) this.log.info(`asr #${this.record.id}: speech at ${beginMs}-${endMs} ms matched no expected sentence`);
+    if (found.length === 0) {
+      const why = result.rejected ? ` (closest match rejected, score gap ${result.gap})` : "";
+      this.log.info(`asr #${this.record.id}: speech at ${beginMs}-${endMs} ms matched no expected sentence${why}`);
+    }
     for (const sentence of found) {
       const index = task.index++;
       const begin = beginMs + sentence.beginMs;
@@ -534,11 +548,13 @@ export const asrRoutes: RouteGroup = {
       if (rest) segments.push(rest);
       const out = [];
       for (const segment of segments) {
-        const found = await recognizer.recognize(segment.pcm, set);
+        const result = await recognizer.recognize(segment.pcm, set, state.config.maxScoreGap);
         out.push({
           beginMs: Math.round(segment.beginSample / 16),
           endMs: Math.round(segment.endSample / 16),
-          sentences: found.map((sentence) => sentence.text),
+          sentences: result.sentences.map((sentence) => sentence.text),
+          gap: result.gap,
+          rejected: result.rejected,
         });
       }
       sendJson(res, 200, { segments: out });
