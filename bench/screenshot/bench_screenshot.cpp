@@ -158,21 +158,24 @@ double time_ms(const std::function<void()>& f) {
 }
 
 // The encode alone: one handle, the captured pixels as they are.
-double bare_encode_ms(const platform::Image& frame, int quality, int runs, unsigned long* size) {
-  tjhandle handle = tjInitCompress();
-  std::vector<double> times;
-  const int format = frame.layout == platform::PixelLayout::bgrx ? TJPF_BGRX : TJPF_RGBX;
-  for (int i = 0; i < runs; ++i) {
+class BareEncoder {
+ public:
+  BareEncoder() : handle_(tjInitCompress()) {}
+  ~BareEncoder() { tjDestroy(handle_); }
+  double encode_ms(const platform::Image& frame, int quality, unsigned long* size) {
+    const int format = frame.layout == platform::PixelLayout::bgrx ? TJPF_BGRX : TJPF_RGBX;
     unsigned char* out = nullptr;
-    times.push_back(time_ms([&] {
-      tjCompress2(handle, frame.pixels, int(frame.width), int(frame.stride), int(frame.height),
+    const double ms = time_ms([&] {
+      tjCompress2(handle_, frame.pixels, int(frame.width), int(frame.stride), int(frame.height),
                   format, &out, size, TJSAMP_420, quality, 0);
-    }));
+    });
     tjFree(out);
+    return ms;
   }
-  tjDestroy(handle);
-  return median_ms(times);
-}
+
+ private:
+  tjhandle handle_;
+};
 
 // Collects the timing records of the pipeline.
 struct Records {
@@ -219,7 +222,7 @@ void run_case(const char* title, int width, int height, bool region, int runs) {
   }
   const int quality = region ? 72 : 62;
   unsigned long bare_size = 0;
-  const double bare = bare_encode_ms(*frame, quality, runs, &bare_size);
+  BareEncoder bare_encoder;
 
   auto records = std::make_shared<Records>();
   log::set_sink([records](const log::Record& r) {
@@ -228,15 +231,21 @@ void run_case(const char* title, int width, int height, bool region, int runs) {
     records->lines.push_back(r.message);
   });
   NullApp app;
-  std::vector<double> pipeline;
+  // The two are measured in turns, so both see the same load of the machine.
+  std::vector<double> bare_times, pipeline;
   for (int i = 0; i < runs + 2; ++i) {
+    const double b = bare_encoder.encode_ms(*frame, quality, &bare_size);
     const double ms = time_ms([&] {
       auto done = region ? screenshot::capture_region_and_emit(app, 0, 0, width, height)
                          : screenshot::capture_fullscreen_and_emit(app, "fullscreen");
       if (!done) std::printf("    pipeline failed: %s\n", done.error().c_str());
     });
-    if (i >= 2) pipeline.push_back(ms);  // the first runs warm the server's paths
+    if (i >= 2) {  // the first runs warm the server's and the allocator's paths
+      bare_times.push_back(b);
+      pipeline.push_back(ms);
+    }
   }
+  const double bare = median_ms(bare_times);
   log::set_sink({});
   const double ours = median_ms(pipeline);
   std::printf("    bare TurboJPEG encode of the captured %ux%u frame (q%d): %.2f ms, %lu bytes\n",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace brindlow::screenshot {
@@ -71,6 +72,55 @@ inline std::uint8_t clamp_round(std::int32_t acc) {
   return std::uint8_t(std::clamp(acc, 0, 255));
 }
 
+// The two passes are built twice, for AVX2 and for the baseline, and the
+// loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BRINDLOW_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BRINDLOW_SIMD_CLONES
+#endif
+
+// One output row of the vertical pass: the weighted sum of `count` source
+// rows, byte by byte.
+BRINDLOW_SIMD_CLONES
+void blend_rows(const std::uint8_t* const* rows, const std::int32_t* weights, std::uint32_t count,
+                std::size_t bytes, std::int32_t* acc, std::uint8_t* dst) {
+  {
+    const std::uint8_t* src = rows[0];
+    const std::int32_t w = weights[0];
+    for (std::size_t i = 0; i < bytes; ++i) acc[i] = std::int32_t(src[i]) * w;
+  }
+  for (std::uint32_t k = 1; k < count; ++k) {
+    const std::uint8_t* src = rows[k];
+    const std::int32_t w = weights[k];
+    for (std::size_t i = 0; i < bytes; ++i) acc[i] += std::int32_t(src[i]) * w;
+  }
+  for (std::size_t i = 0; i < bytes; ++i) {
+    std::int32_t v = (acc[i] + (1 << (kShift - 1))) >> kShift;
+    v = v < 0 ? 0 : v > 255 ? 255 : v;
+    dst[i] = std::uint8_t(v);
+  }
+}
+
+// One row of the horizontal pass: each output pixel the weighted sum of its
+// taps, the four bytes of a pixel together.
+BRINDLOW_SIMD_CLONES
+void blend_pixels(const std::uint8_t* src, const Taps& taps, std::uint32_t width,
+                  std::uint8_t* dst) {
+  for (std::uint32_t o = 0; o < width; ++o) {
+    const std::int32_t* weights = &taps.weights[std::size_t(o) * taps.max_taps];
+    const std::uint8_t* s = src + std::size_t(taps.start[o]) * 4;
+    std::int32_t c[4] = {0, 0, 0, 0};
+    const std::uint32_t count = taps.count[o];
+    for (std::uint32_t k = 0; k < count; ++k, s += 4) {
+      const std::int32_t w = weights[k];
+      for (int j = 0; j < 4; ++j) c[j] += std::int32_t(s[j]) * w;
+    }
+    for (int j = 0; j < 4; ++j) dst[j] = clamp_round(c[j]);
+    dst += 4;
+  }
+}
+
 }  // namespace
 
 Result<platform::Image> resize_triangle(const platform::Image& image, std::uint32_t width,
@@ -86,46 +136,30 @@ Result<platform::Image> resize_triangle(const platform::Image& image, std::uint3
   // to walk, and its inner loop runs over contiguous bytes.
   const Taps vt = make_taps(in_h, height);
   const std::size_t row_bytes = std::size_t(in_w) * 4;
-  std::vector<std::uint8_t> mid(row_bytes * height);
-  std::vector<std::int32_t> acc(row_bytes);
+  // Both buffers are written whole before they are read: no zero fill.
+  std::unique_ptr<std::uint8_t[]> mid(new std::uint8_t[row_bytes * height]);
+  std::unique_ptr<std::int32_t[]> acc(new std::int32_t[row_bytes]);
+  std::vector<const std::uint8_t*> rows(vt.max_taps);
   for (std::uint32_t o = 0; o < height; ++o) {
-    std::fill(acc.begin(), acc.end(), 0);
-    const std::int32_t* weights = &vt.weights[std::size_t(o) * vt.max_taps];
     for (std::uint32_t k = 0; k < vt.count[o]; ++k) {
-      const std::uint8_t* src = image.pixels + std::size_t(vt.start[o] + k) * image.stride;
-      const std::int32_t weight = weights[k];
-      std::int32_t* a = acc.data();
-      for (std::size_t i = 0; i < row_bytes; ++i) a[i] += std::int32_t(src[i]) * weight;
+      rows[k] = image.pixels + std::size_t(vt.start[o] + k) * image.stride;
     }
-    std::uint8_t* dst = &mid[std::size_t(o) * row_bytes];
-    for (std::size_t i = 0; i < row_bytes; ++i) dst[i] = clamp_round(acc[i]);
+    blend_rows(rows.data(), &vt.weights[std::size_t(o) * vt.max_taps], vt.count[o], row_bytes,
+               acc.get(), &mid[std::size_t(o) * row_bytes]);
   }
 
   const Taps ht = make_taps(in_w, width);
-  std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
+  std::shared_ptr<std::uint8_t[]> out(new std::uint8_t[std::size_t(width) * height * 4]);
   for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* src = &mid[std::size_t(y) * row_bytes];
-    std::uint8_t* dst = &out[std::size_t(y) * width * 4];
-    for (std::uint32_t o = 0; o < width; ++o) {
-      const std::int32_t* weights = &ht.weights[std::size_t(o) * ht.max_taps];
-      const std::uint8_t* s = src + std::size_t(ht.start[o]) * 4;
-      std::int32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-      for (std::uint32_t k = 0; k < ht.count[o]; ++k, s += 4) {
-        const std::int32_t weight = weights[k];
-        c0 += s[0] * weight;
-        c1 += s[1] * weight;
-        c2 += s[2] * weight;
-        c3 += s[3] * weight;
-      }
-      dst[0] = clamp_round(c0);
-      dst[1] = clamp_round(c1);
-      dst[2] = clamp_round(c2);
-      dst[3] = clamp_round(c3);
-      dst += 4;
-    }
+    blend_pixels(&mid[std::size_t(y) * row_bytes], ht, width, &out[std::size_t(y) * width * 4]);
   }
-  platform::Image result = platform::Image::from_rgba(width, height, std::move(out));
+  platform::Image result;
+  result.width = width;
+  result.height = height;
+  result.stride = std::size_t(width) * 4;
   result.layout = image.layout;
+  result.pixels = out.get();
+  result.storage = std::move(out);
   return result;
 }
 

@@ -89,6 +89,10 @@ Result<DisplayPtr> open_display_named(const std::string& name) { return open(nam
 
 std::optional<std::string> sync_and_take_error(Display* display) {
   XSync(display, False);
+  return take_error(display);
+}
+
+std::optional<std::string> take_error(Display* display) {
   std::lock_guard lock(registry().mutex);
   auto it = registry().errors.find(display);
   if (it == registry().errors.end()) return std::nullopt;

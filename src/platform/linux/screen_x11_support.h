@@ -38,5 +38,8 @@ Result<DisplayPtr> open_display_named(const std::string& name);
 // Waits for the server to process every request sent so far and returns the
 // first protocol error it reported since the last call, if any.
 std::optional<std::string> sync_and_take_error(Display* display);
+// The same without the wait, after a request that waited for its reply (the
+// server answers requests in order, so earlier errors have arrived).
+std::optional<std::string> take_error(Display* display);
 
 }  // namespace brindlow::platform::x11
