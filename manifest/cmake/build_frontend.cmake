@@ -1,7 +1,7 @@
 # Builds the front end into OUT_DIR (cmake -P). Installs its npm dependencies
 # first when node_modules is missing or older than package-lock.json. Each build
-# folder gets its own output folder, so builds in several folders do not race;
-# the dependency install is serialised with flock where it is available.
+# folder gets its own output folder; the dependency install and the builds are
+# serialised with flock where it is available.
 #
 # -DFRONTEND_DIR= -DOUT_DIR= -DSTAMP= -DNPM= [-DFLOCK=] -DVITE_*_BASE_URL=...
 foreach(var FRONTEND_DIR OUT_DIR STAMP NPM)
@@ -34,11 +34,17 @@ foreach(var VITE_API_BASE_URL VITE_STATIC_BASE_URL VITE_APP_BASE_URL VITE_WWW_BA
     list(APPEND env "${var}=${${var}}")
   endif()
 endforeach()
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env ${env}
-          "${NPM}" run build --silent -- --outDir "${OUT_DIR}" --emptyOutDir --logLevel warn
-  WORKING_DIRECTORY "${FRONTEND_DIR}"
-  RESULT_VARIABLE rc)
+# Vite refuses a second build of the same project while one runs; this build
+# writes only its own output folder, so it passes that check, and builds from
+# several build folders take turns through the lock instead.
+set(cmd "${CMAKE_COMMAND}" -E env ${env}
+        "${NPM}" run build --silent -- --outDir "${OUT_DIR}" --emptyOutDir --logLevel warn
+        --bypass-lock)
+if(FLOCK)
+  string(MD5 key "${FRONTEND_DIR}")
+  set(cmd "${FLOCK}" "/tmp/brindlow-vite-build-${key}.lock" ${cmd})
+endif()
+execute_process(COMMAND ${cmd} WORKING_DIRECTORY "${FRONTEND_DIR}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the front end's build (npm run build in ${FRONTEND_DIR}) failed (${rc})")
 endif()
