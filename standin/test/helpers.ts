@@ -1,7 +1,7 @@
 // Shared helpers of the stand-in's tests: a stand-in on a free port, speech
 // made with espeak-ng, a recognition-stream client and bounded polling.
 import { execFile } from "node:child_process";
-import { mkdtempSync, readFileSync, existsSync } from "node:fs";
+import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createHash } from "node:crypto";
@@ -29,6 +29,7 @@ export async function waitFor<T>(check: () => T | Promise<T>, timeoutMs = 15000,
 }
 
 const speechDir = mkdtempSync(join(tmpdir(), "standin-speech-"));
+process.on("exit", () => rmSync(speechDir, { recursive: true, force: true }));
 
 /** 16 kHz mono s16le PCM of `text` spoken by espeak-ng (cached per text and voice). */
 export async function speech(text: string, voice = "en-us"): Promise<Buffer> {

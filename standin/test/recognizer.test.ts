@@ -1,7 +1,7 @@
 // The recognizer on real speech: espeak-ng audio decoded by pocketsphinx
 // against the grammar of the expected sentences.
 import assert from "node:assert/strict";
-import { before, describe, it } from "node:test";
+import { after, before, describe, it } from "node:test";
 import { Dictionary, normalizeWords, SentenceSet, UnknownWordsError } from "../src/recognizer/grammar.js";
 import { defaultMaxScoreGap, defaultModelDir, parseOutput, pathScore, Recognizer, speechFrames, type Recognition } from "../src/recognizer/pocketsphinx.js";
 import { defaultSentences } from "../src/recognizer/sentences.js";
@@ -11,6 +11,7 @@ import { silence, speech } from "./helpers.js";
 const recognizer = new Recognizer();
 let dictionary: Dictionary;
 
+after(() => recognizer.close());
 before(() => {
   // The Debian packages pocketsphinx and pocketsphinx-en-us are required, not optional.
   assert.equal(recognizer.unavailableReason(), null);
