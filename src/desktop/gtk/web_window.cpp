@@ -445,8 +445,13 @@ Result<double> GtkWebWindow::scale_factor() const {
 
 Status GtkWebWindow::show() {
   if (auto s = check_open(); !s) return s;
-  if (hidden_at_ && !gtk_widget_get_visible(GTK_WIDGET(window_))) {
-    gtk_window_move(window_, hidden_at_->first, hidden_at_->second);
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    if (hidden_at_) gtk_window_move(window_, hidden_at_->first, hidden_at_->second);
+    // GDK maps a window iconified when its own record says so; that record
+    // lags behind the window manager (an unminimise shortly before the window
+    // was hidden may not have reached it), so it follows what the window
+    // manager reported when the window was hidden.
+    if (!minimized_when_hidden_) gtk_window_deiconify(window_);
   }
   hidden_at_.reset();
   gtk_widget_show(GTK_WIDGET(window_));
@@ -459,6 +464,7 @@ Status GtkWebWindow::hide() {
     int x = 0, y = 0;
     gtk_window_get_position(window_, &x, &y);
     hidden_at_ = std::pair{x, y};
+    minimized_when_hidden_ = *is_minimized();
   }
   gtk_widget_hide(GTK_WIDGET(window_));
   return ok();

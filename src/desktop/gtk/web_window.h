@@ -120,6 +120,7 @@ class GtkWebWindow final : public Window {
   std::function<CloseAction()> close_handler_;
   // Where the window was when it was hidden, so showing it again puts it back.
   std::optional<std::pair<int, int>> hidden_at_;
+  bool minimized_when_hidden_ = false;
   std::optional<gboolean> initial_prefer_dark_;
 };
 

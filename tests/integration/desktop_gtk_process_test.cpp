@@ -1,0 +1,264 @@
+// The GTK backend across processes: website data surviving a restart, a
+// failure on the loop ending the process with 101, a missing display, and
+// WebDriver driving the real host.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "desktop/bridge.h"
+#include "desktop/gtk/gtk_backend.h"
+#include "desktop/gtk/web_window.h"
+#include "desktop_gtk_harness.h"
+
+extern char** environ;
+
+namespace brindlow::gtk_test {
+namespace {
+
+const char* kIndex = R"(<!doctype html><html><head><meta charset="utf-8"></head>
+<body><p>local page</p></body></html>)";
+
+HostConfig config_in(const std::string& data_home) {
+  HostConfig config;
+  config.data_home = data_home;
+  return config;
+}
+
+// ------------------------------------------------------------ child modes
+
+// storage-write:<value> stores the value in localStorage and exits at once.
+const bool storage_write = register_child_mode("storage-write", [](const std::string& value) {
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages), config_in(std::getenv("XDG_DATA_HOME")));
+  bool stored = false;
+  int code = host.run([&](TestHost& h) {
+    auto r = h.js("localStorage.setItem('brindlow-test', " + desktop::js_string_literal(value) +
+                  "); return localStorage.getItem('brindlow-test');");
+    stored = r && *r == value;
+    if (!r) std::cerr << "script failed: " << r.error() << "\n";
+  });
+  return stored ? code : 2;
+});
+
+// storage-read prints what localStorage holds.
+const bool storage_read = register_child_mode("storage-read", [](const std::string&) {
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages), config_in(std::getenv("XDG_DATA_HOME")));
+  return host.run([](TestHost& h) {
+    auto r = h.js("return localStorage.getItem('brindlow-test');");
+    std::cout << "STORED=" << (r ? r->dump() : "error: " + r.error()) << std::endl;
+  });
+});
+
+// throw: a command whose body throws while the loop dispatches the call.
+const bool throw_on_loop = register_child_mode("throw", [](const std::string&) {
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages));
+  return host.run([](TestHost& h) {
+    (void)h.js("window.__BRINDLOW_HOST__.invoke('test.throw'); return true;");
+    // The process ends inside the call; reaching the end of this wait is
+    // the failure.
+    h.wait_until([] { return false; }, 20s);
+    std::cout << "STILL RUNNING" << std::endl;
+  });
+});
+
+// open-display: builds and runs an application, printing how it ended.
+const bool open_display = register_child_mode("open-display", [](const std::string&) {
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages));
+  try {
+    int code = host.run([](TestHost&) {});
+    std::cout << "RAN " << code << std::endl;
+    return 0;
+  } catch (const std::exception& e) {
+    std::cout << "FAILED: " << e.what() << std::endl;
+    return 3;
+  }
+});
+
+// automation: the host as WebDriver starts it; runs until the driver ends it.
+const bool automation = register_child_mode("automation", [](const std::string&) {
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages));
+  const std::string report = std::string(std::getenv("XDG_DATA_HOME")) + "/host-report";
+  std::ofstream(report) << getpid() << " running" << std::endl;
+  int code = host.run([](TestHost& h) { h.wait_until([&] { return h.window().closed(); }, 90s); });
+  std::ofstream(report) << getpid() << " ended " << code << std::endl;
+  return code;
+});
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// ------------------------------------------------------------ tests
+
+TEST(DesktopGtkProcess, LocalStorageSurvivesARestart) {
+  ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
+  const std::string data_home = make_temp_dir("brindlow-gtk-restart");
+  const std::map<std::string, std::string> env = {{"XDG_DATA_HOME", data_home}};
+  const std::string value = "kept across starts \"</script>\" \u2028 😀";
+
+  auto first = run_child("storage-write:" + value, env);
+  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  EXPECT_TRUE(std::filesystem::is_directory(data_home + "/com.brindlow.test"))
+      << "website data belongs under the application identifier";
+
+  auto second = run_child("storage-read", env);
+  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+  EXPECT_NE(second.out.find("STORED=" + Json(value).dump()), std::string::npos) << second.out;
+
+  // Another data folder starts empty.
+  const std::string other = make_temp_dir("brindlow-gtk-restart-other");
+  auto fresh = run_child("storage-read", {{"XDG_DATA_HOME", other}});
+  ASSERT_EQ(fresh.exit_code, 0) << fresh.out << fresh.err;
+  EXPECT_NE(fresh.out.find("STORED=null"), std::string::npos) << fresh.out;
+  remove_tree(data_home);
+  remove_tree(other);
+}
+
+TEST(DesktopGtkProcess, AnExceptionOnTheLoopEndsTheProcessWith101AndItsMessage) {
+  ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
+  auto r = run_child("throw");
+  EXPECT_EQ(r.exit_code, 101) << r.out << r.err;
+  EXPECT_NE(r.err.find("test.throw failed on the loop\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("STILL RUNNING"), std::string::npos);
+}
+
+TEST(DesktopGtkProcess, WithoutADisplayTheStartFailsWithAClearMessage) {
+  auto no_display = run_child("open-display", {{"DISPLAY", ""}});
+  EXPECT_EQ(no_display.exit_code, 3) << no_display.out << no_display.err;
+  EXPECT_NE(no_display.out.find("FAILED: failed to open the display: no X11 display: DISPLAY is not set"),
+            std::string::npos)
+      << no_display.out;
+
+  auto wrong_display = run_child("open-display", {{"DISPLAY", ":4711"}});
+  EXPECT_EQ(wrong_display.exit_code, 3) << wrong_display.out << wrong_display.err;
+  EXPECT_NE(wrong_display.out.find(
+                "FAILED: failed to open the display: cannot open the X11 display \":4711\""),
+            std::string::npos)
+      << wrong_display.out;
+}
+
+TEST(DesktopGtkWebDriver, AutomationNeedsBothTheDriverAndTheExplicitSwitch) {
+  struct Case {
+    const char* inspector;
+    const char* flag;
+    bool expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false}, {"127.0.0.1:9222", nullptr, false}, {nullptr, "1", false},
+      {"127.0.0.1:9222", "0", false}, {"", "1", false},              {"127.0.0.1:9222", "1", true},
+  };
+  for (const auto& c : cases) {
+    c.inspector ? setenv("WEBKIT_INSPECTOR_SERVER", c.inspector, 1) : unsetenv("WEBKIT_INSPECTOR_SERVER");
+    c.flag ? setenv("BRINDLOW_AUTOMATION", c.flag, 1) : unsetenv("BRINDLOW_AUTOMATION");
+    EXPECT_EQ(desktop::gtk::GtkBackend::automation_requested(), c.expected)
+        << (c.inspector ? c.inspector : "-") << " / " << (c.flag ? c.flag : "-");
+  }
+  unsetenv("WEBKIT_INSPECTOR_SERVER");
+  unsetenv("BRINDLOW_AUTOMATION");
+}
+
+// WebKitWebDriver starts this binary as the host and drives its page.
+TEST(DesktopGtkWebDriver, TheDriverRunsScriptsThatCallTheBridge) {
+  ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
+  const char* driver_path = "/usr/bin/WebKitWebDriver";
+  ASSERT_TRUE(std::filesystem::exists(driver_path)) << "needs WebKitWebDriver (webkit2gtk-driver)";
+
+  const int port = free_port();
+  const std::string data_home = make_temp_dir("brindlow-gtk-webdriver");
+  // The driver passes its environment on to the host it starts.
+  std::map<std::string, std::string> env = {{"BRINDLOW_AUTOMATION", "1"},
+                                            {"BRINDLOW_GTK_TEST_CHILD", "automation"},
+                                            {"XDG_DATA_HOME", data_home}};
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    if (!env.contains(kv.substr(0, kv.find('=')))) env_strings.push_back(kv);
+  }
+  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string port_arg = "--port=" + std::to_string(port);
+  std::vector<char*> argv = {const_cast<char*>(driver_path), port_arg.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t driver = 0;
+  ASSERT_EQ(posix_spawn(&driver, driver_path, &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  auto stop_driver = [&] {
+    kill(driver, SIGTERM);
+    int status = 0;
+    waitpid(driver, &status, 0);
+    remove_tree(data_home);
+  };
+
+  // The driver listens.
+  ASSERT_TRUE(wait_for([&] { return http_call(port, "GET", "/status", "", 2s).has_value(); }, 20s))
+      << "WebKitWebDriver did not start";
+
+  std::vector<std::string> command = child_command_line();
+  Json args = Json::array();
+  for (std::size_t i = 1; i < command.size(); ++i) args.push_back(command[i]);
+  Json capabilities = {
+      {"capabilities",
+       {{"alwaysMatch",
+         {{"webkitgtk:browserOptions", {{"binary", command[0]}, {"args", args}}}}}}}};
+  auto session = http_call(port, "POST", "/session", capabilities.dump());
+  ASSERT_TRUE(session.has_value());
+  ASSERT_EQ(session->status, 200) << session->body;
+  const Json created = Json::parse(session->body);
+  const std::string id = created["value"]["sessionId"];
+  ASSERT_FALSE(id.empty()) << session->body;
+
+  auto url = http_call(port, "GET", "/session/" + id + "/url");
+  ASSERT_TRUE(url.has_value());
+  EXPECT_EQ(Json::parse(url->body)["value"], "brindlow://localhost/index.html") << url->body;
+
+  Json script = {{"script", R"(
+      const done = arguments[arguments.length - 1];
+      window.__BRINDLOW_HOST__.invoke("test.echo", {from: "webdriver", n: 7})
+        .then((v) => done({ok: true, v}), (e) => done({ok: false, e: String(e)}));)"},
+                 {"args", Json::array()}};
+  auto result = http_call(port, "POST", "/session/" + id + "/execute/async", script.dump());
+  ASSERT_TRUE(result.has_value());
+  ASSERT_EQ(result->status, 200) << result->body;
+  EXPECT_EQ(Json::parse(result->body)["value"],
+            Json::parse(R"({"ok": true, "v": {"from": "webdriver", "n": 7}})"));
+
+  // Ending the session closes the driver's browsing context: the main
+  // window's close request, which ends this host (it has no close hook).
+  auto closed = http_call(port, "DELETE", "/session/" + id);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(closed->status, 200) << closed->body;
+  const std::string report = data_home + "/host-report";
+  EXPECT_TRUE(wait_for([&] { return read_text(report).find(" ended 0") != std::string::npos; }, 20s))
+      << read_text(report);
+  stop_driver();
+}
+
+}  // namespace
+}  // namespace brindlow::gtk_test

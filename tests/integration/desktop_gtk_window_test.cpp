@@ -1,0 +1,392 @@
+// Window "main" of the real GTK backend under an X server with a window
+// manager: how it opens, and that every state change takes effect and reads
+// back as the window manager sees it.
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "desktop/gtk/web_window.h"
+#include "desktop_gtk_harness.h"
+
+namespace brindlow::gtk_test {
+namespace {
+
+const char* kIndex = R"(<!doctype html><html><head><meta charset="utf-8">
+<style>html,body{margin:0;height:100%;background:rgba(20,20,20,0.5)}</style></head>
+<body><script>
+  window.__downs = 0;
+  document.addEventListener("mousedown", () => window.__downs++);
+</script></body></html>)";
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void require_window_manager() {
+  ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
+  ASSERT_TRUE(x::window_manager_running())
+      << "needs a window manager on the display (scripts/with-test-env starts openbox)";
+}
+
+TEST(DesktopGtkWindow, MainOpensUndecoratedTransparentAt1280x900) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages));
+  int code = host.run([](TestHost& h) {
+    desktop::Window& w = h.window();
+    const std::uint64_t id = w.native_handle();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(x::wm_name(id), "Brindlow Test");
+    // Managed by the window manager (it sets the frame extents), without a
+    // frame of its own: extents all zero, no decorations requested.
+    ASSERT_TRUE(h.wait_until([&] { return x::cardinals(id, "_NET_FRAME_EXTENTS").has_value(); }))
+        << "the window manager did not manage the window";
+    EXPECT_EQ(*x::cardinals(id, "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}));
+    auto motif = x::motif_hints(id);
+    ASSERT_TRUE(motif.has_value());
+    ASSERT_GE(motif->size(), 3u);
+    EXPECT_TRUE((*motif)[0] & 2) << "decorations flag";
+    EXPECT_EQ((*motif)[2], 0) << "no decorations";
+
+    auto geometry = x::geometry(id);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_EQ(geometry->width, 1280u);
+    EXPECT_EQ(geometry->height, 900u);
+    EXPECT_EQ(*w.inner_size(), (desktop::Size{1280, 900}));
+    EXPECT_EQ(*w.outer_size(), (desktop::Size{1280, 900}));
+    EXPECT_EQ(*w.scale_factor(), 1.0);
+    EXPECT_EQ(*w.outer_position(), (desktop::Position{geometry->x, geometry->y}));
+
+    // Transparent: a 32-bit (ARGB) visual.
+    GdkVisual* visual = gtk_widget_get_visual(GTK_WIDGET(h.window().gtk_window()));
+    EXPECT_EQ(gdk_visual_get_depth(visual), 32);
+
+    EXPECT_TRUE(*w.is_visible());
+    EXPECT_TRUE(h.wait_until([&] { return *w.is_focused(); })) << "shown and focused at start";
+    EXPECT_FALSE(*w.is_minimized());
+    EXPECT_FALSE(*w.is_maximized());
+    EXPECT_FALSE(*w.is_always_on_top());
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(DesktopGtkWindow, StateChangesTakeEffectAndReadBackAsTheWindowManagerSeesThem) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  HostConfig config;
+  config.window.width = 800;  // room to move and maximise
+  config.window.height = 600;
+  TestHost host(std::move(pages), config);
+  int code = host.run([](TestHost& h) {
+    desktop::Window& w = h.window();
+    const std::uint64_t id = w.native_handle();
+    ASSERT_TRUE(h.wait_until([&] { return *w.is_focused(); }));
+
+    struct Step {
+      const char* what;
+      std::function<Status()> act;
+      std::function<bool()> holds;  // as the window manager reports it
+      std::function<bool()> reads;  // as the Window reports it
+    };
+    auto net_state = [id](const char* atom) { return has(x::net_wm_state(id), atom); };
+    const std::vector<Step> steps = {
+        {"keep above on", [&] { return w.set_always_on_top(true); },
+         [&] { return net_state("_NET_WM_STATE_ABOVE"); }, [&] { return *w.is_always_on_top(); }},
+        {"keep above off", [&] { return w.set_always_on_top(false); },
+         [&] { return !net_state("_NET_WM_STATE_ABOVE"); }, [&] { return !*w.is_always_on_top(); }},
+        {"skip taskbar on", [&] { return w.set_skip_taskbar(true); },
+         [&] { return net_state("_NET_WM_STATE_SKIP_TASKBAR") && net_state("_NET_WM_STATE_SKIP_PAGER"); },
+         [] { return true; }},
+        {"skip taskbar off", [&] { return w.set_skip_taskbar(false); },
+         [&] { return !net_state("_NET_WM_STATE_SKIP_TASKBAR") && !net_state("_NET_WM_STATE_SKIP_PAGER"); },
+         [] { return true; }},
+        {"maximise", [&] { return w.toggle_maximize(); },
+         [&] { return net_state("_NET_WM_STATE_MAXIMIZED_VERT") && net_state("_NET_WM_STATE_MAXIMIZED_HORZ"); },
+         [&] { return *w.is_maximized(); }},
+        {"unmaximise", [&] { return w.toggle_maximize(); },
+         [&] { return !net_state("_NET_WM_STATE_MAXIMIZED_VERT"); }, [&] { return !*w.is_maximized(); }},
+        {"minimise", [&] { return w.minimize(); }, [&] { return net_state("_NET_WM_STATE_HIDDEN"); },
+         [&] { return *w.is_minimized() && !*w.is_focused(); }},
+        {"unminimise", [&] { return w.unminimize(); }, [&] { return !net_state("_NET_WM_STATE_HIDDEN"); },
+         [&] { return !*w.is_minimized(); }},
+        {"focus", [&] { return w.set_focus(); }, [] { return true; }, [&] { return *w.is_focused(); }},
+        {"hide", [&] { return w.hide(); }, [&] { return !x::viewable(id); },
+         [&] { return !*w.is_visible() && !*w.is_focused(); }},
+        {"show", [&] { return w.show(); }, [&] { return x::viewable(id); },
+         [&] { return *w.is_visible(); }},
+        {"focus again", [&] { return w.set_focus(); }, [] { return true; }, [&] { return *w.is_focused(); }},
+        {"move", [&] { return w.set_position({137, 91}); },
+         [&] { auto g = x::geometry(id); return g && g->x == 137 && g->y == 91; },
+         [&] { return *w.outer_position() == desktop::Position{137, 91}; }},
+    };
+    auto describe = [&] {
+      std::string out = "viewable " + std::to_string(x::viewable(id)) + ", _NET_WM_STATE [";
+      for (const auto& a : x::net_wm_state(id)) out += a + " ";
+      auto g = x::geometry(id);
+      if (g) out += "], at " + std::to_string(g->x) + "," + std::to_string(g->y);
+      return out;
+    };
+    for (const auto& step : steps) {
+      ASSERT_TRUE(step.act()) << step.what;
+      EXPECT_TRUE(h.wait_until(step.holds))
+          << step.what << ": the window manager does not show it; " << describe();
+      EXPECT_TRUE(h.wait_until(step.reads))
+          << step.what << ": the window reports otherwise; " << describe();
+    }
+
+    // Hidden and shown again: back where it was.
+    ASSERT_TRUE(w.hide());
+    ASSERT_TRUE(h.wait_until([&] { return !*w.is_visible(); }));
+    ASSERT_TRUE(w.show());
+    EXPECT_TRUE(h.wait_until([&] { auto g = x::geometry(id); return g && g->x == 137 && g->y == 91; }))
+        << "a window shown again comes back at its place";
+
+    // Always-on-top asked for while hidden holds when shown.
+    ASSERT_TRUE(w.hide());
+    ASSERT_TRUE(w.set_always_on_top(true));
+    EXPECT_TRUE(*w.is_always_on_top());
+    ASSERT_TRUE(w.show());
+    EXPECT_TRUE(h.wait_until([&] { return net_state("_NET_WM_STATE_ABOVE"); }));
+
+    ASSERT_TRUE(w.set_theme("dark"));
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    EXPECT_TRUE(dark);
+    ASSERT_TRUE(w.set_theme(std::nullopt));
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    EXPECT_FALSE(dark);
+    EXPECT_FALSE(w.set_theme("purple"));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Clicks reach the page, or with cursor events ignored pass through the
+// window; dragging from a pressed button moves it.
+TEST(DesktopGtkWindow, PointerInputPassesThroughAndDragsTheWindow) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  HostConfig config;
+  config.window.width = 400;
+  config.window.height = 300;
+  TestHost host(std::move(pages), config);
+  int code = host.run([](TestHost& h) {
+    desktop::Window& w = h.window();
+    const std::uint64_t id = w.native_handle();
+    ASSERT_TRUE(w.set_position({300, 200}));
+    ASSERT_TRUE(h.wait_until([&] { auto g = x::geometry(id); return g && g->x == 300 && g->y == 200; }));
+    auto downs = [&] {
+      auto n = h.js("return window.__downs;");
+      return n ? n->get<int>() : -1;
+    };
+    auto click = [&](int px, int py) {
+      x::move_pointer(px, py);
+      x::button(true);
+      x::button(false);
+    };
+
+    ASSERT_TRUE(w.set_ignore_cursor_events(true));
+    EXPECT_TRUE(h.wait_until([&] { return x::window_at(500, 350) != id; }))
+        << "the window still takes pointer input";
+    click(500, 350);  // goes through to what is below
+    ASSERT_TRUE(w.set_ignore_cursor_events(false));
+    EXPECT_TRUE(h.wait_until([&] { return x::window_at(500, 350) == id; }));
+    click(500, 350);  // reaches the page
+    ASSERT_TRUE(h.wait_until([&] { return downs() >= 1; })) << "a click did not reach the page";
+    EXPECT_EQ(downs(), 1) << "the click made while ignoring cursor events reached the page";
+
+    // Press inside, start dragging, move by (+120, +80), release.
+    x::move_pointer(450, 300);
+    x::button(true);
+    ASSERT_TRUE(h.wait_until([&] { return downs() >= 2; }));
+    ASSERT_TRUE(w.start_dragging());
+    // The window manager takes over the pointer once it has handled the
+    // request (motion before that still goes to the window): nudge the
+    // pointer until the window starts to follow.
+    int nudge = 0;
+    ASSERT_TRUE(h.wait_until([&] {
+      x::move_pointer(450 + (++nudge % 2), 300);
+      auto g = x::geometry(id);
+      return g && g->x != 300;
+    })) << "the window manager did not start moving the window";
+    // Then it moves with the pointer, step by step.
+    for (int i = 1; i <= 4; ++i) {
+      x::move_pointer(450 + i * 30, 300 + i * 20);
+      EXPECT_TRUE(h.wait_until([&] {
+        auto g = x::geometry(id);
+        return g && g->x == 300 + i * 30 && g->y == 200 + i * 20;
+      })) << "the window did not follow the drag, step " << i;
+    }
+    x::button(false);
+    EXPECT_EQ(*w.outer_position(), (desktop::Position{420, 280}));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(DesktopGtkWindow, CloseRequestsGoThroughTheCloseHandler) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages));
+  int code = host.run([](TestHost& h) {
+    desktop::Window& w = h.window();
+    int asked = 0;
+    w.set_close_handler([&] {
+      ++asked;
+      return desktop::CloseAction::keep_open;
+    });
+    ASSERT_TRUE(w.request_close());
+    ASSERT_TRUE(h.wait_until([&] { return asked == 1; }));
+    EXPECT_TRUE(*w.is_visible());
+    EXPECT_FALSE(h.window().closed());
+
+    // window.close() from the page takes the same path.
+    ASSERT_TRUE(h.js("window.close(); return true;"));
+    EXPECT_TRUE(h.wait_until([&] { return asked == 2; })) << "the page's close request was not asked";
+
+    w.set_close_handler([&] {
+      ++asked;
+      return desktop::CloseAction::close;
+    });
+    ASSERT_TRUE(w.request_close());
+    ASSERT_TRUE(h.wait_until([&] { return h.window().closed(); }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(w.is_visible().error(), "window main is closed");
+    EXPECT_FALSE(w.show());
+    EXPECT_FALSE(w.eval("1"));
+    EXPECT_EQ(w.native_handle(), 0u);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace brindlow::gtk_test
+
+namespace brindlow::gtk_test {
+namespace {
+
+void offer_file(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer uri) {
+  gchar* uris[] = {static_cast<gchar*>(uri), nullptr};
+  gtk_selection_data_set_uris(data, uris);
+}
+
+// A file dragged from another window onto the page: with file drops off (the
+// program's setting) the page sees no drag or drop events; with them on (the
+// control case) it does.
+TEST(DesktopGtkWindow, FilesDroppedOnTheWindowProduceNoDropEvents) {
+  require_window_manager();
+  for (bool drops_allowed : {true, false}) {
+    SCOPED_TRACE(drops_allowed ? "drops on" : "drops off");
+    TestPages pages;
+    pages.html("/index.html", R"(<!doctype html><html><body style="margin:0;height:100vh"><script>
+      window.__drag = {dragenter: 0, dragover: 0, drop: 0, types: []};
+      for (const type of ["dragenter", "dragover", "drop"]) {
+        document.addEventListener(type, (e) => {
+          e.preventDefault();
+          window.__drag[type]++;
+          if (type === "drop") {
+            window.__drag.types.push(...e.dataTransfer.types);
+          }
+        });
+      }
+    </script></body></html>)");
+    HostConfig config;
+    config.window.width = 400;
+    config.window.height = 300;
+    config.window.drag_drop = drops_allowed;
+    TestHost host(std::move(pages), config);
+    int code = host.run([&](TestHost& h) {
+      desktop::Window& w = h.window();
+      const std::uint64_t id = w.native_handle();
+      ASSERT_TRUE(w.set_position({600, 200}));
+      ASSERT_TRUE(h.wait_until([&] { auto g = x::geometry(id); return g && g->x == 600 && g->y == 200; }));
+
+      // The drag source: a window offering a file.
+      struct Source {
+        GtkWidget* window = nullptr;
+        GdkDragContext* context = nullptr;
+        bool ended = false;
+      } source;
+      source.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      gtk_window_set_decorated(GTK_WINDOW(source.window), FALSE);
+      gtk_window_set_default_size(GTK_WINDOW(source.window), 120, 120);
+      GtkWidget* box = gtk_event_box_new();
+      gtk_container_add(GTK_CONTAINER(source.window), box);
+      GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
+      gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+      const std::string file = h.data_home() + "/dropped.txt";
+      std::ofstream(file) << "dropped";
+      std::string uri = "file://" + file;
+      g_signal_connect(box, "drag-data-get", G_CALLBACK(offer_file), uri.data());
+      g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* c, gpointer s) {
+                         static_cast<Source*>(s)->context = c;
+                       }),
+                       &source);
+      g_signal_connect(box, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer s) {
+                         static_cast<Source*>(s)->ended = true;
+                       }),
+                       &source);
+      gtk_widget_show_all(source.window);
+      ASSERT_TRUE(h.wait_until([&] {
+        return gtk_widget_get_mapped(source.window) && x::viewable(x::window_at(100, 100)) &&
+               x::window_at(100, 100) != id;
+      }));
+      gtk_window_move(GTK_WINDOW(source.window), 40, 40);
+      GdkWindow* source_gdk = gtk_widget_get_window(source.window);
+      ASSERT_TRUE(h.wait_until([&] {
+        int sx = 0, sy = 0;
+        gdk_window_get_origin(source_gdk, &sx, &sy);
+        return sx == 40 && sy == 40;
+      }));
+
+      x::move_pointer(100, 100);
+      x::button(true);
+      int step = 0;
+      ASSERT_TRUE(h.wait_until([&] {
+        x::move_pointer(110 + (++step % 2) * 10, 100);  // past the drag threshold
+        return source.context != nullptr;
+      })) << "the drag did not start";
+      GdkWindow* target_gdk = gtk_widget_get_window(GTK_WIDGET(h.window().gtk_window()));
+      for (int px = 200; px <= 800; px += 100) {
+        x::move_pointer(px, 330);
+      }
+      ASSERT_TRUE(h.wait_until([&] {
+        x::move_pointer(800 + (++step % 2), 330);
+        GdkWindow* dest = gdk_drag_context_get_dest_window(source.context);
+        return dest && gdk_window_get_toplevel(dest) == target_gdk;
+      })) << "the drag did not reach the window";
+      if (drops_allowed) {
+        ASSERT_TRUE(h.wait_until([&] {
+          x::move_pointer(800 + (++step % 2), 330);
+          auto n = h.js("return window.__drag.dragover;");
+          return n && *n > 0;
+        }));
+      }
+      x::button(false);
+      ASSERT_TRUE(h.wait_until([&] { return source.ended; })) << "the drag did not end";
+      if (drops_allowed) {
+        ASSERT_TRUE(h.wait_until([&] {
+          auto n = h.js("return window.__drag.drop;");
+          return n && *n > 0;
+        }));
+      }
+      auto seen = h.js("return window.__drag;");
+      ASSERT_TRUE(seen) << seen.error();
+      if (drops_allowed) {
+        EXPECT_GT((*seen)["dragenter"].get<int>(), 0);
+        EXPECT_NE((*seen)["types"].dump().find("text/uri-list"), std::string::npos) << seen->dump();
+      } else {
+        EXPECT_EQ(*seen, Json::parse(R"({"dragenter":0,"dragover":0,"drop":0,"types":[]})"));
+      }
+      gtk_widget_destroy(source.window);
+    });
+    EXPECT_EQ(code, 0);
+  }
+}
+
+}  // namespace
+}  // namespace brindlow::gtk_test
