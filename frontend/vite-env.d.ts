@@ -7,6 +7,9 @@ interface ImportMetaEnv {
   readonly VITE_APP_BASE_URL?: string;
   readonly VITE_WWW_BASE_URL?: string;
   readonly VITE_PRODUCT_WEB_DOMAIN?: string;
+  readonly VITE_TURNSTILE_SITE_KEY?: string;
+  readonly VITE_TURNSTILE_SCRIPT_ORIGIN?: string;
+  readonly VITE_SUPPORT_EMAIL?: string;
 }
 
 interface ImportMeta {

@@ -19,7 +19,9 @@ if (!existsSync(join(dist, "index.html"))) {
 
 const csp = [
   "default-src 'self'",
-  `script-src 'self' ${startupScriptCspHash()}`,
+  // The stand-in serves the challenge widget's script and the verification frame.
+  `script-src 'self' ${startupScriptCspHash()} http://127.0.0.1:8002`,
+  "frame-src http://127.0.0.1:8002",
   "style-src 'self' 'unsafe-inline'",
   "img-src 'self' data: blob:",
   "font-src 'self' data:",

@@ -4,7 +4,10 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const session = vi.hoisted(() => ({ restore: vi.fn(async () => {}), google: vi.fn(async (_api: string): Promise<string | null> => null) }));
-vi.mock("@/services/auth-token-store", () => ({ restoreSecureSession: session.restore }));
+vi.mock("@/services/auth-token-store", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/services/auth-token-store")>()),
+  restoreSecureSession: session.restore,
+}));
 vi.mock("@/services/google-web-sign-in", () => ({ completeGoogleWebSignIn: session.google }));
 
 import { createQueryClient } from "./query-client";

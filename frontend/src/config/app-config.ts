@@ -19,21 +19,57 @@ export const STANDIN_BASE_URL = "http://127.0.0.1:8002";
 /** The origin the desktop host serves the embedded front end from. */
 export const LOCAL_ORIGIN = "brindlow://localhost";
 
-function baseUrl(value: string | undefined): string {
-  const text = (value ?? "").trim();
-  return (text === "" ? STANDIN_BASE_URL : text).replace(/\/+$/, "");
+/** Site key of the challenge widget when the build names none: the one the stand-in accepts. */
+export const STANDIN_TURNSTILE_SITE_KEY = "standin-site-key";
+
+/**
+ * Normalises a base address given as a build setting: blank gives `fallback`;
+ * an address without a scheme ("api.example.com", "//api.example.com",
+ * "localhost:8002") is taken as https, so it can never become a plain-text
+ * http:// or ws:// address; trailing slashes are dropped.
+ */
+export function normalizeBaseUrl(value: string | undefined, fallback: string = STANDIN_BASE_URL): string {
+  let text = (value ?? "").trim();
+  if (text === "") text = fallback;
+  if (!/^[a-z][a-z0-9+.-]*:\/\//i.test(text)) text = `https://${text.replace(/^\/+/, "")}`;
+  return text.replace(/\/+$/, "");
 }
 
 const appConfig: AppConfig = Object.freeze({
-  API_BASE_URL: baseUrl(import.meta.env.VITE_API_BASE_URL),
-  STATIC_BASE_URL: baseUrl(import.meta.env.VITE_STATIC_BASE_URL),
-  APP_BASE_URL: baseUrl(import.meta.env.VITE_APP_BASE_URL),
-  WWW_BASE_URL: baseUrl(import.meta.env.VITE_WWW_BASE_URL),
+  API_BASE_URL: normalizeBaseUrl(import.meta.env.VITE_API_BASE_URL),
+  STATIC_BASE_URL: normalizeBaseUrl(import.meta.env.VITE_STATIC_BASE_URL),
+  APP_BASE_URL: normalizeBaseUrl(import.meta.env.VITE_APP_BASE_URL),
+  WWW_BASE_URL: normalizeBaseUrl(import.meta.env.VITE_WWW_BASE_URL),
 });
 
 export function getAppConfig(): AppConfig {
   return appConfig;
 }
+
+/**
+ * The WebSocket form of a base address: https becomes wss and http becomes ws
+ * (plain ws only where the base itself is plain http, i.e. the local
+ * stand-in); an address without a scheme counts as https.
+ */
+export function webSocketBaseUrl(base: string): string {
+  const url = new URL(normalizeBaseUrl(base));
+  if (url.protocol === "https:") url.protocol = "wss:";
+  else if (url.protocol === "http:") url.protocol = "ws:";
+  else if (url.protocol !== "wss:" && url.protocol !== "ws:") throw new Error(`no WebSocket form for a ${url.protocol} address`);
+  return url.toString().replace(/\/+$/, "");
+}
+
+/**
+ * The origin of the challenge widget's script (`/turnstile/v0/api.js` below
+ * it); the stand-in serves a fake widget at the same path.
+ */
+export const TURNSTILE_SCRIPT_ORIGIN = normalizeBaseUrl(import.meta.env.VITE_TURNSTILE_SCRIPT_ORIGIN);
+
+/** The challenge widget's site key (browser only; may be empty, which turns the browser check into an error). */
+export const TURNSTILE_SITE_KEY = (import.meta.env.VITE_TURNSTILE_SITE_KEY ?? STANDIN_TURNSTILE_SITE_KEY).trim();
+
+/** The support e-mail address shown on the error page. */
+export const SUPPORT_EMAIL = (import.meta.env.VITE_SUPPORT_EMAIL ?? "").trim() || "support@brindlow.app";
 
 /**
  * The product's own web domain (for example "brindlow.app"), lower case, or ""

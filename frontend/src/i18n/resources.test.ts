@@ -23,7 +23,7 @@ function placeholders(value: string | readonly string[]): string[] {
  * service error code or a tool name inside the key), so no literal names
  * them. Each entry is a key prefix such as "error.codes.".
  */
-const COMPUTED_KEY_GROUPS: readonly string[] = [];
+const COMPUTED_KEY_GROUPS: readonly string[] = ["error.codes."];
 
 const en = new Map(leaves(uiResources.en.translation as unknown as Tree));
 const zh = new Map(leaves(uiResources.zh.translation as unknown as Tree));

@@ -1,11 +1,66 @@
-import { KitSamplePage } from "@/pages/kit-sample";
-
 /**
- * The router with the application layout and its pages.
- *
- * NOT BUILT YET: there is no routing and no layout yet; every address shows
- * the interface-kit sample page.
+ * The application's router: one route per page file (router/page-files.ts)
+ * under the layout `_app`, pages loaded on first use. Static segments win
+ * over parameters ("/interview/start" before "/interview/:slug").
  */
-export function AppRouter() {
-  return <KitSamplePage />;
+import { Suspense, type ComponentType } from "react";
+import { createBrowserRouter, RouterProvider, type RouteObject } from "react-router";
+import { RouteErrorFallback } from "@/components/layout/app-error-boundary";
+import { PageLoading } from "@/components/layout/page-loading";
+import AppLayout from "@/pages/_app";
+import { notifyLocationChanged } from "./location-store";
+import { pageEntries, type PageEntry, type PageModule } from "./page-files";
+
+function withLoading(module: PageModule): ComponentType {
+  const Page = module.default;
+  const Loading = module.Loading;
+  if (!Loading) return Page;
+  const PageWithLoading = () => (
+    <Suspense fallback={<Loading />}>
+      <Page />
+    </Suspense>
+  );
+  return PageWithLoading;
+}
+
+function pageRoute(entry: PageEntry): RouteObject {
+  const lazy = async () => {
+    const module = await entry.load();
+    const route: Partial<RouteObject> = { Component: withLoading(module) };
+    if (module.loader) route.loader = module.loader;
+    if (module.action) route.action = module.action;
+    if (module.Catch) route.ErrorBoundary = module.Catch;
+    return route as Record<string, unknown>;
+  };
+  if (entry.path === "/") return { index: true, lazy } as RouteObject;
+  return { path: entry.path === "*" ? "*" : entry.path.slice(1), lazy } as RouteObject;
+}
+
+export function buildRoutes(entries: PageEntry[] = pageEntries()): RouteObject[] {
+  return [
+    {
+      path: "/",
+      Component: AppLayout,
+      ErrorBoundary: RouteErrorFallback,
+      HydrateFallback: PageLoading,
+      children: entries.map(pageRoute),
+    },
+  ];
+}
+
+export type AppRouterInstance = ReturnType<typeof createBrowserRouter>;
+
+let appRouter: AppRouterInstance | null = null;
+
+/** The one router of the page, created on first use; it reports every navigation to the location store. */
+export function getAppRouter(): AppRouterInstance {
+  if (!appRouter) {
+    appRouter = createBrowserRouter(buildRoutes());
+    appRouter.subscribe(() => notifyLocationChanged());
+  }
+  return appRouter;
+}
+
+export function AppRouter({ router }: { router?: AppRouterInstance }) {
+  return <RouterProvider router={router ?? getAppRouter()} />;
 }

@@ -1,15 +1,6 @@
-import { useSyncExternalStore } from "react";
+import { useLocationPath } from "@/router/location-store";
 
-function subscribe(onChange: () => void): () => void {
-  window.addEventListener("popstate", onChange);
-  return () => window.removeEventListener("popstate", onChange);
-}
-
-/**
- * The page's current path. There is no router yet, so this follows the
- * address bar (history navigation); the router's location takes its place
- * once the application has one.
- */
+/** The page's current path, following the router's navigations and history steps. */
 export function useCurrentPath(): string {
-  return useSyncExternalStore(subscribe, () => window.location.pathname, () => "/");
+  return useLocationPath();
 }

@@ -26,3 +26,4 @@ export * from "./tabs";
 export * from "./textarea";
 export * from "./tooltip";
 export * from "./use-media-query";
+export * from "./router";

@@ -4,6 +4,10 @@ export const common = {
   cancel: "Cancel",
   save: "Save",
   confirmDelete: "Confirm Delete",
+  hour: "Hour",
+  minute: "Minute",
+  second: "Second",
   loading: "Loading...",
   language: "Language",
+  back: "Back",
 };

@@ -1,6 +1,18 @@
+import { nav } from "./nav";
+import { navGroups } from "./navGroups";
+import { mobileTabs } from "./mobileTabs";
 import { breadcrumbs } from "./breadcrumbs";
+import { buttons } from "./buttons";
+import { auth } from "./auth";
+import { dialog } from "./dialog";
+import { aria } from "./aria";
 import { common } from "./common";
 import { window } from "./window";
+import { interview } from "./interview";
+import { resume } from "./resume";
+import { knowledge } from "./knowledge";
+import { hotwords } from "./hotwords";
+import { error } from "./error";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -8,9 +20,21 @@ import { window } from "./window";
  * `t` and the shape the Chinese tree must have.
  */
 export const en = {
+  nav,
+  navGroups,
+  mobileTabs,
   breadcrumbs,
+  buttons,
+  auth,
+  dialog,
+  aria,
   common,
   window,
+  interview,
+  resume,
+  knowledge,
+  hotwords,
+  error,
 };
 
 export type EnglishTextTree = typeof en;

@@ -7,6 +7,10 @@ export const common = {
   cancel: "取消",
   save: "保存",
   confirmDelete: "确认删除",
+  hour: "时",
+  minute: "分",
+  second: "秒",
   loading: "加载中...",
   language: "语言",
+  back: "返回",
 } satisfies UiTextTree<typeof english>;

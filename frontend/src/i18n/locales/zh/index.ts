@@ -1,12 +1,36 @@
 import type { EnglishTextTree } from "../en";
 import type { UiTextTree } from "../../types";
+import { nav } from "./nav";
+import { navGroups } from "./navGroups";
+import { mobileTabs } from "./mobileTabs";
 import { breadcrumbs } from "./breadcrumbs";
+import { buttons } from "./buttons";
+import { auth } from "./auth";
+import { dialog } from "./dialog";
+import { aria } from "./aria";
 import { common } from "./common";
 import { window } from "./window";
+import { interview } from "./interview";
+import { resume } from "./resume";
+import { knowledge } from "./knowledge";
+import { hotwords } from "./hotwords";
+import { error } from "./error";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
+  nav,
+  navGroups,
+  mobileTabs,
   breadcrumbs,
+  buttons,
+  auth,
+  dialog,
+  aria,
   common,
   window,
+  interview,
+  resume,
+  knowledge,
+  hotwords,
+  error,
 } satisfies UiTextTree<EnglishTextTree>;

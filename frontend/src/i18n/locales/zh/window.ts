@@ -6,4 +6,11 @@ export const window = {
   appearanceDescription: "选择浅色或深色界面。",
   lightTheme: "浅色",
   darkTheme: "深色",
+  screenShareHiddenChecking: "正在检测防录屏状态",
+  hiddenFromScreenShare: "已对屏幕共享隐藏",
+  screenShareHiddenUnsupported: "当前系统不支持防录屏",
+  screenShareHiddenFailed: "防录屏设置失败",
+  screenShareHiddenStatusDisabled: "屏幕共享可见",
+  clickThroughStatusEnabled: "鼠标穿透已开启",
+  clickThroughStatusDisabled: "鼠标穿透已关闭",
 } satisfies UiTextTree<typeof english>;

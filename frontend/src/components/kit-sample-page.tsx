@@ -40,8 +40,9 @@ const THEME_CHOICES = [
 ] as const satisfies readonly { theme: AppTheme; label: string; Icon: unknown }[];
 
 /**
- * The page every address shows until the application has its router: the
- * language and theme choices and a sample of the interface kit.
+ * What "/home" shows until the home page is built: a plain notice, the
+ * language and theme choices (their place is the settings dialog, not built
+ * yet either) and a sample of the interface kit.
  */
 export function KitSamplePage() {
   const { t } = useTranslation();
@@ -50,6 +51,10 @@ export function KitSamplePage() {
   return (
     <PageContainer className="max-w-3xl">
       <PageHeader title={t("breadcrumbs.home")} icon={<HomeIcon />} />
+
+      <p data-testid="not-built-notice" className="rounded-lg border border-dashed px-4 py-3 text-sm text-muted-foreground">
+        The home page is not built yet. Until it is, this page offers the language and theme choices and a sample of the interface kit.
+      </p>
 
       <Card data-testid="language-card">
         <CardHeader>

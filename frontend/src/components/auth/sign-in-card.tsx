@@ -1,0 +1,274 @@
+/**
+ * The sign-in card: "Continue with Google", or an e-mail address, a bot
+ * check and a six-digit code. Every action starts a new attempt; an answer
+ * that arrives for an older attempt, or after the card closed, changes
+ * nothing.
+ */
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { Button, Input, Label, mergeClassNames } from "@/components/ui";
+import { getAppConfig, TURNSTILE_SCRIPT_ORIGIN, TURNSTILE_SITE_KEY } from "@/config/app-config";
+import { pageNavigation } from "@/lib/page-navigation";
+import { isDesktopRuntime } from "@/native";
+import { isSessionTokenForm, saveAuthToken } from "@/services/auth-token-store";
+import { postAuth, signInFailedMessage } from "@/services/post-auth";
+import { getReferralCode } from "@/services/referral-capture";
+import { SignInVerification, verificationRetryMessage, type VerificationState } from "@/services/sign-in-verification";
+
+export const RESEND_COUNTDOWN_SECONDS = 60;
+export const CODE_SENT_STATUS = "Code sent. Check your email.";
+const TRY_AGAIN = "Please try again.";
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return typeof error === "string" ? error : "";
+}
+
+/** Google's "G" in its four colours. */
+function GoogleMark() {
+  return (
+    <svg viewBox="0 0 24 24" aria-hidden="true" className="size-4">
+      <path fill="#4285F4" d="M23.5 12.3c0-.8-.1-1.6-.2-2.3H12v4.4h6.5a5.6 5.6 0 0 1-2.4 3.6v3h3.9c2.2-2.1 3.5-5.1 3.5-8.7z" />
+      <path fill="#34A853" d="M12 24c3.2 0 6-1.1 8-2.9l-3.9-3c-1.1.7-2.5 1.2-4.1 1.2-3.1 0-5.8-2.1-6.7-5H1.3v3.1A12 12 0 0 0 12 24z" />
+      <path fill="#FBBC05" d="M5.3 14.3a7.2 7.2 0 0 1 0-4.6V6.6H1.3a12 12 0 0 0 0 10.8l4-3.1z" />
+      <path fill="#EA4335" d="M12 4.8c1.8 0 3.3.6 4.6 1.8l3.4-3.4A12 12 0 0 0 1.3 6.6l4 3.1c.9-2.9 3.6-4.9 6.7-4.9z" />
+    </svg>
+  );
+}
+
+export function SignInCard({ className }: { className?: string }) {
+  const [email, setEmail] = useState("");
+  const [code, setCode] = useState("");
+  const [codeSent, setCodeSent] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [status, setStatus] = useState("");
+  const [error, setError] = useState("");
+  const [resendSeconds, setResendSeconds] = useState(0);
+  const [check, setCheck] = useState<VerificationState>({ error: "", interactive: false });
+
+  const containerRef = useRef<HTMLDivElement>(null);
+  const verificationRef = useRef<SignInVerification | null>(null);
+  const attemptRef = useRef(0);
+  const unmountedRef = useRef(false);
+  const sendingRef = useRef(false);
+
+  useEffect(() => {
+    const container = containerRef.current;
+    if (!container) return;
+    unmountedRef.current = false;
+    let verification: SignInVerification | null = null;
+    verification = new SignInVerification(container, {
+      api: getAppConfig().API_BASE_URL,
+      siteKey: TURNSTILE_SITE_KEY,
+      scriptOrigin: TURNSTILE_SCRIPT_ORIGIN,
+      desktop: isDesktopRuntime(),
+      onState: (state) => {
+        if (verificationRef.current === verification) setCheck(state);
+      },
+    });
+    verificationRef.current = verification;
+    return () => {
+      unmountedRef.current = true;
+      verificationRef.current = null;
+      verification?.dispose();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (resendSeconds <= 0) return;
+    const timer = setTimeout(() => setResendSeconds((seconds) => Math.max(0, seconds - 1)), 1000);
+    return () => clearTimeout(timer);
+  }, [resendSeconds]);
+
+  const startAttempt = () => {
+    attemptRef.current += 1;
+    const attempt = attemptRef.current;
+    return () => attempt === attemptRef.current && !unmountedRef.current;
+  };
+
+  const sendCode = async () => {
+    if (sendingRef.current || check.interactive || check.error) return;
+    const isCurrent = startAttempt();
+    sendingRef.current = true;
+    setBusy(true);
+    setError("");
+    try {
+      const verification = verificationRef.current;
+      if (!verification) throw new Error(verificationRetryMessage);
+      const proof = await verification.take();
+      if (!isCurrent()) return;
+      await postAuth("email/send", { email, ...proof });
+      if (!isCurrent()) return;
+      setCodeSent(true);
+      setResendSeconds(RESEND_COUNTDOWN_SECONDS);
+      setStatus(CODE_SENT_STATUS);
+    } catch (failure) {
+      if (isCurrent()) setError(messageOf(failure) || TRY_AGAIN);
+    } finally {
+      if (isCurrent()) {
+        sendingRef.current = false;
+        setBusy(false);
+      }
+    }
+  };
+
+  const verify = async () => {
+    const isCurrent = startAttempt();
+    setBusy(true);
+    setError("");
+    try {
+      const reply = await postAuth<{ token?: unknown }>("email/verify", { email, code, inviter: getReferralCode() });
+      if (!isCurrent()) return;
+      // A 202 (null) or a reply without a token of the session form is no sign-in.
+      const token = reply?.token;
+      if (!isSessionTokenForm(token)) throw new Error(signInFailedMessage);
+      await saveAuthToken(token);
+      // Signed in: the whole front end starts afresh (also when the dialog has closed by itself meanwhile).
+      pageNavigation.reload();
+    } catch (failure) {
+      if (isCurrent()) {
+        setError(messageOf(failure) || TRY_AGAIN);
+        setBusy(false);
+      }
+    }
+  };
+
+  const onSubmit = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    if (busy) return;
+    void (codeSent ? verify() : sendCode());
+  };
+
+  const cancel = () => {
+    startAttempt();
+    sendingRef.current = false;
+    verificationRef.current?.cancelPending();
+    setBusy(false);
+    setStatus("");
+  };
+
+  const changeEmail = () => {
+    startAttempt();
+    setCodeSent(false);
+    setCode("");
+    setStatus("");
+  };
+
+  const retryCheck = () => {
+    setError("");
+    verificationRef.current?.retry();
+  };
+
+  const submitLabel =
+    check.interactive && (!codeSent || busy)
+      ? "Complete verification below"
+      : busy
+        ? "Please wait…"
+        : codeSent
+          ? "Sign in"
+          : "Send sign-in code";
+  const submitDisabled = busy || (!codeSent && (check.interactive || check.error !== ""));
+  const resendLabel = check.interactive ? "Verify above to resend" : resendSeconds > 0 ? `Resend in ${resendSeconds}s` : "Resend code";
+  const resendDisabled = busy || resendSeconds > 0 || check.interactive || check.error !== "";
+  const showError = error !== "" && error !== check.error;
+
+  return (
+    <div
+      data-slot="sign-in-card"
+      className={mergeClassNames("w-full max-w-sm rounded-[28px] border bg-card p-6 text-card-foreground shadow-lg sm:rounded-2xl", className)}
+    >
+      <div className="flex flex-col items-center gap-3 text-center">
+        <img src="/brindlow-wordmark.svg" alt="Brindlow" className="h-8 w-auto dark:hidden" />
+        <img src="/brindlow-wordmark-dark.svg" alt="Brindlow" className="hidden h-8 w-auto dark:block" />
+        <h2 className="text-xl font-semibold tracking-tight">Welcome to Brindlow</h2>
+      </div>
+
+      {/* NOT BUILT YET: the Google sign-in of this card comes with its own feature. */}
+      <Button type="button" variant="outline" className="mt-6 w-full" disabled>
+        <GoogleMark />
+        Continue with Google
+      </Button>
+
+      <div className="my-5 flex items-center gap-3 text-xs text-muted-foreground">
+        <span className="h-px flex-1 bg-border" />
+        or use your email
+        <span className="h-px flex-1 bg-border" />
+      </div>
+
+      <form className="flex flex-col gap-3" onSubmit={onSubmit}>
+        <div className="grid gap-2">
+          <Label htmlFor="login-email">Email address</Label>
+          <Input
+            id="login-email"
+            type="email"
+            autoComplete="email"
+            required
+            maxLength={254}
+            placeholder="you@example.com"
+            value={email}
+            onChange={(event) => setEmail(event.target.value)}
+            disabled={busy || codeSent}
+          />
+        </div>
+
+        {codeSent && (
+          <div className="grid gap-2">
+            <Label htmlFor="login-code">Verification code</Label>
+            <Input
+              id="login-code"
+              autoComplete="one-time-code"
+              inputMode="numeric"
+              pattern="[0-9]{6}"
+              maxLength={6}
+              required
+              placeholder="6-digit code"
+              value={code}
+              onChange={(event) => setCode(event.target.value)}
+            />
+          </div>
+        )}
+
+        <Button type="submit" className="w-full" disabled={submitDisabled}>
+          {submitLabel}
+        </Button>
+
+        <div ref={containerRef} data-slot="sign-in-verification" className={mergeClassNames(check.error !== "" && "hidden")} />
+        {check.error !== "" && (
+          <div className="flex items-center justify-between gap-2 text-sm text-destructive" data-slot="sign-in-verification-error">
+            <span>Verification failed.</span>
+            <Button type="button" size="sm" variant="outline" onClick={retryCheck} disabled={busy}>
+              Retry
+            </Button>
+          </div>
+        )}
+
+        {codeSent && (
+          <div className="flex items-center justify-between gap-2">
+            <Button type="button" size="sm" variant="ghost" onClick={() => void sendCode()} disabled={resendDisabled}>
+              {resendLabel}
+            </Button>
+            <Button type="button" size="sm" variant="link" onClick={changeEmail} disabled={busy}>
+              Change email
+            </Button>
+          </div>
+        )}
+
+        {busy && (
+          <Button type="button" size="sm" variant="link" className="self-center" onClick={cancel}>
+            Cancel sign-in
+          </Button>
+        )}
+
+        {status !== "" && error === "" && (
+          <p role="status" className="text-sm text-muted-foreground">
+            {status}
+          </p>
+        )}
+        {showError && (
+          <p role="alert" className="text-sm text-destructive">
+            {error}
+          </p>
+        )}
+      </form>
+    </div>
+  );
+}

@@ -1,0 +1,5 @@
+export const aria = {
+  sidebarNavigation: "Main navigation",
+  mobileTabNavigation: "Main sections",
+  openMenu: "Open navigation menu",
+};

@@ -1,0 +1,9 @@
+export const buttons = {
+  startInterview: "Start Interview",
+  interviewShort: "Interview",
+  startWrittenTest: "Start Assessment",
+  assessmentShort: "Assessment",
+  logout: "Sign Out",
+  collapseSidebar: "Collapse sidebar",
+  expandSidebar: "Expand sidebar",
+};

@@ -1,0 +1,5 @@
+export const hotwords = {
+  dialog: {
+    createTitle: "New Hot Word List",
+  },
+};

@@ -1,0 +1,6 @@
+export const interview = {
+  loading: "Loading...",
+  startModal: {
+    title: "Start Interview",
+  },
+};

@@ -1,0 +1,3 @@
+export const knowledge = {
+  createGroup: "New Knowledge Group",
+};

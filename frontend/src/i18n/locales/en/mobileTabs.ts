@@ -1,0 +1,5 @@
+export const mobileTabs = {
+  home: "Home",
+  copilot: "Assistant",
+  me: "Me",
+};

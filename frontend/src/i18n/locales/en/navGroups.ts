@@ -1,0 +1,5 @@
+export const navGroups = {
+  accountServices: "Account Services",
+  interviewAssistant: "Interview Assistant",
+  dataManagement: "Data Management",
+};

@@ -1,0 +1,12 @@
+import type { buttons as english } from "../en/buttons";
+import type { UiTextTree } from "../../types";
+
+export const buttons = {
+  startInterview: "开始面试",
+  interviewShort: "面试",
+  startWrittenTest: "开始笔试",
+  assessmentShort: "笔试",
+  logout: "退出登录",
+  collapseSidebar: "收起侧边栏",
+  expandSidebar: "展开侧边栏",
+} satisfies UiTextTree<typeof english>;

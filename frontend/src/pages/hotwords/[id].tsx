@@ -1,0 +1,6 @@
+import { PlaceholderPage } from "@/components/layout/placeholder-page";
+
+/** One hot-word list. NOT BUILT YET. */
+export default function HotwordListPage() {
+  return <PlaceholderPage />;
+}

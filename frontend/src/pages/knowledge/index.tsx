@@ -1,0 +1,6 @@
+import { PlaceholderPage } from "@/components/layout/placeholder-page";
+
+/** The knowledge base. NOT BUILT YET. */
+export default function KnowledgePage() {
+  return <PlaceholderPage />;
+}

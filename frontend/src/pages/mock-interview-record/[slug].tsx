@@ -1,0 +1,6 @@
+import { PlaceholderPage } from "@/components/layout/placeholder-page";
+
+/** The mock interview report. NOT BUILT YET. */
+export default function MockInterviewReportPage() {
+  return <PlaceholderPage />;
+}

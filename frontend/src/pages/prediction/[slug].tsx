@@ -1,0 +1,6 @@
+import { PlaceholderPage } from "@/components/layout/placeholder-page";
+
+/** One preparation guide. NOT BUILT YET. */
+export default function PredictionGuidePage() {
+  return <PlaceholderPage />;
+}

@@ -1,0 +1,6 @@
+import { PlaceholderPage } from "@/components/layout/placeholder-page";
+
+/** One diagnosis. NOT BUILT YET. */
+export default function ResumeDiagnosisDetailPage() {
+  return <PlaceholderPage />;
+}

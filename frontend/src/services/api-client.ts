@@ -1,0 +1,104 @@
+/**
+ * The service client: base addresses, the client-region marker, the one HTTP
+ * client for REST calls with its header rules and its reaction to 401 and
+ * 403, the request function the endpoint hooks call, and the headers that
+ * streamed requests made outside the client send themselves.
+ */
+import axios, { AxiosError, AxiosHeaders, type AxiosRequestConfig, type AxiosResponse } from "axios";
+import { getAppConfig, type AppConfig } from "@/config/app-config";
+import { clearSession, getAuthToken } from "./auth-token-store";
+
+export { getAppConfig, type AppConfig };
+
+/** The service's error reply. `code` keys the error-code catalogue of the interface texts. */
+export interface ApiErrorBody {
+  code: number;
+  message: string;
+}
+
+export const CLIENT_REGION = "US";
+export const CLIENT_REGION_HEADER = "X-Client-Region";
+export const SESSION_TOKEN_HEADER = "jwt-token";
+export const SESSION_CLEANUP_RETRY_WARNING = "Secure session cleanup requires retry.";
+
+/** The session token or null (the same as `getAuthToken`), where addresses or headers are built by hand. */
+export function currentAuthToken(): string | null {
+  return getAuthToken();
+}
+
+export function getClientRegion(): string {
+  return CLIENT_REGION;
+}
+
+export function clientRegionHeaders(): Record<string, string> {
+  return { [CLIENT_REGION_HEADER]: CLIENT_REGION };
+}
+
+/** Sets the query key `client_region` on the given address (the same object). */
+export function withClientRegionParam(url: URL): URL {
+  url.searchParams.set("client_region", CLIENT_REGION);
+  return url;
+}
+
+/** The region header and, when signed in, the session token header, for streamed requests. */
+export function buildAuthHeaders(): Record<string, string> {
+  const headers = clientRegionHeaders();
+  const token = getAuthToken();
+  if (token) headers[SESSION_TOKEN_HEADER] = token;
+  return headers;
+}
+
+/** Whether a failure is an HTTP reply with one of the given statuses. */
+export function hasHttpStatus(error: unknown, ...statuses: number[]): boolean {
+  const status = (error as { response?: { status?: unknown } } | null | undefined)?.response?.status;
+  return typeof status === "number" && statuses.includes(status);
+}
+
+/**
+ * Signs the user out locally after the service refused the session. The
+ * native delete is not awaited; its failure only leaves a console warning
+ * (the page is already signed out).
+ */
+function clearRejectedSession(): void {
+  void clearSession().catch(() => console.warn(SESSION_CLEANUP_RETRY_WARNING));
+}
+
+/** The HTTP client for all REST calls: JSON, cookies included, no time-out. */
+export const apiClient = axios.create({
+  baseURL: getAppConfig().API_BASE_URL,
+  withCredentials: true,
+  timeout: 0,
+});
+
+// The token is read per request, so a sign-in or sign-out takes effect on the
+// next request without rebuilding the client.
+apiClient.interceptors.request.use((config) => {
+  const headers = AxiosHeaders.from(config.headers);
+  headers.set(CLIENT_REGION_HEADER, CLIENT_REGION);
+  const token = getAuthToken();
+  if (token) headers.set(SESSION_TOKEN_HEADER, token);
+  else headers.delete(SESSION_TOKEN_HEADER);
+  config.headers = headers;
+  return config;
+});
+
+apiClient.interceptors.response.use(
+  (response) => response,
+  (error: unknown) => {
+    if (hasHttpStatus(error, 401, 403)) clearRejectedSession();
+    return Promise.reject(error);
+  },
+);
+
+/** A request description: a path under the base address, query `params`, JSON body `data`, further client options. */
+export type ApiRequestConfig<D = unknown> = AxiosRequestConfig<D> & { url: string };
+
+/** Sends one REST request through `apiClient`; rejects with the client's error. */
+export function apiRequest<T = unknown, D = unknown>(config: ApiRequestConfig<D>): Promise<AxiosResponse<T, D>> {
+  return apiClient.request<T, AxiosResponse<T, D>, D>(config);
+}
+
+/** Whether a failure came from the HTTP client (as opposed to any other error). */
+export function isHttpClientError(error: unknown): error is AxiosError<unknown> {
+  return axios.isAxiosError(error);
+}
