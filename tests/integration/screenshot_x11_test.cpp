@@ -327,6 +327,22 @@ TEST_F(ScreenshotX11, PeriodicCaptureEmitsAtTheIntervalAndStops) {
   EXPECT_EQ(logs.lines("[screenshot] mode=auto-fullscreen ").size(), 2u);
 }
 
+TEST(ScreenshotX11Errors, ProtocolErrorsOfOurConnectionsAreRecordedNotFatal) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "DISPLAY is not set: run under scripts/with-test-env";
+  auto display = platform::x11::open_display();
+  ASSERT_TRUE(display.has_value()) << display.error();
+  EXPECT_FALSE(platform::x11::sync_and_take_error(display->get()));
+  // A window that does not exist: without the connection's own hook, Xlib's
+  // default handler would end the process here.
+  XMapWindow(display->get(), 0x1fffff0);
+  XUnmapWindow(display->get(), 0x1fffff1);
+  auto error = platform::x11::sync_and_take_error(display->get());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("BadWindow"), std::string::npos) << *error;
+  // Taken once: the next question finds nothing new.
+  EXPECT_FALSE(platform::x11::sync_and_take_error(display->get()));
+}
+
 // A display server of the test's own, for the visuals and extensions the
 // shared one does not have.
 class OwnXvfb {

@@ -3,17 +3,20 @@
 #include <mutex>
 #include <unordered_map>
 
+// From Xlib's extension interface (Xlibint.h, whose min/max macros clash
+// with the standard library): a per-connection hook for protocol errors.
+extern "C" int (*XESetError(Display* display, int extension,
+                            int (*hook)(Display*, xError*, XExtCodes*, int*)))(Display*, xError*,
+                                                                               XExtCodes*, int*);
+
 namespace brindlow::platform::x11 {
 namespace {
 
-using Handler = int (*)(Display*, XErrorEvent*);
-
 struct Registry {
-  // Recursive: a connection closes with the lock held, and the handler runs
+  // Recursive: a connection closes with the lock held, and the hook runs
   // inside that close on the same thread.
   std::recursive_mutex mutex;
   std::unordered_map<Display*, std::optional<std::string>> errors;
-  Handler previous = nullptr;
 };
 
 Registry& registry() {
@@ -21,36 +24,21 @@ Registry& registry() {
   return *r;
 }
 
-int record_error(Display* display, XErrorEvent* event) {
-  Registry& r = registry();
-  Handler previous = nullptr;
-  {
-    std::lock_guard lock(r.mutex);
-    auto it = r.errors.find(display);
-    if (it != r.errors.end()) {
-      if (!it->second) {
-        char text[256] = {0};
-        XGetErrorText(display, event->error_code, text, sizeof text - 1);
-        it->second = std::string(text) + " (request " + std::to_string(event->request_code) +
-                     "." + std::to_string(event->minor_code) + ")";
-      }
-      return 0;
-    }
-    previous = r.previous;
-  }
-  // Not one of ours: the toolkit's (or Xlib's default) handler decides.
-  return previous ? previous(display, event) : 0;
-}
-
-// (Re)installs the recording handler in front of whatever handler is there.
-// Other code in the process may install a handler of its own for a while and
-// put back the one it found; asserting ours at every new connection keeps
-// the connections opened from then on covered.
-void install_handler() {
-  Handler previous = XSetErrorHandler(&record_error);
-  if (previous == &record_error) return;
+// The per-connection error hook: Xlib calls it before the process-wide
+// handler, and an error it takes never reaches that handler. So the
+// toolkit's handler (and anyone else's) is neither replaced nor consulted.
+int record_error(Display* display, xError* error, XExtCodes*, int* result) {
+  *result = 0;
   std::lock_guard lock(registry().mutex);
-  registry().previous = previous;
+  auto it = registry().errors.find(display);
+  if (it == registry().errors.end()) return False;
+  if (!it->second) {
+    char text[256] = {0};
+    XGetErrorText(display, error->errorCode, text, sizeof text - 1);
+    it->second = std::string(text) + " (request " + std::to_string(error->majorCode) + "." +
+                 std::to_string(error->minorCode) + ")";
+  }
+  return True;
 }
 
 }  // namespace
@@ -68,12 +56,12 @@ void DisplayCloser::operator()(Display* display) const {
 namespace {
 
 Result<DisplayPtr> open(const char* name) {
-  install_handler();
   Display* display = XOpenDisplay(name);
   if (!display) {
     const char* shown = XDisplayName(name);
     return fail(std::string("Cannot open X display \"") + (shown ? shown : "") + "\"");
   }
+  if (XExtCodes* codes = XAddExtension(display)) XESetError(display, codes->extension, &record_error);
   {
     std::lock_guard lock(registry().mutex);
     registry().errors[display] = std::nullopt;
