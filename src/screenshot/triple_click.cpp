@@ -305,6 +305,11 @@ Status stop_triple_click_monitoring() {
   return ok();
 }
 
+Status stop_triple_click_monitoring_if_used() {
+  if (!detector_state()) return ok();
+  return stop_triple_click_monitoring();
+}
+
 TripleClickStatus get_triple_click_monitoring_status() {
   auto shared = detector_state();
   if (!shared) return build_triple_click_status("inactive", std::nullopt);

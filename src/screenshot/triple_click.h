@@ -77,6 +77,11 @@ void emit_triple_click_status(desktop::App& app, std::string phase,
 void handle_triple_click_mouse_event(desktop::App& app, const platform::MouseEvent& event,
                                      const DetectorTimes& times);
 
+// Stops monitoring like stop_triple_click_monitoring, but only once it was
+// ever started or stopped (before that there is nothing to stop, and the
+// status stays "inactive").
+Status stop_triple_click_monitoring_if_used();
+
 bool is_triple_click_enabled();
 Point last_cursor_position();
 

@@ -342,6 +342,9 @@ TEST_F(ScreenshotTripleClick, AFailedListenerReportsAnErrorAndTheNextStartTriesA
 }
 
 TEST_F(ScreenshotTripleClick, APageLoadStopsMonitoring) {
+  // The first page load finds nothing started: the status stays inactive.
+  stop_all_for_page_reload();
+  EXPECT_EQ(get_triple_click_monitoring_status().phase, "inactive");
   start();
   triple_click_at(50, 50);
   stop_all_for_page_reload();
