@@ -269,9 +269,18 @@ void FakeTray::click(MouseButton button, MouseButtonState state) {
 
 namespace {
 FakeBackend* g_last = nullptr;
+std::function<void(FakeBackend&)>& create_hook() {
+  static std::function<void(FakeBackend&)> hook;
+  return hook;
 }
+}  // namespace
 
-FakeBackend::FakeBackend() { g_last = this; }
+void FakeBackend::on_create(std::function<void(FakeBackend&)> hook) { create_hook() = std::move(hook); }
+
+FakeBackend::FakeBackend() {
+  g_last = this;
+  if (create_hook()) create_hook()(*this);
+}
 FakeBackend::~FakeBackend() {
   if (g_last == this) g_last = nullptr;
 }

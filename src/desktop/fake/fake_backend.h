@@ -195,6 +195,9 @@ class FakeBackend final : public Backend {
   // The backend most recently made by make_backend() (for tests that go
   // through code calling make_backend themselves).
   static FakeBackend* last();
+  // Runs for every fake backend made from now on (for test programs that go
+  // through the real start-up routine).
+  static void on_create(std::function<void(FakeBackend&)> hook);
 
  private:
   FakeMainThread main_;
