@@ -614,6 +614,8 @@ namespace x {
 
 bool display_available() { return test_display() != nullptr; }
 
+std::uint64_t root() { return DefaultRootWindow(test_display()); }
+
 bool window_manager_running() {
   Display* dpy = test_display();
   if (!dpy) return false;

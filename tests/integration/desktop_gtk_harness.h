@@ -192,6 +192,7 @@ void remove_tree(const std::string& path);
 // X11 reads on a display connection of the test's own (not GDK's).
 namespace x {
 bool display_available();
+std::uint64_t root();
 // A window manager announces itself on the root window (EWMH).
 bool window_manager_running();
 struct Geometry {

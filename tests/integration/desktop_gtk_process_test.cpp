@@ -110,7 +110,41 @@ std::string read_text(const std::string& path) {
   return ss.str();
 }
 
+// scale: a window at GDK_SCALE 2 reports physical pixels.
+const bool scaled = register_child_mode("scale", [](const std::string&) {
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  HostConfig config;
+  config.window.width = 400;
+  config.window.height = 300;
+  TestHost host(std::move(pages), config);
+  return host.run([](TestHost& h) {
+    desktop::Window& w = h.window();
+    const std::uint64_t id = w.native_handle();
+    (void)w.set_position({600, 400});
+    h.wait_until([&] { auto g = x::geometry(id); return g && g->x == 600 && g->y == 400; });
+    auto g = x::geometry(id);
+    Json out = {{"scale", *w.scale_factor()},
+                {"inner", {w.inner_size()->width, w.inner_size()->height}},
+                {"outer", {w.outer_size()->width, w.outer_size()->height}},
+                {"position", {w.outer_position()->x, w.outer_position()->y}},
+                {"x11", {g ? g->x : -1, g ? g->y : -1, g ? g->width : 0, g ? g->height : 0}}};
+    std::cout << "SCALE=" << out.dump() << std::endl;
+  });
+});
+
 // ------------------------------------------------------------ tests
+
+TEST(DesktopGtkProcess, SizesAndPositionsArePhysicalPixelsAtScale2) {
+  ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
+  auto r = run_child("scale", {{"GDK_SCALE", "2"}});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  auto at = r.out.find("SCALE=");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  Json got = Json::parse(r.out.substr(at + 6, r.out.find('\n', at) - at - 6));
+  EXPECT_EQ(got, Json::parse(R"({"scale": 2.0, "inner": [800, 600], "outer": [800, 600],
+                                "position": [600, 400], "x11": [600, 400, 800, 600]})"));
+}
 
 TEST(DesktopGtkProcess, LocalStorageSurvivesARestart) {
   ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";

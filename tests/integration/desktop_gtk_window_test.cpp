@@ -73,6 +73,28 @@ TEST(DesktopGtkWindow, MainOpensUndecoratedTransparentAt1280x900) {
   EXPECT_EQ(code, 0);
 }
 
+TEST(DesktopGtkWindow, AWindowTooBigForTheWorkAreaIsFittedIntoIt) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  HostConfig config;
+  config.window.width = 4000;
+  config.window.height = 3000;
+  TestHost host(std::move(pages), config);
+  int code = host.run([](TestHost& h) {
+    auto area = x::cardinals(x::root(), "_NET_WORKAREA");
+    ASSERT_TRUE(area && area->size() >= 4) << "the window manager publishes no work area";
+    const long ax = (*area)[0], ay = (*area)[1], aw = (*area)[2], ah = (*area)[3];
+    const std::uint64_t id = h.window().native_handle();
+    EXPECT_TRUE(h.wait_until([&] {
+      auto g = x::geometry(id);
+      return g && g->x >= ax && g->y >= ay && g->x + static_cast<long>(g->width) <= ax + aw &&
+             g->y + static_cast<long>(g->height) <= ay + ah && g->width == aw && g->height == ah;
+    })) << "work area " << ax << "," << ay << " " << aw << "x" << ah;
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST(DesktopGtkWindow, StateChangesTakeEffectAndReadBackAsTheWindowManagerSeesThem) {
   require_window_manager();
   TestPages pages;
