@@ -1,0 +1,137 @@
+// A small W3C WebDriver client for the real desktop host: starts
+// WebKitWebDriver, opens a session whose browser is our program, and runs
+// scripts in its page.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, rmSync, mkdirSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const root = new URL("../../", import.meta.url).pathname;
+export const program =
+  process.env.BRINDLOW_EXECUTABLE ?? join(process.env.BUILD_DIR ?? join(root, "build"), "brindlow");
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => resolve(port));
+    });
+    s.on("error", reject);
+  });
+}
+
+export async function waitFor<T>(what: string, probe: () => Promise<T | undefined | null | false>, timeoutMs = 20000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let last: unknown;
+  for (;;) {
+    try {
+      const v = await probe();
+      if (v) return v as T;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ""}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+export interface DesktopSession {
+  /** Runs an async script in the page: `done` is the last argument. */
+  executeAsync<T>(body: string, ...args: unknown[]): Promise<T>;
+  execute<T>(body: string, ...args: unknown[]): Promise<T>;
+  /** The program's private folders (runtime, data), kept across restarts. */
+  home: string;
+  close(): Promise<void>;
+}
+
+export interface SessionOptions {
+  /** Reuse the private folders of an earlier session (a restart). */
+  home?: string;
+  env?: Record<string, string>;
+}
+
+export async function startDesktop(options: SessionOptions = {}): Promise<DesktopSession> {
+  const home = options.home ?? mkdtempSync(join(tmpdir(), "brindlow-desktop-"));
+  for (const d of ["runtime", "data", "cache", "config"]) mkdirSync(join(home, d), { recursive: true, mode: 0o700 });
+  const port = await freePort();
+  const driver: ChildProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: {
+      ...process.env,
+      XDG_RUNTIME_DIR: join(home, "runtime"),
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      BRINDLOW_AUTOMATION: "1",
+      ...options.env,
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+    // Its own process group, so closing ends the driver and the program it
+    // started together (the program keeps running in the tray otherwise).
+    detached: true,
+  });
+  let driverLog = "";
+  driver.stdout?.on("data", (d) => (driverLog += d));
+  driver.stderr?.on("data", (d) => (driverLog += d));
+  const base = `http://127.0.0.1:${port}`;
+  const request = async (method: string, path: string, body?: unknown) => {
+    const res = await fetch(base + path, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await res.json()) as { value: unknown };
+    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  };
+  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok, 15000);
+  let sessionId: string;
+  try {
+    const created = (await request("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: program, args: [] },
+        },
+      },
+    })) as { sessionId: string };
+    sessionId = created.sessionId;
+  } catch (e) {
+    process.kill(-(driver.pid as number), "SIGKILL");
+    throw new Error(`${String(e)}\n${driverLog}`);
+  }
+  const session: DesktopSession = {
+    home,
+    async execute<T>(body: string, ...args: unknown[]) {
+      return (await request("POST", `/session/${sessionId}/execute/sync`, { script: body, args })) as T;
+    },
+    async executeAsync<T>(body: string, ...args: unknown[]) {
+      return (await request("POST", `/session/${sessionId}/execute/async`, { script: body, args })) as T;
+    },
+    async close() {
+      try {
+        await request("DELETE", `/session/${sessionId}`);
+      } catch {
+        // the program may already have ended
+      }
+      const group = -(driver.pid as number);
+      try {
+        process.kill(group, "SIGTERM");
+      } catch {
+        // already gone
+      }
+      await waitFor("the program to end", async () => {
+        try {
+          process.kill(group, 0);
+          return false;
+        } catch {
+          return true;
+        }
+      }).catch(() => process.kill(group, "SIGKILL"));
+      if (!options.home) rmSync(home, { recursive: true, force: true });
+    },
+  };
+  // The page must have loaded its main script before tests talk to it.
+  await waitFor("the page", () => session.execute<boolean>("return document.readyState === 'complete'"));
+  return session;
+}
