@@ -226,7 +226,7 @@ void PacketConverter::deliver(desktop::App& app, const platform::AudioBuffer& bu
                               const MixFormat& mix) {
   decode_mono(buffer.data, buffer.frames, buffer.silent, mix, mono_);
   if (mono_.empty()) return;
-  resample_to_16k(mono_, mix.sample_rate, resampled_);
+  resampler_.run(mono_, mix.sample_rate, resampled_);
   samples_to_pcm16le(resampled_, pcm_);
   write_pcm_array(pcm_, array_);
   writer_.write(array_, payload_);

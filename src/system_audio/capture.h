@@ -73,6 +73,7 @@ class PacketConverter {
  private:
   AudioSource source_;
   NativeAudioDataWriter writer_;
+  ResamplePlan resampler_;
   std::vector<float> mono_;
   std::vector<float> resampled_;
   std::vector<std::uint8_t> pcm_;

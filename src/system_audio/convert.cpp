@@ -35,27 +35,36 @@ inline float read_i32(const std::uint8_t* p) {
   return static_cast<float>(v) / 2147483648.0f;
 }
 
+// Dividing by a power of two is the same as multiplying by its reciprocal
+// (exactly, in binary floating point); other channel counts divide.
+inline bool power_of_two(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
 // Mixes frames whose channels all lie inside the frame (the usual case), with
 // the sample reader fixed at compile time.
 template <float (*Read)(const std::uint8_t*), std::size_t Bytes>
 void mix_frames(const std::uint8_t* data, std::uint32_t frames, std::size_t channels,
                 std::size_t block_align, float* out) {
   const float divisor = static_cast<float>(channels);
-  if (channels == 2) {
+  if (channels == 1) {
     for (std::uint32_t f = 0; f < frames; ++f) {
-      const std::uint8_t* frame = data + static_cast<std::size_t>(f) * block_align;
-      float sum = 0.0f;
-      sum += Read(frame);
-      sum += Read(frame + Bytes);
-      out[f] = sum / divisor;
+      out[f] = Read(data + static_cast<std::size_t>(f) * block_align);
     }
     return;
   }
+  if (channels == 2) {
+    for (std::uint32_t f = 0; f < frames; ++f) {
+      const std::uint8_t* frame = data + static_cast<std::size_t>(f) * block_align;
+      out[f] = (Read(frame) + Read(frame + Bytes)) * 0.5f;
+    }
+    return;
+  }
+  const bool exact_reciprocal = power_of_two(channels);
+  const float reciprocal = 1.0f / divisor;
   for (std::uint32_t f = 0; f < frames; ++f) {
     const std::uint8_t* frame = data + static_cast<std::size_t>(f) * block_align;
     float sum = 0.0f;
     for (std::size_t c = 0; c < channels; ++c) sum += Read(frame + c * Bytes);
-    out[f] = sum / divisor;
+    out[f] = exact_reciprocal ? sum * reciprocal : sum / divisor;
   }
 }
 
@@ -157,19 +166,16 @@ void decode_mono(const std::uint8_t* data, std::uint32_t frames, bool silent,
   }
 }
 
-void resample_to_16k(std::span<const float> samples, std::uint32_t sample_rate,
-                     std::vector<float>& out) {
-  out.clear();
-  const std::size_t n = samples.size();
-  if (n == 0) return;
-  if (sample_rate == kOutputSampleRate) {
-    out.assign(samples.begin(), samples.end());
-    return;
-  }
+void ResamplePlan::prepare(std::size_t n, std::uint32_t sample_rate) {
+  if (n == n_ && sample_rate == rate_) return;
+  n_ = n;
+  rate_ = sample_rate;
+  taps_.clear();
+  if (n == 0 || sample_rate == kOutputSampleRate) return;
   const double ratio = static_cast<double>(kOutputSampleRate) / static_cast<double>(sample_rate);
   const auto length =
       std::max<std::size_t>(static_cast<std::size_t>(std::ceil(static_cast<double>(n) * ratio)), 1);
-  out.resize(length);
+  taps_.resize(length);
   const std::size_t last = n - 1;
   for (std::size_t i = 0; i < length; ++i) {
     const double pos = static_cast<double>(i) / ratio;
@@ -177,9 +183,33 @@ void resample_to_16k(std::span<const float> samples, std::uint32_t sample_rate,
     if (k > last) k = last;
     const std::size_t next = std::min(k + 1, last);
     const double frac = pos - static_cast<double>(k);
-    out[i] = static_cast<float>(static_cast<double>(samples[k]) * (1.0 - frac) +
-                                static_cast<double>(samples[next]) * frac);
+    taps_[i] = Tap{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(next), 1.0 - frac, frac};
   }
+}
+
+void ResamplePlan::run(std::span<const float> samples, std::uint32_t sample_rate,
+                       std::vector<float>& out) {
+  out.clear();
+  if (samples.empty()) return;
+  if (sample_rate == kOutputSampleRate) {
+    out.assign(samples.begin(), samples.end());
+    return;
+  }
+  prepare(samples.size(), sample_rate);
+  out.resize(taps_.size());
+  const float* s = samples.data();
+  float* dst = out.data();
+  for (std::size_t i = 0; i < taps_.size(); ++i) {
+    const Tap& t = taps_[i];
+    dst[i] = static_cast<float>(static_cast<double>(s[t.k]) * t.keep +
+                                static_cast<double>(s[t.next]) * t.frac);
+  }
+}
+
+void resample_to_16k(std::span<const float> samples, std::uint32_t sample_rate,
+                     std::vector<float>& out) {
+  ResamplePlan plan;
+  plan.run(samples, sample_rate, out);
 }
 
 std::vector<float> resample_to_16k(std::span<const float> samples, std::uint32_t sample_rate) {
@@ -191,17 +221,15 @@ std::vector<float> resample_to_16k(std::span<const float> samples, std::uint32_t
 void samples_to_pcm16le(std::span<const float> samples, std::vector<std::uint8_t>& out) {
   out.resize(samples.size() * 2);
   std::uint8_t* dst = out.data();
-  for (float x : samples) {
-    std::int16_t v = 0;
-    if (!std::isnan(x)) {
-      x = std::clamp(x, -1.0f, 1.0f);
-      float scaled = x < 0.0f ? x * 32768.0f : x * 32767.0f;
-      scaled = std::clamp(scaled, -32768.0f, 32767.0f);
-      v = static_cast<std::int16_t>(scaled);  // truncates toward zero
-    }
-    const auto u = static_cast<std::uint16_t>(v);
-    *dst++ = static_cast<std::uint8_t>(u & 0xFF);
-    *dst++ = static_cast<std::uint8_t>(u >> 8);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    float x = samples[i];
+    x = x == x ? x : 0.0f;  // NaN gives 0
+    x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
+    // In [-1, 1] the products stay within [-32768, 32767].
+    const float scaled = x < 0.0f ? x * 32768.0f : x * 32767.0f;
+    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(scaled));  // toward zero
+    dst[2 * i] = static_cast<std::uint8_t>(u & 0xFF);
+    dst[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
   }
 }
 

@@ -47,6 +47,23 @@ void decode_mono(const std::uint8_t* data, std::uint32_t frames, bool silent,
 // packets. A rate of 16,000 passes the samples unchanged.
 void resample_to_16k(std::span<const float> samples, std::uint32_t sample_rate,
                      std::vector<float>& out);
+
+// The same resampler with its interpolation positions kept for the last
+// packet length and rate (a capture's packets all have the same length).
+class ResamplePlan {
+ public:
+  void run(std::span<const float> samples, std::uint32_t sample_rate, std::vector<float>& out);
+
+ private:
+  struct Tap {
+    std::uint32_t k, next;
+    double keep, frac;  // 1 - frac, frac
+  };
+  void prepare(std::size_t n, std::uint32_t sample_rate);
+  std::size_t n_ = 0;
+  std::uint32_t rate_ = 0;
+  std::vector<Tap> taps_;
+};
 std::vector<float> resample_to_16k(std::span<const float> samples, std::uint32_t sample_rate);
 
 // Clamps to [-1, 1], scales by 32,768 below 0 and 32,767 otherwise, truncates

@@ -15,9 +15,10 @@ std::string dump(const ordered_json& value) {
   return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-// "-128," ... "127," for every byte value, with its length.
+// "-128," ... "127," for every byte value, padded to 8 bytes so each is
+// written with one fixed-size copy, with its length.
 struct ByteTexts {
-  std::array<std::array<char, 5>, 256> text{};
+  std::array<std::array<char, 8>, 256> text{};
   std::array<std::uint8_t, 256> length{};
   ByteTexts() {
     for (int b = 0; b < 256; ++b) {
@@ -40,12 +41,21 @@ std::string json_string(std::string_view text) { return dump(ordered_json(std::s
 
 void write_pcm_array(std::span<const std::uint8_t> bytes, std::string& out) {
   const ByteTexts& t = byte_texts();
-  out.resize(2 + bytes.size() * 5);
+  // At most 5 characters a byte, and room for the last 8-byte copy.
+  out.resize(2 + bytes.size() * 5 + 8);
   char* p = out.data();
   *p++ = '[';
-  for (std::uint8_t b : bytes) {
-    std::memcpy(p, t.text[b].data(), 5);  // fixed-size copy; only length[b] counts
-    p += t.length[b];
+  // Two bytes a step: one length addition per pair keeps the chain short.
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const std::uint8_t lo = bytes[i], hi = bytes[i + 1];
+    std::memcpy(p, t.text[lo].data(), 8);  // only length[lo] of them count
+    std::memcpy(p + t.length[lo], t.text[hi].data(), 8);
+    p += t.length[lo] + t.length[hi];
+  }
+  if (i < bytes.size()) {
+    std::memcpy(p, t.text[bytes[i]].data(), 8);
+    p += t.length[bytes[i]];
   }
   if (!bytes.empty()) --p;  // the last comma
   *p++ = ']';
