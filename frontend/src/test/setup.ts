@@ -1,6 +1,10 @@
 import "@testing-library/jest-dom/vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { afterEach } from "vitest";
+
+// Pages load on first use; on a busy machine that can take seconds, so the
+// polling queries (findBy…, waitFor) wait up to 10 s for their condition.
+configure({ asyncUtilTimeout: 10_000 });
 
 // Tests that drive React roots themselves (startApp) use React's act.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

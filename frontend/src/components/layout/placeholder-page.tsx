@@ -13,12 +13,13 @@ import { pageTitleFor, pageTitleText } from "./page-titles";
 
 export const NOT_BUILT_NOTICE = "This page is not built yet.";
 
-export function PlaceholderPage({ children }: { children?: ReactNode }) {
+/** `route` names the route whose page this stands for. */
+export function PlaceholderPage({ route, children }: { route: string; children?: ReactNode }) {
   const { t } = useTranslation();
   const location = useLocation();
   const title = pageTitleText(pageTitleFor(location.pathname, isWrittenTestSession(location.pathname, location.search)), t);
   return (
-    <PageContainer data-slot="placeholder-page">
+    <PageContainer data-slot="placeholder-page" data-route={route}>
       <PageHeader title={title} icon={<ConstructionIcon />} />
       <EmptyState icon={<ConstructionIcon />} title={NOT_BUILT_NOTICE} description={`${location.pathname} is part of the shell, but its page comes later.`} />
       {children}

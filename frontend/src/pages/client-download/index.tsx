@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** The desktop client download. NOT BUILT YET. */
 export default function ClientDownloadPage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/client-download" />;
 }

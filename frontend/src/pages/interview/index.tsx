@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** The interview records. NOT BUILT YET. */
 export default function InterviewRecordsPage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/interview" />;
 }

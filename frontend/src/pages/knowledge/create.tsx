@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** A new knowledge group. NOT BUILT YET. */
 export default function KnowledgeCreatePage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/knowledge/create" />;
 }

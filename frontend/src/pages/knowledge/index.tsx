@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** The knowledge base. NOT BUILT YET. */
 export default function KnowledgePage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/knowledge" />;
 }

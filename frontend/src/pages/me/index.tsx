@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** The profile. NOT BUILT YET. */
 export default function MePage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/me" />;
 }

@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** One resume. NOT BUILT YET. */
 export default function ResumePage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/resume/:slug" />;
 }

@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** The resume diagnosis. NOT BUILT YET. */
 export default function ResumeDiagnosisPage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/resume/diagnose" />;
 }

@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** The diagnosis history. NOT BUILT YET. */
 export default function ResumeDiagnosisHistoryPage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/resume/diagnosis-history" />;
 }

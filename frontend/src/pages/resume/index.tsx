@@ -2,5 +2,5 @@ import { PlaceholderPage } from "@/components/layout/placeholder-page";
 
 /** The resumes. NOT BUILT YET. */
 export default function ResumesPage() {
-  return <PlaceholderPage />;
+  return <PlaceholderPage route="/resume" />;
 }
