@@ -37,9 +37,10 @@ namespace {
 using namespace brindlow;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 5;
-constexpr int kCallsPerRound = 1000;
-constexpr int kWarmup = 100;  // calls dropped at the start of every round
+constexpr int kRounds = 12;
+constexpr int kCallsPerRound = 500;
+constexpr int kWarmup = 50;  // calls dropped at the start of every round
+constexpr int kDirectCalls = 20000;
 constexpr int kEvents = 3000;
 constexpr int kEventRounds = 3;
 
@@ -214,6 +215,35 @@ void run_bench(desktop::App& app) {
   if (bare.median_ms > 0) {
     std::printf("  ratio ours/bare: median %.2fx  p99 %.2fx  (target: within 1.2x)\n",
                 ours.median_ms / bare.median_ms, ours.p99_ms / bare.p99_ms);
+  }
+
+  // The host's own work per call, without the page and the IPC: the message
+  // text handed to the bridge as the message handler does, up to the reply
+  // text.
+  {
+    const std::string& script = gtk_window->hooks().user_script;
+    const std::string marker = "var KEY = \"";
+    auto at = script.find(marker);
+    if (at != std::string::npos) {
+      std::string key = script.substr(at + marker.size(), 64);
+      std::string text = "{\"key\":\"" + key +
+                         "\",\"cmd\":\"set_dock_icon_visible\",\"args\":{\"visible\":true}}";
+      std::string uri = "brindlow://localhost/index.html";
+      std::size_t replies = 0;
+      std::string last;
+      auto before = stamps.bridge.size();
+      auto t0 = Clock::now();
+      for (int i = 0; i < kDirectCalls; ++i) {
+        gtk_window->hooks().on_message(text, uri, [&](std::string reply) {
+          ++replies;
+          last = std::move(reply);
+        });
+      }
+      double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / kDirectCalls;
+      stamps.bridge.resize(before);
+      std::printf("  host-side work of our bridge per call (no page, no IPC): %.2f us (%zu replies, %s)\n",
+                  us, replies, last.c_str());
+    }
   }
 
   // ---- events
