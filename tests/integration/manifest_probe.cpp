@@ -81,6 +81,7 @@ int ProbeHost::run(const std::function<void(ProbeHost&)>& body) {
     if (w.label != "main") continue;
     w.page = config_.page;
     if (config_.drag_drop) w.drag_drop = *config_.drag_drop;
+    if (config_.always_on_top) w.always_on_top = *config_.always_on_top;
   }
 
   desktop::Builder builder(desktop::make_backend());

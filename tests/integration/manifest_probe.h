@@ -28,8 +28,9 @@ struct ProbeConfig {
   std::string page = "index.html";
   // Origins admitted besides the program's policy (frame-src and connect-src).
   std::vector<std::string> extra_sources;
-  // Overrides the manifest's file drag-and-drop setting.
+  // Overrides the manifest's file drag-and-drop and always-on-top settings.
   std::optional<bool> drag_drop;
+  std::optional<bool> always_on_top;
   // Website data folder base (XDG_DATA_HOME); empty: a fresh temporary one.
   std::string data_home;
   // Serve the program's own embedded front end instead of the probe pages.

@@ -177,7 +177,8 @@ const bool drag_source_registered = gtk_test::register_child_mode("manifest-drag
 // returns the page's drop counters.
 std::optional<Json> drop_a_file(bool drag_drop) {
   std::optional<Json> drops;
-  ProbeHost host({.page = "page.html?probe=drop", .drag_drop = drag_drop});
+  // Kept above other windows so that nothing else is under the drop point.
+  ProbeHost host({.page = "page.html?probe=drop", .drag_drop = drag_drop, .always_on_top = true});
   host.run([&](ProbeHost& h) {
     if (!h.report("drop-ready")) {
       ADD_FAILURE() << "the drop page did not start";
