@@ -13,6 +13,7 @@ import { resume } from "./resume";
 import { knowledge } from "./knowledge";
 import { hotwords } from "./hotwords";
 import { error } from "./error";
+import { clientErrors } from "./clientErrors";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -34,7 +35,8 @@ export const en = {
   resume,
   knowledge,
   hotwords,
-  error,
+  // The client errors' texts are kept apart and live under error.client.
+  error: { ...error, client: clientErrors },
 };
 
 export type EnglishTextTree = typeof en;

@@ -15,6 +15,7 @@ import { resume } from "./resume";
 import { knowledge } from "./knowledge";
 import { hotwords } from "./hotwords";
 import { error } from "./error";
+import { clientErrors } from "./clientErrors";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -32,5 +33,6 @@ export const zh = {
   resume,
   knowledge,
   hotwords,
-  error,
+  // The client errors' texts are kept apart and live under error.client.
+  error: { ...error, client: clientErrors },
 } satisfies UiTextTree<EnglishTextTree>;
