@@ -78,13 +78,14 @@ class AppImpl final : public App {
   AppImpl(std::unique_ptr<Backend> backend, Context context,
           std::vector<std::unique_ptr<Facility>> facilities,
           std::unordered_map<std::type_index, std::shared_ptr<void>> states, SetupHook setup,
-          CommandHandler commands)
+          CommandHandler commands, PageLoadHook page_load)
       : backend_(std::move(backend)),
         context_(std::move(context)),
         facilities_(std::move(facilities)),
         states_(std::move(states)),
         setup_(std::move(setup)),
         commands_(std::move(commands)),
+        page_load_(std::move(page_load)),
         key_(make_bridge_key()) {}
 
   MainThread& main_thread() override { return backend_->main_thread(); }
@@ -242,11 +243,15 @@ class AppImpl final : public App {
       }
     }
     hooks.user_script = std::move(script);
+    hooks.storage_name = context_.identifier;
     hooks.on_message = [this, label](std::string text, std::string uri,
                                      std::function<void(std::string)> reply) {
       handle_message(label, std::move(text), uri, std::move(reply));
     };
     hooks.allow_navigation = [](const std::string& uri) { return is_local_origin(uri); };
+    hooks.on_load_started = [this, label](const std::string& uri) {
+      if (page_load_) page_load_(*this, label, uri);
+    };
     hooks.serve = [this](const std::string& path, const std::optional<std::string>& range) {
       return serve(path, range);
     };
@@ -262,6 +267,7 @@ class AppImpl final : public App {
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
   SetupHook setup_;
   CommandHandler commands_;
+  PageLoadHook page_load_;
   std::string key_;
   std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<Window>> windows_;
@@ -452,6 +458,7 @@ struct Builder::Impl {
   std::vector<std::string> errors;
   SetupHook setup;
   CommandHandler commands;
+  PageLoadHook page_load;
 };
 
 Builder::Builder(std::unique_ptr<Backend> backend) : impl_(std::make_unique<Impl>()) {
@@ -484,6 +491,11 @@ Builder& Builder::commands(CommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::on_page_load(PageLoadHook hook) {
+  impl_->page_load = std::move(hook);
+  return *this;
+}
+
 Result<std::unique_ptr<Application>> Builder::build(Context context) {
   if (!impl_->errors.empty()) return fail(impl_->errors.front());
   if (!impl_->backend) return fail("no backend");
@@ -491,7 +503,8 @@ Result<std::unique_ptr<Application>> Builder::build(Context context) {
   impl_->facilities.insert(impl_->facilities.begin(), std::make_unique<CoreFacility>());
   auto app = std::make_unique<AppImpl>(std::move(impl_->backend), std::move(context),
                                        std::move(impl_->facilities), std::move(impl_->states),
-                                       std::move(impl_->setup), std::move(impl_->commands));
+                                       std::move(impl_->setup), std::move(impl_->commands),
+                                       std::move(impl_->page_load));
   if (auto s = app->initialize_facilities(); !s) return fail(s.error());
   return std::unique_ptr<Application>(new ApplicationImpl(std::move(app)));
 }

@@ -95,6 +95,9 @@ class App {
 // returns true it guarantees exactly one reply.
 using CommandHandler = std::function<bool(App& app, Invocation& call)>;
 using SetupHook = std::function<Status(App& app)>;
+// Runs on the main thread whenever a window's page starts loading (the first
+// load too): window label and address.
+using PageLoadHook = std::function<void(App& app, const std::string& window, const std::string& uri)>;
 
 enum class RunEvent { ready, exit_requested, exit };
 
@@ -125,6 +128,7 @@ class Builder {
 
   Builder& setup(SetupHook hook);
   Builder& commands(CommandHandler handler);
+  Builder& on_page_load(PageLoadHook hook);
 
   // Initialises the facilities in registration order. A facility may end the
   // process during its initialisation (the single-instance guard does).

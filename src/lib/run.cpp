@@ -14,6 +14,8 @@
 #include "desktop/facilities.h"
 #include "lib/commands.h"
 #include "manifest.h"
+#include "screenshot/screenshot.h"
+#include "system_audio/system_audio.h"
 #include "tray/tray.h"
 #include "window_privacy/window_privacy.h"
 #include "window_shortcut/window_shortcut.h"
@@ -86,6 +88,17 @@ void on_second_instance(desktop::App& app, const std::vector<std::string>& args,
   }
 }
 
+void on_page_load(desktop::App&, const std::string& window, const std::string&) {
+  if (window != "main") return;
+  // No capture outlives the page that asked for it: a reload or a navigation
+  // of the main page stops the periodic screenshots, triple-click monitoring
+  // and both audio sources.
+  screenshot::stop_all_for_page_reload();
+  for (const char* source : {"system", "microphone"}) {
+    (void)system_audio::stop_audio_capture(source, std::nullopt);
+  }
+}
+
 Status setup_app(desktop::App& app) {
   if (auto s = tray::create_tray(app); !s) return s;
   window_privacy::apply_protection_at_startup(app);
@@ -106,7 +119,8 @@ desktop::Builder make_builder(std::unique_ptr<desktop::Backend> backend) {
             on_second_instance(app, args, cwd);
           }))
       .setup(setup_app)
-      .commands(dispatch_command);
+      .commands(dispatch_command)
+      .on_page_load(on_page_load);
   return builder;
 }
 

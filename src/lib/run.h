@@ -15,6 +15,9 @@ namespace brindlow::lib {
 // The setup hook: tray, start-up protection, close-to-tray hook.
 Status setup_app(desktop::App& app);
 
+// Stops every capture when the main window's page starts a new load.
+void on_page_load(desktop::App& app, const std::string& window, const std::string& uri);
+
 // The single-instance callback in the first instance (main thread).
 void on_second_instance(desktop::App& app, const std::vector<std::string>& args,
                         const std::string& cwd);

@@ -197,3 +197,24 @@ TEST(Bridge, OriginAndKeyChecks) {
 
 }  // namespace
 }  // namespace brindlow
+
+namespace brindlow {
+namespace {
+
+TEST(PageLoad, TheHookSeesEveryLoadOfAWindowsPage) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  std::vector<std::string> seen;
+  b.on_page_load([&](desktop::App&, const std::string& window, const std::string& uri) {
+    seen.push_back(window + " " + uri);
+  });
+  host.run(b, testing::test_context(), [&](desktop::App&) {
+    host.main_window()->hooks.on_load_started("brindlow://localhost/");
+    host.main_window()->hooks.on_load_started("brindlow://localhost/interview/7");
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"main brindlow://localhost/",
+                                            "main brindlow://localhost/interview/7"}));
+}
+
+}  // namespace
+}  // namespace brindlow
