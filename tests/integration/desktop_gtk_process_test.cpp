@@ -92,13 +92,21 @@ const bool open_display = register_child_mode("open-display", [](const std::stri
 });
 
 // automation: the host as WebDriver starts it; runs until the driver ends it.
-const bool automation = register_child_mode("automation", [](const std::string&) {
+const bool automation = register_child_mode("automation", [](const std::string& argument) {
   TestPages pages;
   pages.html("/index.html", kIndex);
   TestHost host(std::move(pages));
   const std::string report = std::string(std::getenv("XDG_DATA_HOME")) + "/host-report";
   std::ofstream(report) << getpid() << " running" << std::endl;
-  int code = host.run([](TestHost& h) { h.wait_until([&] { return h.window().closed(); }, 90s); });
+  int code = host.run([&](TestHost& h) {
+    if (argument == "keep-open") {
+      h.window().set_close_handler([&] {
+        std::ofstream(report) << getpid() << " close refused" << std::endl;
+        return desktop::CloseAction::keep_open;
+      });
+    }
+    h.wait_until([&] { return h.window().closed(); }, 90s);
+  });
   std::ofstream(report) << getpid() << " ended " << code << std::endl;
   return code;
 });
@@ -213,85 +221,100 @@ TEST(DesktopGtkWebDriver, AutomationNeedsBothTheDriverAndTheExplicitSwitch) {
   unsetenv("BRINDLOW_AUTOMATION");
 }
 
-// WebKitWebDriver starts this binary as the host and drives its page.
+// WebKitWebDriver starts this binary as the host and drives its page. Ending
+// the session closes the driver's browsing context: a close request to window
+// "main" that its close handler decides (without one the window closes and
+// this host ends; with one that keeps it open, the host lives until the
+// driver stops and takes it down).
 TEST(DesktopGtkWebDriver, TheDriverRunsScriptsThatCallTheBridge) {
   ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
   const char* driver_path = "/usr/bin/WebKitWebDriver";
   ASSERT_TRUE(std::filesystem::exists(driver_path)) << "needs WebKitWebDriver (webkit2gtk-driver)";
 
-  const int port = free_port();
-  const std::string data_home = make_temp_dir("brindlow-gtk-webdriver");
-  // The driver passes its environment on to the host it starts.
-  std::map<std::string, std::string> env = {{"BRINDLOW_AUTOMATION", "1"},
-                                            {"BRINDLOW_GTK_TEST_CHILD", "automation"},
-                                            {"XDG_DATA_HOME", data_home}};
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) {
-    std::string kv = *e;
-    if (!env.contains(kv.substr(0, kv.find('=')))) env_strings.push_back(kv);
-  }
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string port_arg = "--port=" + std::to_string(port);
-  std::vector<char*> argv = {const_cast<char*>(driver_path), port_arg.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t driver = 0;
-  ASSERT_EQ(posix_spawn(&driver, driver_path, &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  for (const std::string mode : {"automation", "automation:keep-open"}) {
+    SCOPED_TRACE(mode);
+    const int port = free_port();
+    const std::string data_home = make_temp_dir("brindlow-gtk-webdriver");
+    const std::string report = data_home + "/host-report";
+    // The driver passes its environment on to the host it starts.
+    std::map<std::string, std::string> env = {{"BRINDLOW_AUTOMATION", "1"},
+                                              {"BRINDLOW_GTK_TEST_CHILD", mode},
+                                              {"XDG_DATA_HOME", data_home}};
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      if (!env.contains(kv.substr(0, kv.find('=')))) env_strings.push_back(kv);
+    }
+    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string port_arg = "--port=" + std::to_string(port);
+    std::vector<char*> argv = {const_cast<char*>(driver_path), port_arg.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t driver = 0;
+    ASSERT_EQ(posix_spawn(&driver, driver_path, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct StopDriver {
+      pid_t pid;
+      ~StopDriver() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+      }
+    };
+    std::unique_ptr<StopDriver> stop(new StopDriver{driver});
 
-  auto stop_driver = [&] {
-    kill(driver, SIGTERM);
-    int status = 0;
-    waitpid(driver, &status, 0);
+    ASSERT_TRUE(wait_for([&] { return http_call(port, "GET", "/status", "", 2s).has_value(); }, 20s))
+        << "WebKitWebDriver did not start";
+
+    std::vector<std::string> command = child_command_line();
+    Json args = Json::array();
+    for (std::size_t i = 1; i < command.size(); ++i) args.push_back(command[i]);
+    Json capabilities = {
+        {"capabilities",
+         {{"alwaysMatch",
+           {{"webkitgtk:browserOptions", {{"binary", command[0]}, {"args", args}}}}}}}};
+    auto session = http_call(port, "POST", "/session", capabilities.dump());
+    ASSERT_TRUE(session.has_value());
+    ASSERT_EQ(session->status, 200) << session->body;
+    const std::string id = Json::parse(session->body)["value"]["sessionId"];
+    ASSERT_FALSE(id.empty()) << session->body;
+
+    auto url = http_call(port, "GET", "/session/" + id + "/url");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(Json::parse(url->body)["value"], "brindlow://localhost/index.html") << url->body;
+
+    Json script = {{"script", R"(
+        const done = arguments[arguments.length - 1];
+        window.__BRINDLOW_HOST__.invoke("test.echo", {from: "webdriver", n: 7})
+          .then((v) => done({ok: true, v}), (e) => done({ok: false, e: String(e)}));)"},
+                   {"args", Json::array()}};
+    auto result = http_call(port, "POST", "/session/" + id + "/execute/async", script.dump());
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->status, 200) << result->body;
+    EXPECT_EQ(Json::parse(result->body)["value"],
+              Json::parse(R"({"ok": true, "v": {"from": "webdriver", "n": 7}})"));
+
+    auto closed = http_call(port, "DELETE", "/session/" + id);
+    ASSERT_TRUE(closed.has_value());
+    // A window that stays open is reported back as "no such window".
+    EXPECT_EQ(closed->status, mode == "automation" ? 200 : 404) << closed->body;
+    const std::string expected = mode == "automation" ? " ended 0" : " close refused";
+    EXPECT_TRUE(wait_for([&] { return read_text(report).find(expected) != std::string::npos; }, 20s))
+        << read_text(report);
+
+    const pid_t host = std::atoi(read_text(report).c_str());
+    stop.reset();
+    EXPECT_TRUE(wait_for([&] {
+      std::ifstream stat("/proc/" + std::to_string(host) + "/stat");
+      std::string pid_text, name, state;
+      return !(stat >> pid_text >> name >> state) || state == "Z";
+    }, 20s)) << "the host outlived the driver";
     remove_tree(data_home);
-  };
-
-  // The driver listens.
-  ASSERT_TRUE(wait_for([&] { return http_call(port, "GET", "/status", "", 2s).has_value(); }, 20s))
-      << "WebKitWebDriver did not start";
-
-  std::vector<std::string> command = child_command_line();
-  Json args = Json::array();
-  for (std::size_t i = 1; i < command.size(); ++i) args.push_back(command[i]);
-  Json capabilities = {
-      {"capabilities",
-       {{"alwaysMatch",
-         {{"webkitgtk:browserOptions", {{"binary", command[0]}, {"args", args}}}}}}}};
-  auto session = http_call(port, "POST", "/session", capabilities.dump());
-  ASSERT_TRUE(session.has_value());
-  ASSERT_EQ(session->status, 200) << session->body;
-  const Json created = Json::parse(session->body);
-  const std::string id = created["value"]["sessionId"];
-  ASSERT_FALSE(id.empty()) << session->body;
-
-  auto url = http_call(port, "GET", "/session/" + id + "/url");
-  ASSERT_TRUE(url.has_value());
-  EXPECT_EQ(Json::parse(url->body)["value"], "brindlow://localhost/index.html") << url->body;
-
-  Json script = {{"script", R"(
-      const done = arguments[arguments.length - 1];
-      window.__BRINDLOW_HOST__.invoke("test.echo", {from: "webdriver", n: 7})
-        .then((v) => done({ok: true, v}), (e) => done({ok: false, e: String(e)}));)"},
-                 {"args", Json::array()}};
-  auto result = http_call(port, "POST", "/session/" + id + "/execute/async", script.dump());
-  ASSERT_TRUE(result.has_value());
-  ASSERT_EQ(result->status, 200) << result->body;
-  EXPECT_EQ(Json::parse(result->body)["value"],
-            Json::parse(R"({"ok": true, "v": {"from": "webdriver", "n": 7}})"));
-
-  // Ending the session closes the driver's browsing context: the main
-  // window's close request, which ends this host (it has no close hook).
-  auto closed = http_call(port, "DELETE", "/session/" + id);
-  ASSERT_TRUE(closed.has_value());
-  EXPECT_EQ(closed->status, 200) << closed->body;
-  const std::string report = data_home + "/host-report";
-  EXPECT_TRUE(wait_for([&] { return read_text(report).find(" ended 0") != std::string::npos; }, 20s))
-      << read_text(report);
-  stop_driver();
+  }
 }
 
 }  // namespace
