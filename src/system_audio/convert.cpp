@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BRINDLOW_AUDIO_SSE2 1
+#endif
+
 namespace brindlow::system_audio {
 
 namespace {
@@ -127,6 +132,22 @@ void decode_mono(const std::uint8_t* data, std::uint32_t frames, bool silent,
   float* dst = out.data();
 
   if (channels * bytes <= block_align) {
+#if defined(BRINDLOW_AUDIO_SSE2)
+    if (!format.is_integer && channels == 2 && block_align == 8) {
+      // Packed stereo floats, four frames a step: (left + right) * 0.5.
+      std::uint32_t f = 0;
+      const __m128 half = _mm_set1_ps(0.5f);
+      for (; f + 4 <= frames; f += 4) {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(data + 8 * std::size_t(f)));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(data + 8 * std::size_t(f) + 16));
+        const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(dst + f, _mm_mul_ps(_mm_add_ps(left, right), half));
+      }
+      if (f < frames) mix_frames<read_f32, 4>(data + 8 * std::size_t(f), frames - f, 2, 8, dst + f);
+      return;
+    }
+#endif
     if (!format.is_integer) {
       mix_frames<read_f32, 4>(data, frames, channels, block_align, dst);
       return;
@@ -221,7 +242,26 @@ std::vector<float> resample_to_16k(std::span<const float> samples, std::uint32_t
 void samples_to_pcm16le(std::span<const float> samples, std::vector<std::uint8_t>& out) {
   out.resize(samples.size() * 2);
   std::uint8_t* dst = out.data();
-  for (std::size_t i = 0; i < samples.size(); ++i) {
+  std::size_t i = 0;
+#if defined(BRINDLOW_AUDIO_SSE2)
+  // Eight samples a step, the same steps as below: NaN to 0, clamp, scale by
+  // 32,768 or 32,767, truncate; the values already fit 16 bits, so the
+  // saturating pack changes none. x86 stores little-endian.
+  const __m128 lower = _mm_set1_ps(-1.0f), upper = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 base = _mm_set1_ps(32767.0f), one = _mm_set1_ps(1.0f);
+  auto scale = [&](__m128 x) {
+    x = _mm_and_ps(x, _mm_cmpeq_ps(x, x));
+    x = _mm_min_ps(_mm_max_ps(x, lower), upper);
+    const __m128 factor = _mm_add_ps(base, _mm_and_ps(_mm_cmplt_ps(x, zero), one));
+    return _mm_cvttps_epi32(_mm_mul_ps(x, factor));
+  };
+  for (; i + 8 <= samples.size(); i += 8) {
+    const __m128i a = scale(_mm_loadu_ps(samples.data() + i));
+    const __m128i b = scale(_mm_loadu_ps(samples.data() + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), _mm_packs_epi32(a, b));
+  }
+#endif
+  for (; i < samples.size(); ++i) {
     float x = samples[i];
     x = x == x ? x : 0.0f;  // NaN gives 0
     x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);

@@ -1,9 +1,11 @@
 // The conversion core and the event payloads of audio capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -247,6 +249,67 @@ TEST(SystemAudioConvert, ChannelsPastThePacketAddNothing) {
   ASSERT_EQ(mono.size(), 2u);
   EXPECT_FLOAT_EQ(mono[0], (0.5f + 0.25f) / 2);
   EXPECT_FLOAT_EQ(mono[1], 0.25f / 2);
+}
+
+// The reference forms of the mix-down and the scaling, one sample at a time;
+// the converter's faster paths must give the same bytes for any input.
+float reference_stereo(float left, float right) {
+  float sum = 0.0f;
+  sum += left;
+  sum += right;
+  return sum / 2.0f;
+}
+
+std::int16_t reference_pcm(float x) {
+  if (std::isnan(x)) return 0;
+  x = std::clamp(x, -1.0f, 1.0f);
+  float scaled = x < 0.0f ? x * 32768.0f : x * 32767.0f;
+  scaled = std::clamp(scaled, -32768.0f, 32767.0f);
+  return static_cast<std::int16_t>(scaled);
+}
+
+TEST(SystemAudioConvert, FastPathsMatchTheReference) {
+  std::mt19937 rng(20240611);
+  std::uniform_real_distribution<float> wide(-2.0f, 2.0f);
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min(), 1.0f / 32768.0f,
+                            -1.0f / 32768.0f, 0.99999994f, -0.99999994f};
+  auto value = [&](std::size_t i) {
+    return i % 3 == 0 ? specials[(i / 3) % std::size(specials)] : wide(rng);
+  };
+  for (std::size_t n = 0; n < 40; ++n) {
+    std::vector<float> samples(n);
+    for (std::size_t i = 0; i < n; ++i) samples[i] = value(i + n);
+    auto pcm = samples_to_pcm16le(samples);
+    ASSERT_EQ(pcm.size(), 2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto v = static_cast<std::int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+      ASSERT_EQ(v, reference_pcm(samples[i])) << "sample " << i << " of " << n << ": " << samples[i];
+    }
+
+    std::vector<std::uint8_t> frames(n * 8);
+    std::vector<float> left(n), right(n);
+    for (std::size_t f = 0; f < n; ++f) {
+      left[f] = value(2 * f);
+      right[f] = value(2 * f + 1);
+      std::memcpy(frames.data() + 8 * f, &left[f], 4);
+      std::memcpy(frames.data() + 8 * f + 4, &right[f], 4);
+    }
+    std::vector<float> mono;
+    decode_mono(frames.data(), static_cast<std::uint32_t>(n), false, float_format(2, 48000), mono);
+    ASSERT_EQ(mono.size(), n);
+    for (std::size_t f = 0; f < n; ++f) {
+      float expected = reference_stereo(left[f], right[f]);
+      if (std::isnan(expected)) {
+        ASSERT_TRUE(std::isnan(mono[f])) << f;
+      } else {
+        ASSERT_EQ(mono[f], expected) << "frame " << f << " of " << n;
+      }
+    }
+  }
 }
 
 TEST(SystemAudioPayload, ByteArray) {
