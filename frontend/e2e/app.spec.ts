@@ -149,7 +149,11 @@ test.describe("with the desktop host's bridge", () => {
     expect(root).toEqual({ opacity: "0.7", titlebar: "32px", stored: "70", legacy: null });
     await expect(html(page)).toHaveClass(/desktop-windows-titlebar/);
 
-    await expect.poll(() => hostCalls(page)).toEqual([{ command: "window.set_theme", args: { theme: "light" } }]);
+    // The session restore reads the credential store before the first render.
+    await expect.poll(() => hostCalls(page)).toEqual([
+      { command: "read_auth_token" },
+      { command: "window.set_theme", args: { theme: "light" } },
+    ]);
     await page.getByRole("button", { name: "Dark" }).click();
     await expect.poll(async () => (await hostCalls(page)).at(-1)).toEqual({ command: "window.set_theme", args: { theme: "dark" } });
   });

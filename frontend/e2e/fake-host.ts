@@ -8,24 +8,44 @@ export interface RecordedCall {
 /**
  * Gives the page a stand-in for the desktop host's bridge object before any
  * of its scripts run, the way the host injects the real one. It answers the
- * framework commands the foundation uses and records every call in
- * `window.__hostCalls`.
+ * framework commands the foundation uses and the three session-token
+ * commands (a credential store kept in the tab's session storage, so it
+ * survives the reloads of a sign-in and a sign-out), and records every call
+ * in `window.__hostCalls`.
  */
 export async function installFakeHost(page: Page, platform: "linux" | "windows" | "macos" = "linux"): Promise<void> {
   await page.addInitScript((hostPlatform) => {
     const calls: { command: string; args: unknown }[] = [];
-    const answers: Record<string, unknown> = {
-      "app.version": "1.2.9",
-      "window.set_theme": null,
-      "window.is_maximized": false,
+    const credentialKey = "__fakeHostCredential";
+    const answers: Record<string, (args: Record<string, unknown> | undefined) => unknown> = {
+      "app.version": () => "1.2.9",
+      "window.set_theme": () => null,
+      "window.is_maximized": () => false,
+      read_auth_token: () => sessionStorage.getItem(credentialKey),
+      store_auth_token: (args) => {
+        const token = String(args?.token ?? "");
+        if (token.length !== 46 || !token.startsWith("bw_")) throw "Invalid Brindlow session";
+        sessionStorage.setItem(credentialKey, token);
+        return null;
+      },
+      clear_auth_token: () => {
+        sessionStorage.removeItem(credentialKey);
+        return null;
+      },
     };
     let nextId = 1;
     Object.defineProperty(window, "__hostCalls", { value: calls });
     const host = Object.freeze({
       platform: hostPlatform,
-      invoke(command: string, args?: unknown) {
+      invoke(command: string, args?: Record<string, unknown>) {
         calls.push({ command, args });
-        return command in answers ? Promise.resolve(answers[command]) : Promise.reject(`command ${command} not found`);
+        const answer = answers[command];
+        if (!answer) return Promise.reject(`command ${command} not found`);
+        try {
+          return Promise.resolve(answer(args));
+        } catch (error) {
+          return Promise.reject(error);
+        }
       },
       listen() {
         return nextId++;
@@ -41,4 +61,9 @@ export async function installFakeHost(page: Page, platform: "linux" | "windows" 
 
 export function hostCalls(page: Page): Promise<RecordedCall[]> {
   return page.evaluate(() => (window as unknown as { __hostCalls: RecordedCall[] }).__hostCalls.slice());
+}
+
+/** The token the fake credential store holds, or null. */
+export function storedCredential(page: Page): Promise<string | null> {
+  return page.evaluate(() => sessionStorage.getItem("__fakeHostCredential"));
 }

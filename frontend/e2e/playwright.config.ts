@@ -1,4 +1,5 @@
 import { defineConfig } from "@playwright/test";
+import { standinPort } from "./standin";
 
 const port = Number(process.env.E2E_PORT ?? 4173);
 
@@ -9,6 +10,12 @@ const port = Number(process.env.E2E_PORT ?? 4173);
 export default defineConfig({
   testDir: ".",
   testMatch: "*.spec.ts",
+  projects: [
+    { name: "browser", testMatch: "app.spec.ts" },
+    // Tests that sign in share the one stand-in (its sessions, queued replies
+    // and bot-check setting): one at a time.
+    { name: "stand-in", testMatch: ["auth.spec.ts", "shell.spec.ts"], workers: 1 },
+  ],
   outputDir: "results",
   fullyParallel: true,
   forbidOnly: !!process.env.CI,
@@ -37,11 +44,21 @@ export default defineConfig({
       ],
     },
   },
-  webServer: {
-    command: "node serve-dist.mjs",
-    url: `http://127.0.0.1:${port}/`,
-    reuseExistingServer: false,
-    timeout: 20_000,
-    env: { E2E_PORT: String(port) },
-  },
+  webServer: [
+    {
+      command: "node serve-dist.mjs",
+      url: `http://127.0.0.1:${port}/`,
+      reuseExistingServer: false,
+      timeout: 20_000,
+      env: { E2E_PORT: String(port) },
+    },
+    {
+      // The real stand-in service, at the address the build was made for; the
+      // run fails if something else already holds that port.
+      command: `npm --prefix ../../standin start -- --port ${standinPort} --origin http://127.0.0.1:${port} --quiet`,
+      url: `http://127.0.0.1:${standinPort}/__control/health`,
+      reuseExistingServer: false,
+      timeout: 30_000,
+    },
+  ],
 });

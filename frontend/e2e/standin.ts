@@ -1,0 +1,40 @@
+/**
+ * The stand-in service the end-to-end tests run against (started by the
+ * Playwright configuration), and its control API. The default build's
+ * API_BASE_URL is this address.
+ */
+export const standinPort = 8002;
+export const standinUrl = `http://127.0.0.1:${standinPort}`;
+
+async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
+  const reply = await fetch(`${standinUrl}/__control${path}`, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!reply.ok) throw new Error(`stand-in control ${method} ${path} answered ${reply.status}: ${await reply.text()}`);
+  return (await reply.json()) as T;
+}
+
+export interface RecordedRequest {
+  id: number;
+  method: string;
+  path: string;
+  headers: Record<string, string>;
+  body: unknown;
+  status: number;
+}
+
+export const standin = {
+  reset: () => control("POST", "/reset"),
+  setBotCheck: (turnstile: boolean) => control("PUT", "/auth/settings", { turnstile }),
+  queueReply: (reply: { path: string; method?: string; status: number; body?: unknown; headers?: Record<string, string>; times?: number }) =>
+    control("POST", "/replies", reply),
+  /** The code the stand-in "mailed" to this address. */
+  codeFor: async (email: string) => (await control<{ code: string }>("GET", `/auth/code?email=${encodeURIComponent(email)}`)).code,
+  /** A signed-in session made without the interface. */
+  session: (email: string) => control<{ token: string; user_id: number; user_name: string }>("POST", "/auth/session", { email }),
+  requests: async (path: string, method?: string) =>
+    (await control<{ requests: RecordedRequest[] }>("GET", `/requests?path=${encodeURIComponent(path)}${method ? `&method=${method}` : ""}`)).requests,
+  turnstile: (target: "frame" | "widget", outcomes: unknown[]) => control("POST", "/auth/turnstile", { target, outcomes }),
+};
