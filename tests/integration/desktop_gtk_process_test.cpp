@@ -28,6 +28,13 @@ namespace {
 const char* kIndex = R"(<!doctype html><html><head><meta charset="utf-8"></head>
 <body><p>local page</p></body></html>)";
 
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 HostConfig config_in(const std::string& data_home) {
   HostConfig config;
   config.data_home = data_home;
@@ -111,12 +118,6 @@ const bool automation = register_child_mode("automation", [](const std::string& 
   return code;
 });
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // scale: a window at GDK_SCALE 2 reports physical pixels.
 const bool scaled = register_child_mode("scale", [](const std::string&) {
@@ -141,7 +142,53 @@ const bool scaled = register_child_mode("scale", [](const std::string&) {
   });
 });
 
+// open-url:<url> opens the address with the backend and prints the outcome.
+const bool open_url = register_child_mode("open-url", [](const std::string& url) {
+  desktop::gtk::GtkBackend backend;
+  auto r = backend.open_url(url);
+  std::cout << (r ? std::string("OPENED") : "FAILED: " + r.error()) << std::endl;
+  return 0;
+});
+
 // ------------------------------------------------------------ tests
+
+// The default browser (here a handler registered for https that records its
+// arguments) gets the address as one argument, unchanged, with no shell
+// between: quotes, spaces, "$(...)" and ";" stay text.
+TEST(DesktopGtkProcess, OpenUrlHandsTheAddressToTheDefaultBrowserUnchanged) {
+  const std::string home = make_temp_dir("brindlow-gtk-open-url");
+  const std::string out = home + "/opened";
+  std::filesystem::create_directories(home + "/data/applications");
+  std::filesystem::create_directories(home + "/config");
+  {
+    std::ofstream recorder(home + "/record-args");
+    recorder << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"" << out
+             << ".tmp\" && mv \"" << out << ".tmp\" \"" << out << "\"\n";
+  }
+  std::filesystem::permissions(home + "/record-args", std::filesystem::perms::owner_all);
+  std::ofstream(home + "/data/applications/brindlow-test-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << home
+      << "/record-args %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n";
+  std::ofstream(home + "/config/mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/https=brindlow-test-browser.desktop\n";
+
+  const std::string url = "https://example.com/a b?q=\"x\"&y='$(touch " + home + "/pwned)';ls";
+  auto r = run_child("open-url:" + url,
+                     {{"XDG_DATA_HOME", home + "/data"}, {"XDG_CONFIG_HOME", home + "/config"}});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("OPENED"), std::string::npos) << r.out << r.err;
+  ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(out); }, 20s)) << "the browser never ran";
+  EXPECT_EQ(read_text(out), "[" + url + "]") << "one argument, unchanged";
+  EXPECT_FALSE(std::filesystem::exists(home + "/pwned"));
+
+  // No handler for the scheme: a failure with GIO's reason, not a crash.
+  auto none = run_child("open-url:brindlow-nothing-handles-this:x",
+                        {{"XDG_DATA_HOME", home + "/data"}, {"XDG_CONFIG_HOME", home + "/config"}});
+  ASSERT_EQ(none.exit_code, 0) << none.out << none.err;
+  EXPECT_NE(none.out.find("FAILED: cannot open brindlow-nothing-handles-this:x: "), std::string::npos)
+      << none.out;
+  remove_tree(home);
+}
 
 TEST(DesktopGtkProcess, SizesAndPositionsArePhysicalPixelsAtScale2) {
   ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
