@@ -141,8 +141,13 @@ interface SidebarFrameProps extends SidebarProps {
   onLogout?: () => void;
 }
 
+type Translate = (key: string, options?: { defaultValue: string }) => string;
+
+/** The item's name; a key that does not resolve shows the item's default text. */
 function itemLabel(t: ReturnType<typeof useTranslation>["t"], item: NavItem): string {
-  return item.extra ? t(item.name, { defaultValue: item.extra.defaultValue }) : t(item.name);
+  // A plain signature: the typed one, with a default value and the full key union, is too deep for the checker.
+  const translate = t as unknown as Translate;
+  return item.extra ? translate(item.name, { defaultValue: item.extra.defaultValue }) : translate(item.name);
 }
 
 function SidebarFrame({

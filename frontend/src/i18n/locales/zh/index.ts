@@ -11,6 +11,7 @@ import { aria } from "./aria";
 import { common } from "./common";
 import { window } from "./window";
 import { interview } from "./interview";
+import { liveAnswersCommon, liveAnswersInterfaceText, liveAnswersInterview } from "./liveAnswers";
 import { resume } from "./resume";
 import { knowledge } from "./knowledge";
 import { hotwords } from "./hotwords";
@@ -27,9 +28,10 @@ export const zh = {
   auth,
   dialog,
   aria,
-  common,
+  common: { ...common, ...liveAnswersCommon },
   window,
-  interview,
+  interview: { ...interview, ...liveAnswersInterview },
+  interfaceText: liveAnswersInterfaceText,
   resume,
   knowledge,
   hotwords,

@@ -1,0 +1,10 @@
+export { MarkdownContent, MarkdownView, streamingRenderIntervalMs, type MarkdownContentProps } from "./markdown-content";
+export { prepareStreamingMarkdown } from "./prepare-streaming-markdown";
+export { splitMarkdownBlocks } from "./markdown-blocks";
+export { useThrottledValue } from "./use-throttled-value";
+export { ValueThrottle } from "./value-throttle";
+export { CodeBlock, plainTextOf } from "./code-block";
+export { CopyButton, copiedStateMs } from "./copy-button";
+export { copyText } from "./copy-text";
+export { safeExternalUrl, openExternalLink, externalLinkClickHandler } from "./external-link";
+export { isAllowedMarkdownImage, markdownImageOrigins } from "./markdown-policy";
