@@ -5,7 +5,7 @@ import { startCaptureAndWait } from "./start-capture-and-wait";
 
 let emitter: EventEmitter<AudioCaptureEvents>;
 let order: string[];
-let stop: ReturnType<typeof vi.fn>;
+let stop: ReturnType<typeof vi.fn<() => Promise<void>>>;
 
 function listeners(): number {
   return (["start", "stop", "error", "data"] as const).reduce((sum, name) => sum + emitter.listenerCount(name), 0);
@@ -26,7 +26,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   emitter = new EventEmitter<AudioCaptureEvents>();
   order = [];
-  stop = vi.fn(async () => {
+  stop = vi.fn<() => Promise<void>>(async () => {
     order.push("stop called");
     await Promise.resolve();
     order.push("stop settled");
@@ -53,7 +53,7 @@ describe("startCaptureAndWait", () => {
     { name: "the time-out", act: () => vi.advanceTimersByTime(15000), message: "Audio capture start timed out" },
   ])("rejects on $name after awaiting stop", async ({ act, message }) => {
     const waiting = track(startCaptureAndWait(emitter, () => {}, stop, null, 15000));
-    const caught = waiting.catch((error: Error) => error);
+    const caught = waiting.then(() => new Error("resolved"), (error: Error) => error);
     vi.advanceTimersByTime(14999);
     expect(order).toEqual([]);
     act();
@@ -67,7 +67,7 @@ describe("startCaptureAndWait", () => {
 
   it("an abort during the wait rejects with an AbortError \"Cancelled\"", async () => {
     const controller = new AbortController();
-    const caught = startCaptureAndWait(emitter, () => {}, stop, controller.signal).catch((error: DOMException) => error);
+    const caught = startCaptureAndWait(emitter, () => {}, stop, controller.signal).then(() => new DOMException("resolved"), (error: DOMException) => error);
     controller.abort();
     const error = await caught;
     expect([error.name, error.message]).toEqual(["AbortError", "Cancelled"]);
@@ -78,7 +78,7 @@ describe("startCaptureAndWait", () => {
     const controller = new AbortController();
     controller.abort();
     const start = vi.fn();
-    const caught = track(startCaptureAndWait(emitter, start, stop, controller.signal)).catch((error: DOMException) => error);
+    const caught = track(startCaptureAndWait(emitter, start, stop, controller.signal)).then(() => new DOMException("resolved"), (error: DOMException) => error);
     const error = await caught;
     expect(error.name).toBe("AbortError");
     expect(start).not.toHaveBeenCalled();
@@ -95,7 +95,7 @@ describe("startCaptureAndWait", () => {
     }, message: "bridge refused" },
     { name: "returns a rejected promise", start: () => Promise.reject("later refusal"), message: "later refusal" },
   ])("rejects with what start $name, as an Error", async ({ start, message }) => {
-    const error = await startCaptureAndWait(emitter, start, stop).catch((e: Error) => e);
+    const error = await startCaptureAndWait(emitter, start, stop).then(() => new Error("resolved"), (e: Error) => e);
     expect(error).toBeInstanceOf(Error);
     expect(error.message).toBe(message);
     expect(stop).toHaveBeenCalledTimes(1);
@@ -103,7 +103,7 @@ describe("startCaptureAndWait", () => {
 
   it("still rejects with the original error when stop itself fails, and settles only once", async () => {
     const failingStop = vi.fn(() => Promise.reject(new Error("stop failed")));
-    const caught = startCaptureAndWait(emitter, () => {}, failingStop).catch((e: Error) => e);
+    const caught = startCaptureAndWait(emitter, () => {}, failingStop).then(() => new Error("resolved"), (e: Error) => e);
     emitter.emit("error", new Error("first"));
     emitter.emit("error", new Error("second"));
     emitter.emit("start");

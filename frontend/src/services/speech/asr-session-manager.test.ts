@@ -357,7 +357,7 @@ describe("AsrSessionManager: finishing and stopping", () => {
   });
 
   it.each([
-    { name: "nothing arrives within 10 s", act: (s: FakeSocket) => vi.advanceTimersByTime(10000), text: "Speech final result timed out" },
+    { name: "nothing arrives within 10 s", act: () => vi.advanceTimersByTime(10000), text: "Speech final result timed out" },
     { name: "the socket closes", act: (s: FakeSocket) => s.finishClose(1006), text: "Speech connection closed before final result" },
     { name: "the socket fails", act: (s: FakeSocket) => s.fail(), text: "Speech connection failed while finishing" },
     { name: "the task fails", act: (s: FakeSocket) => s.receive({ header: { event: "task-failed", error_message: "flush failed" } }), text: "flush failed" },
