@@ -65,8 +65,12 @@ export function pageTitleFor(path: string, writtenTestSession: boolean): PageTit
   return EXACT_TITLES[path] ?? { text: path };
 }
 
+type Translate = (key: string, options?: { defaultValue: string }) => string;
+
 /** The title's text in the current interface language. */
 export function pageTitleText(title: PageTitle, t: TFunction): string {
   if ("text" in title) return title.text;
-  return title.defaultValue === undefined ? t(title.key) : t(title.key, { defaultValue: title.defaultValue });
+  // A plain signature: the typed one, with a default value and a large key union, is too deep for the checker.
+  const translate = t as unknown as Translate;
+  return title.defaultValue === undefined ? translate(title.key) : translate(title.key, { defaultValue: title.defaultValue });
 }
