@@ -13,8 +13,9 @@ import { installControl } from "./control.js";
 import { authRoutes } from "./routes/auth.js";
 import { userRoutes } from "./routes/user.js";
 import { asrRoutes } from "./routes/asr.js";
+import { copilotRoutes } from "./routes/copilot.js";
 
-export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes];
+export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes];
 
 export const controlPrefix = "/__control";
 

@@ -1,0 +1,108 @@
+// Session records over real HTTP: create, read, the lifecycle Ready → In progress → Finish,
+// keep-alive calls, the language list, ownership and the sync short token.
+import assert from "node:assert/strict";
+import { after, before, beforeEach, describe, it } from "node:test";
+import type { RunningStandin } from "../src/server.js";
+import { control, startTestStandin } from "./helpers.js";
+
+let standin: RunningStandin;
+let base: string;
+let token: string;
+
+before(async () => {
+  standin = await startTestStandin();
+  base = standin.url;
+});
+after(() => standin.close());
+beforeEach(async () => {
+  await control(base, "POST", "/reset");
+  token = (await control(base, "POST", "/auth/session", { email: "a@example.com" })).token;
+});
+
+async function call(method: string, path: string, body?: unknown, as = token) {
+  const reply = await fetch(base + path, {
+    method,
+    headers: { "Content-Type": "application/json", "jwt-token": as },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await reply.text();
+  return { status: reply.status, body: text ? JSON.parse(text) : null };
+}
+
+async function create(body: Record<string, unknown> = {}) {
+  const reply = await call("POST", "/copilot/create", { company: "Acme", position: "Engineer", language_name: "英文", interview_type: 1, ...body });
+  assert.equal(reply.status, 200);
+  return reply.body.record_id as number;
+}
+
+const statusOf = async (id: number) => (await call("GET", `/copilot/detail?record_id=${id}`)).body.info.status;
+
+describe("session records", () => {
+  it("runs Ready → In progress → Finish and refuses a second start or finish", async () => {
+    const id = await create();
+    const detail = await call("GET", `/copilot/detail?record_id=${id}`);
+    assert.equal(detail.body.info.status, 3);
+    assert.equal(detail.body.language_code, "en-US");
+    assert.deepEqual(detail.body.details, []);
+
+    const steps: [string, string, unknown, number, number][] = [
+      ["POST", "/copilot/start", { record_id: id }, 200, 1],
+      ["POST", "/copilot/start", { record_id: id }, 400, 1],
+      ["GET", `/copilot/update_time?record_id=${id}`, undefined, 200, 1],
+      ["POST", "/copilot/finish", { record_id: id }, 200, 2],
+      ["POST", "/copilot/finish", { record_id: id }, 400, 2],
+      ["POST", "/copilot/start", { record_id: id }, 400, 2],
+    ];
+    for (const [method, path, body, status, after] of steps) {
+      const reply = await call(method, path, body);
+      assert.equal(reply.status, status, `${method} ${path}`);
+      assert.equal(await statusOf(id), after, `status after ${method} ${path}`);
+    }
+    const stored = (await control(base, "GET", "/copilot/records")).records[0];
+    assert.equal(stored.update_time_calls, 1);
+    assert.ok(stored.end_time >= stored.start_time && stored.start_time > 0);
+  });
+
+  it("finishes a Ready record and keeps written tests apart", async () => {
+    const id = await create({ interview_type: 2, language_name: undefined });
+    assert.equal((await call("POST", "/copilot/finish", { record_id: id })).status, 200);
+    const list = await call("GET", "/copilot/record");
+    assert.deepEqual(list.body.list.map((r: { type: number; status: number }) => [r.type, r.status]), [[2, 2]]);
+  });
+
+  it("refuses bad input, other users' records and missing sessions", async () => {
+    const cases: [string, string, unknown, number][] = [
+      ["POST", "/copilot/create", { company: " ", position: "x", interview_type: 1 }, 400],
+      ["POST", "/copilot/create", { company: "a", position: "x", interview_type: 1, language_name: "葡萄牙语" }, 400],
+      ["POST", "/copilot/create", { company: "a", position: "x", interview_type: 9 }, 400],
+      ["GET", "/copilot/detail?record_id=0", undefined, 400],
+      ["GET", "/copilot/detail?record_id=1e3", undefined, 400],
+      ["GET", "/copilot/detail?record_id=999", undefined, 404],
+      ["POST", "/copilot/start", { record_id: "-1" }, 400],
+    ];
+    for (const [method, path, body, status] of cases) {
+      assert.equal((await call(method, path, body)).status, status, `${method} ${path} ${JSON.stringify(body)}`);
+    }
+    const id = await create();
+    const other = (await control(base, "POST", "/auth/session", { email: "b@example.com" })).token;
+    assert.equal((await call("POST", "/copilot/start", { record_id: id }, other)).status, 404);
+    assert.equal((await call("GET", "/copilot/languages", undefined, "")).status, 401);
+    assert.equal(await statusOf(id), 3);
+  });
+
+  it("lists the languages and hands out short tokens", async () => {
+    const languages = (await call("GET", "/copilot/languages")).body.languages;
+    assert.ok(languages.some((l: { code: string }) => l.code === "en-US"));
+    const a = (await call("GET", "/login/generate_short_token")).body.short_token;
+    const b = (await call("GET", "/login/generate_short_token")).body.short_token;
+    assert.match(a, /^[0-9a-f]{32}$/);
+    assert.notEqual(a, b);
+  });
+
+  it("lets the control API set the service's pause", async () => {
+    const id = await create();
+    await call("POST", "/copilot/start", { record_id: id });
+    await control(base, "POST", "/copilot/status", { record_id: id, status: 4 });
+    assert.equal(await statusOf(id), 4);
+  });
+});
