@@ -1,0 +1,332 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  QuestionSourceMicrophone,
+  QuestionSourceSystemVolume,
+  RecordStatus,
+  SessionController,
+  SyncShortTokenCache,
+  audioPreferencesKey,
+  effectiveSourceMode,
+  parseSessionSlug,
+  type CaptureChannel,
+  type RecognitionChannel,
+} from "./session-controller";
+
+function memoryStorage(initial: Record<string, string> = {}) {
+  const data = new Map(Object.entries(initial));
+  return { getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v), data };
+}
+
+function harness(options: { startFails?: boolean; switchStart?: () => Promise<void> } = {}) {
+  const log: string[] = [];
+  let clock = 1_000_000;
+  const capture = (name: string): CaptureChannel & { recording: boolean } => {
+    const channel = {
+      recording: false,
+      startRecord: vi.fn((mode: string) => {
+        log.push(`${name}.start:${mode}`);
+        channel.recording = true;
+      }),
+      startRecordAndWait: vi.fn(async (mode: string) => {
+        log.push(`${name}.startAndWait:${mode}`);
+        await (options.switchStart ?? (() => Promise.resolve()))();
+        channel.recording = true;
+      }),
+      stop: vi.fn(async () => {
+        log.push(`${name}.stop`);
+        channel.recording = false;
+      }),
+      flush: vi.fn(() => log.push(`${name}.flush`)),
+      isRecording: () => channel.recording,
+    };
+    return channel;
+  };
+  const recognition = (name: string): RecognitionChannel & { sent: Int8Array[] } => {
+    const channel = {
+      sent: [] as Int8Array[],
+      sendAudio: (chunk: Int8Array) => void channel.sent.push(chunk),
+      stopTranscribe: vi.fn(async () => {
+        await Promise.resolve();
+        log.push(`${name}.finish`);
+      }),
+      preconnectTranscribe: vi.fn(() => log.push(`${name}.preconnect`)),
+    };
+    return channel;
+  };
+  const main = capture("main");
+  const auxiliary = capture("aux");
+  const mainRecognition = recognition("mainAsr");
+  const auxiliaryRecognition = recognition("auxAsr");
+  const notices: string[] = [];
+  const storage = memoryStorage();
+  let controller!: SessionController;
+  let recordType = 1;
+  const service = {
+    start: vi.fn(async () => {
+      log.push("POST start");
+      if (options.startFails) throw new Error("start refused");
+    }),
+    finish: vi.fn(async () => void log.push("POST finish")),
+    updateTime: vi.fn(async () => void log.push("GET update_time")),
+    refetchRecord: vi.fn(async () => {
+      if (service.start.mock.calls.length && !options.startFails) controller.setRecord(RecordStatus.InProgress, recordType);
+    }),
+  };
+  const questions = { finalizeQuestion: vi.fn(() => log.push("finalize")), reset: vi.fn(), clearAuxiliaryAccumulator: vi.fn(() => log.push("clearAux")) };
+  controller = new SessionController({
+    recordId: 7,
+    main,
+    auxiliary,
+    mainRecognition,
+    auxiliaryRecognition,
+    service,
+    questions,
+    notify: (n) => notices.push(n.key),
+    storage,
+    now: () => clock,
+  });
+  return {
+    controller, main, auxiliary, mainRecognition, auxiliaryRecognition, service, questions, notices, log, storage,
+    advance: (ms: number) => void (clock += ms),
+    setType: (type: number) => void (recordType = type),
+  };
+}
+
+async function running(h: ReturnType<typeof harness>) {
+  h.controller.setRecord(RecordStatus.Ready, 1);
+  await h.controller.startInterviewSession();
+  await h.controller.onMainStarted();
+  h.log.length = 0;
+}
+
+afterEach(() => vi.useRealTimers());
+
+describe("parseSessionSlug", () => {
+  it.each([
+    ["1", 1],
+    ["501", 501],
+    ["0", null],
+    ["-3", null],
+    ["01", null],
+    ["1.5", null],
+    ["1e3", null],
+    [" 4", null],
+    ["abc", null],
+    ["", null],
+    ["99999999999999999999", null],
+    [undefined, null],
+  ])("%j → %j", (slug, expected) => {
+    expect(parseSessionSlug(slug)).toBe(expected);
+  });
+});
+
+describe("effectiveSourceMode", () => {
+  it.each([
+    [QuestionSourceSystemVolume, true, false, false, QuestionSourceSystemVolume],
+    [QuestionSourceSystemVolume, false, false, false, QuestionSourceMicrophone],
+    [QuestionSourceSystemVolume, true, true, false, QuestionSourceMicrophone],
+    [QuestionSourceSystemVolume, true, true, true, QuestionSourceSystemVolume],
+    [QuestionSourceMicrophone, true, false, false, QuestionSourceMicrophone],
+  ] as const)("mode %i supported=%s narrow=%s writtenTest=%s → %i", (mode, systemAudioSupported, narrow, isWrittenTest, expected) => {
+    expect(effectiveSourceMode(mode, { systemAudioSupported, narrow, isWrittenTest })).toBe(expected);
+  });
+});
+
+describe("starting", () => {
+  it("sends POST /copilot/start once, after the main capture started, and the auxiliary capture after that", async () => {
+    const h = harness();
+    h.controller.setRecord(RecordStatus.Ready, 1);
+    await h.controller.startInterviewSession();
+    expect(h.service.start).not.toHaveBeenCalled();
+    h.controller.onMainData(new Int8Array(4)); // before the record started: dropped
+    await Promise.all([h.controller.onMainStarted(), h.controller.onMainStarted(), h.controller.startSessionRecord()]);
+    expect(h.service.start).toHaveBeenCalledTimes(1);
+    expect(h.log.filter((l) => l !== "GET update_time")).toEqual(["main.start:display_media", "POST start", "aux.start:user_media"]);
+    expect(h.mainRecognition.sent).toHaveLength(0);
+    h.controller.onMainData(new Int8Array(4));
+    expect(h.mainRecognition.sent).toHaveLength(1);
+    expect(h.controller.getSnapshot().status).toBe(RecordStatus.InProgress);
+    // A later capture start (retry) never starts the record again.
+    await h.controller.onMainStarted();
+    expect(h.service.start).toHaveBeenCalledTimes(1);
+  });
+
+  it("a refused start toasts, stops both captures and leaves the record Ready", async () => {
+    const h = harness({ startFails: true });
+    h.controller.setRecord(RecordStatus.Ready, 1);
+    await h.controller.startInterviewSession();
+    await h.controller.onMainStarted();
+    expect(h.notices).toEqual(["start-failed"]);
+    expect(h.log).toEqual(expect.arrayContaining(["main.stop", "aux.stop"]));
+    expect(h.log).not.toContain("aux.start:user_media");
+    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.Ready, started: false });
+  });
+
+  it("a written test starts the record from the button and captures nothing", async () => {
+    const h = harness();
+    h.setType(2);
+    h.controller.setRecord(RecordStatus.Ready, 2);
+    await h.controller.startInterviewSession();
+    expect(h.log).toEqual(["POST start"]);
+  });
+
+  it("polls update_time while an interview is In progress", async () => {
+    vi.useFakeTimers();
+    const h = harness();
+    h.controller.setRecord(RecordStatus.InProgress, 1);
+    expect(h.service.updateTime).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(60_000);
+    expect(h.service.updateTime).toHaveBeenCalledTimes(3);
+    h.controller.setRecord(RecordStatus.Pause, 1);
+    vi.advanceTimersByTime(60_000);
+    expect(h.service.updateTime).toHaveBeenCalledTimes(3);
+    h.controller.dispose();
+  });
+});
+
+describe("pause guard", () => {
+  it.each([
+    { name: "second call within 300 ms", gaps: [0, 299], accepted: [true, false], paused: true },
+    { name: "second call after 300 ms resumes", gaps: [0, 300], accepted: [true, true], paused: false },
+    { name: "three calls, middle one too early", gaps: [0, 100, 250], accepted: [true, false, true], paused: false },
+  ])("$name", async ({ gaps, accepted, paused }) => {
+    const h = harness();
+    await running(h);
+    const results: boolean[] = [];
+    for (const gap of gaps) {
+      h.advance(gap);
+      results.push(h.controller.togglePause());
+      await vi.waitFor(() => expect(h.controller.getSnapshot().pausing).toBe(false));
+    }
+    expect(results).toEqual(accepted);
+    expect(h.controller.getSnapshot().paused).toBe(paused);
+  });
+
+  it("pausing flushes, finishes both recognitions, then closes the merge-window question; audio is dropped while paused", async () => {
+    const h = harness();
+    await running(h);
+    h.controller.togglePause();
+    expect(h.controller.getSnapshot().pausing).toBe(true);
+    expect(h.controller.togglePause()).toBe(false); // while the pause completes
+    await vi.waitFor(() => expect(h.controller.getSnapshot().pausing).toBe(false));
+    expect(h.log).toEqual(["main.flush", "aux.flush", "mainAsr.finish", "auxAsr.finish", "finalize"]);
+    h.controller.onMainData(new Int8Array(2));
+    h.controller.onAuxiliaryData(new Int8Array(2));
+    expect(h.mainRecognition.sent.length + h.auxiliaryRecognition.sent.length).toBe(0);
+    h.advance(400);
+    h.controller.togglePause();
+    expect(h.log.slice(-2)).toEqual(["mainAsr.preconnect", "auxAsr.preconnect"]);
+    expect(h.service.start).toHaveBeenCalledTimes(1); // pause is local
+  });
+
+  it("is refused while a device switch runs", async () => {
+    let release!: () => void;
+    const h = harness({ switchStart: () => new Promise<void>((resolve) => (release = resolve)) });
+    await running(h);
+    const switching = h.controller.switchAudioDevice("microphone", "mic-2");
+    await vi.waitFor(() => expect(h.auxiliary.startRecordAndWait).toHaveBeenCalled());
+    expect(h.controller.togglePause()).toBe(false);
+    release();
+    await switching;
+    expect(h.controller.togglePause()).toBe(true);
+  });
+});
+
+describe("device switch", () => {
+  it("switching the microphone in system mode keeps the main channel and empties the auxiliary accumulator", async () => {
+    const h = harness();
+    await running(h);
+    await h.controller.switchAudioDevice("microphone", "mic-2");
+    expect(h.log).toEqual(["aux.stop", "auxAsr.finish", "clearAux", "aux.startAndWait:user_media", "auxAsr.preconnect"]);
+    expect(h.notices).toEqual(["interview.audioDevices.switched"]);
+    expect(JSON.parse(h.storage.data.get(audioPreferencesKey)!)).toMatchObject({ sourceMode: 1, microphoneDeviceId: "mic-2" });
+  });
+
+  it("switching the system device closes the open question before the new capture", async () => {
+    const h = harness();
+    await running(h);
+    await h.controller.switchAudioDevice("system", "out-2");
+    expect(h.log).toEqual(["main.stop", "mainAsr.finish", "finalize", "main.startAndWait:display_media", "mainAsr.preconnect"]);
+    expect(h.questions.finalizeQuestion).toHaveBeenCalledWith({ mainSwitch: true });
+  });
+
+  it("fails after 15 s when the new capture does not start and clears the switching state", async () => {
+    vi.useFakeTimers();
+    const h = harness({ switchStart: () => new Promise<void>(() => undefined) });
+    await running(h);
+    const switching = h.controller.switchAudioDevice("system", "out-2");
+    const outcome = expect(switching).rejects.toThrow(/15000 ms/);
+    await vi.advanceTimersByTimeAsync(15_000);
+    await outcome;
+    expect(h.controller.getSnapshot().switching).toBeNull();
+    expect(h.notices).toEqual([]);
+    h.controller.dispose();
+  });
+
+  it.each([
+    ["not In progress", RecordStatus.Ready],
+    ["paused by the service", RecordStatus.Pause],
+  ])("is ignored when the record is %s", async (_name, status) => {
+    const h = harness();
+    h.controller.setRecord(status, 1);
+    await h.controller.switchAudioDevice("system", "x");
+    expect(h.log).toEqual([]);
+  });
+});
+
+describe("ending", () => {
+  it("stops the captures, then finishes recognition, then sends POST /copilot/finish; once", async () => {
+    const h = harness();
+    await running(h);
+    await Promise.all([h.controller.endInterviewSession(), h.controller.endInterviewSession()]);
+    expect(h.log).toEqual(["main.stop", "aux.stop", "mainAsr.finish", "auxAsr.finish", "POST finish"]);
+    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.Finish, finishing: false, locallyFinished: true });
+    await h.controller.endInterviewSession();
+    expect(h.service.finish).toHaveBeenCalledTimes(1);
+  });
+
+  it("a failed finish keeps the record In progress and can be retried", async () => {
+    const h = harness();
+    await running(h);
+    h.service.finish.mockRejectedValueOnce(new Error("nope"));
+    await expect(h.controller.endInterviewSession()).rejects.toThrow("nope");
+    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.InProgress, finishing: false });
+    await h.controller.endInterviewSession();
+    expect(h.controller.getSnapshot().status).toBe(RecordStatus.Finish);
+  });
+
+  it("a remote end stops captures and finishes recognition without a finish request", async () => {
+    const h = harness();
+    await running(h);
+    const ended = vi.fn();
+    await h.controller.endRemotely();
+    expect(h.log).toEqual(["main.stop", "aux.stop", "mainAsr.finish", "auxAsr.finish"]);
+    expect(h.service.finish).not.toHaveBeenCalled();
+    expect(h.controller.getSnapshot().status).toBe(RecordStatus.Finish);
+    await h.controller.endInterviewSession();
+    expect(h.service.finish).not.toHaveBeenCalled();
+    expect(ended).not.toHaveBeenCalled();
+  });
+});
+
+describe("stored preference and short token", () => {
+  it("reads the stored mode and devices once", () => {
+    const storage = memoryStorage({ [audioPreferencesKey]: JSON.stringify({ sourceMode: 2, microphoneDeviceId: "m" }) });
+    const h = harness();
+    const c = new SessionController({ ...(h.controller as unknown as { d: object }).d, storage } as never);
+    expect(c.getSnapshot()).toMatchObject({ sourceMode: 2, microphoneDeviceId: "m" });
+  });
+
+  it("reuses the short token for 110 minutes and fetches a fresh one after a drop", async () => {
+    let now = 0;
+    let n = 0;
+    const cache = new SyncShortTokenCache(async () => `t${++n}`, () => now);
+    expect(await cache.get()).toBe("t1");
+    now = 110 * 60 * 1000 - 1;
+    expect(await cache.get()).toBe("t1");
+    now += 1;
+    expect(await cache.get()).toBe("t2");
+    cache.drop();
+    expect(await cache.get()).toBe("t3");
+  });
+});

@@ -1,0 +1,561 @@
+/**
+ * The live session's lifecycle, free of React: record status, the single start
+ * request, the two capture channels and their recognition sessions, local pause,
+ * device switches, status polling and the end sequence. The page feeds it
+ * capture and record events and renders its snapshot.
+ */
+import { captureStartTimeoutMs } from "@/services/audio/start-capture-and-wait";
+
+export const RecordStatus = { InProgress: 1, Finish: 2, Ready: 3, Pause: 4 } as const;
+export type RecordStatusValue = (typeof RecordStatus)[keyof typeof RecordStatus];
+
+export const QuestionSourceSystemVolume = 1;
+export const QuestionSourceMicrophone = 2;
+export type QuestionSourceMode = typeof QuestionSourceSystemVolume | typeof QuestionSourceMicrophone;
+
+export type AudioSource = "system" | "microphone";
+export type CaptureModeName = "display_media" | "user_media";
+
+export const pauseDebounceMs = 300;
+export const statusPollMs = 30_000;
+export const deviceSwitchTimeoutMs = captureStartTimeoutMs;
+export const narrowLayoutMaxWidth = 767;
+
+/** The record id of a "/interview/:slug" address: a positive integer, else null (and no request is made). */
+export function parseSessionSlug(slug: string | undefined | null): number | null {
+  if (typeof slug !== "string" || !/^[1-9][0-9]*$/.test(slug)) return null;
+  const id = Number(slug);
+  return Number.isSafeInteger(id) ? id : null;
+}
+
+/** The source mode the page may use: system audio falls back to the microphone when unsupported or in the narrow layout of an interview. */
+export function effectiveSourceMode(
+  mode: QuestionSourceMode,
+  context: { systemAudioSupported: boolean; narrow: boolean; isWrittenTest: boolean },
+): QuestionSourceMode {
+  if (mode !== QuestionSourceSystemVolume) return mode;
+  if (!context.systemAudioSupported) return QuestionSourceMicrophone;
+  if (context.narrow && !context.isWrittenTest) return QuestionSourceMicrophone;
+  return mode;
+}
+
+const mobileAgent = /Android|webOS|iPhone|iPad|iPod|BlackBerry|IEMobile|Opera Mini/i;
+export function isMobileAgent(userAgent: string): boolean {
+  return mobileAgent.test(userAgent);
+}
+
+// ---- stored audio preference -------------------------------------------------
+
+export const audioPreferencesKey = "interviewAudioPreferences";
+
+export interface AudioPreferences {
+  sourceMode?: QuestionSourceMode;
+  systemDeviceId?: string;
+  microphoneDeviceId?: string;
+}
+
+export function readAudioPreferences(storage: Pick<Storage, "getItem"> | null = safeLocalStorage()): AudioPreferences {
+  try {
+    const raw = storage?.getItem(audioPreferencesKey);
+    if (!raw) return {};
+    const value: unknown = JSON.parse(raw);
+    if (!value || typeof value !== "object") return {};
+    const v = value as Record<string, unknown>;
+    const out: AudioPreferences = {};
+    if (v.sourceMode === 1 || v.sourceMode === 2) out.sourceMode = v.sourceMode;
+    if (typeof v.systemDeviceId === "string") out.systemDeviceId = v.systemDeviceId;
+    if (typeof v.microphoneDeviceId === "string") out.microphoneDeviceId = v.microphoneDeviceId;
+    return out;
+  } catch {
+    return {};
+  }
+}
+
+export function writeAudioPreferences(prefs: AudioPreferences, storage: Pick<Storage, "setItem"> | null = safeLocalStorage()): void {
+  try {
+    storage?.setItem(audioPreferencesKey, JSON.stringify(prefs));
+  } catch {
+    // Storage failures are ignored: the preference is a convenience.
+  }
+}
+
+function safeLocalStorage(): Storage | null {
+  try {
+    return typeof window === "undefined" ? null : window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+// ---- sync short token --------------------------------------------------------
+
+export const syncTokenCacheMs = 110 * 60 * 1000;
+
+/** Reuses a short token for 110 minutes; `drop` (first reconnect attempt) forces a fresh one. */
+export class SyncShortTokenCache {
+  private token: string | null = null;
+  private refreshAt = 0;
+  constructor(
+    private readonly fetchToken: () => Promise<string>,
+    private readonly now: () => number = Date.now,
+  ) {}
+  async get(): Promise<string> {
+    if (this.token !== null && this.refreshAt > this.now()) return this.token;
+    const token = await this.fetchToken();
+    this.token = token;
+    this.refreshAt = this.now() + syncTokenCacheMs;
+    return token;
+  }
+  drop(): void {
+    this.token = null;
+    this.refreshAt = 0;
+  }
+}
+
+// ---- the controller ----------------------------------------------------------
+
+export interface CaptureChannel {
+  startRecord(mode: CaptureModeName, options: { deviceId?: string }): void;
+  startRecordAndWait(mode: CaptureModeName, options: { deviceId?: string }, signal: AbortSignal): Promise<void>;
+  stop(): Promise<void>;
+  flush(): void;
+  isRecording(): boolean;
+}
+
+export interface RecognitionChannel {
+  sendAudio(chunk: Int8Array): void;
+  stopTranscribe(): Promise<void> | undefined;
+  preconnectTranscribe(): void;
+}
+
+/** What the page's question detection offers the lifecycle (absent: nothing to close). */
+export interface SessionQuestionHooks {
+  /** Closes the question whose merge window is open (`mainSwitch`: else the open question). */
+  finalizeQuestion(options?: { mainSwitch?: boolean }): void;
+  reset(): void;
+  clearAuxiliaryAccumulator(): void;
+}
+
+export interface SessionServiceCalls {
+  start(recordId: number): Promise<void>;
+  finish(recordId: number): Promise<void>;
+  updateTime(recordId: number): Promise<void>;
+  refetchRecord(): Promise<void>;
+}
+
+export type SessionNotice =
+  | { kind: "error"; key: "interview.audioDevices.captureFailed"; message: string }
+  | { kind: "error"; key: "start-failed"; error: unknown }
+  | { kind: "warning"; key: "interview.auxAudioStreamFailed" }
+  | { kind: "success"; key: "interview.audioDevices.switched" };
+
+export interface SessionControllerDependencies {
+  recordId: number;
+  main: CaptureChannel;
+  auxiliary: CaptureChannel;
+  mainRecognition: RecognitionChannel;
+  auxiliaryRecognition: RecognitionChannel;
+  service: SessionServiceCalls;
+  questions?: SessionQuestionHooks;
+  notify?: (notice: SessionNotice) => void;
+  /** Hook for the parts bound to In progress (screenshot gate, sync connection). */
+  onRecordEnded?: (how: "local" | "remote") => void;
+  storage?: Pick<Storage, "getItem" | "setItem"> | null;
+  now?: () => number;
+  switchTimeoutMs?: number;
+}
+
+export interface SessionSnapshot {
+  status: RecordStatusValue | null;
+  isWrittenTest: boolean;
+  started: boolean;
+  starting: boolean;
+  paused: boolean;
+  pausing: boolean;
+  switching: AudioSource | null;
+  finishing: boolean;
+  locallyFinished: boolean;
+  sourceMode: QuestionSourceMode;
+  systemDeviceId: string | undefined;
+  microphoneDeviceId: string | undefined;
+  mainRecording: boolean;
+}
+
+interface DeviceSwitch {
+  source: AudioSource;
+  controller: AbortController;
+  draining: boolean;
+}
+
+const modeFor = (source: AudioSource): CaptureModeName => (source === "system" ? "display_media" : "user_media");
+
+export class SessionController {
+  private readonly d: SessionControllerDependencies;
+  private readonly now: () => number;
+  private status: RecordStatusValue | null = null;
+  private isWrittenTest = false;
+  private started = false;
+  private startRequest: Promise<void> | null = null;
+  private paused = false;
+  private pauseCompletion: Promise<void> | null = null;
+  private lastPauseCall = Number.NEGATIVE_INFINITY;
+  private deviceSwitch: DeviceSwitch | null = null;
+  private finishing = false;
+  private locallyFinished = false;
+  private sourceMode: QuestionSourceMode = QuestionSourceSystemVolume;
+  private systemDeviceId: string | undefined;
+  private microphoneDeviceId: string | undefined;
+  private pollTimer: ReturnType<typeof setInterval> | null = null;
+  private disposed = false;
+  private snapshot: SessionSnapshot;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(deps: SessionControllerDependencies) {
+    this.d = deps;
+    this.now = deps.now ?? Date.now;
+    const prefs = readAudioPreferences(deps.storage === undefined ? undefined : deps.storage);
+    if (prefs.sourceMode) this.sourceMode = prefs.sourceMode;
+    this.systemDeviceId = prefs.systemDeviceId;
+    this.microphoneDeviceId = prefs.microphoneDeviceId;
+    this.snapshot = this.buildSnapshot();
+  }
+
+  // -- observation --
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+  getSnapshot = (): SessionSnapshot => this.snapshot;
+  private changed(): void {
+    this.snapshot = this.buildSnapshot();
+    for (const listener of this.listeners) listener();
+  }
+  private buildSnapshot(): SessionSnapshot {
+    return {
+      status: this.locallyFinished ? RecordStatus.Finish : this.status,
+      isWrittenTest: this.isWrittenTest,
+      started: this.started,
+      starting: this.startRequest !== null,
+      paused: this.paused,
+      pausing: this.pauseCompletion !== null,
+      switching: this.deviceSwitch?.source ?? null,
+      finishing: this.finishing,
+      locallyFinished: this.locallyFinished,
+      sourceMode: this.sourceMode,
+      systemDeviceId: this.systemDeviceId,
+      microphoneDeviceId: this.microphoneDeviceId,
+      mainRecording: this.d.main.isRecording(),
+    };
+  }
+
+  private get effectiveStatus(): RecordStatusValue | null {
+    return this.locallyFinished ? RecordStatus.Finish : this.status;
+  }
+
+  // -- record --
+  /** The record as the service reports it (every fetch). */
+  setRecord(status: RecordStatusValue, type: number): void {
+    const before = this.effectiveStatus;
+    this.status = status;
+    this.isWrittenTest = type === 2;
+    if (status === RecordStatus.Ready) this.started = false;
+    else this.started = true;
+    const after = this.effectiveStatus;
+    if (before === RecordStatus.InProgress && after !== RecordStatus.InProgress) this.abortSwitch();
+    this.updatePolling();
+    this.changed();
+  }
+
+  setSourceMode(mode: QuestionSourceMode): void {
+    if (this.sourceMode === mode) return;
+    this.sourceMode = mode;
+    this.storePreferences();
+    this.changed();
+  }
+
+  setDevice(source: AudioSource, deviceId: string | undefined): void {
+    if (source === "system") this.systemDeviceId = deviceId;
+    else this.microphoneDeviceId = deviceId;
+    this.changed();
+  }
+
+  private storePreferences(): void {
+    writeAudioPreferences(
+      { sourceMode: this.sourceMode, systemDeviceId: this.systemDeviceId, microphoneDeviceId: this.microphoneDeviceId },
+      this.d.storage === undefined ? undefined : this.d.storage,
+    );
+  }
+
+  private updatePolling(): void {
+    const wanted = !this.disposed && this.effectiveStatus === RecordStatus.InProgress && !this.isWrittenTest;
+    if (wanted && this.pollTimer === null) {
+      const poll = () => {
+        this.d.service.updateTime(this.d.recordId).catch(() => undefined);
+      };
+      poll();
+      this.pollTimer = setInterval(poll, statusPollMs);
+    } else if (!wanted && this.pollTimer !== null) {
+      clearInterval(this.pollTimer);
+      this.pollTimer = null;
+    }
+  }
+
+  /** POST /copilot/start once: nothing when started or not Ready; a second caller awaits the first request. */
+  async startSessionRecord(): Promise<void> {
+    if (this.started || this.effectiveStatus !== RecordStatus.Ready) return;
+    if (this.startRequest) return this.startRequest;
+    const request = (async () => {
+      await this.d.service.start(this.d.recordId);
+      this.started = true;
+      this.changed();
+      await this.d.service.refetchRecord();
+    })();
+    this.startRequest = request;
+    this.changed();
+    try {
+      await request;
+    } finally {
+      this.startRequest = null;
+      this.changed();
+    }
+  }
+
+  /** The start button. Written tests start the record at once; interviews start the main capture. */
+  async startInterviewSession(): Promise<void> {
+    if (this.isWrittenTest) {
+      try {
+        await this.startSessionRecord();
+      } catch (error) {
+        this.d.notify?.({ kind: "error", key: "start-failed", error });
+      }
+      return;
+    }
+    this.startRecordingForSource(this.sourceMode);
+  }
+
+  startRecordingForSource(mode: QuestionSourceMode): void {
+    if (this.deviceSwitch) return;
+    this.sourceMode = mode;
+    this.d.questions?.reset();
+    this.storePreferences();
+    if (mode === QuestionSourceSystemVolume) this.d.main.startRecord("display_media", { deviceId: this.systemDeviceId });
+    else this.d.main.startRecord("user_media", { deviceId: this.microphoneDeviceId });
+    this.changed();
+  }
+
+  private switchPastDraining(source: AudioSource): boolean {
+    return this.deviceSwitch !== null && this.deviceSwitch.source === source && !this.deviceSwitch.draining;
+  }
+  private switchOf(source: AudioSource): boolean {
+    return this.deviceSwitch !== null && this.deviceSwitch.source === source;
+  }
+  private get mainSource(): AudioSource {
+    return this.sourceMode === QuestionSourceSystemVolume ? "system" : "microphone";
+  }
+
+  // -- capture events --
+  onMainData(chunk: Int8Array): void {
+    if (this.paused || this.isWrittenTest || !this.started || this.switchPastDraining(this.mainSource)) return;
+    this.d.mainRecognition.sendAudio(chunk);
+  }
+
+  onAuxiliaryData(chunk: Int8Array): void {
+    if (this.paused || this.isWrittenTest || !this.started || this.switchPastDraining("microphone")) return;
+    this.d.auxiliaryRecognition.sendAudio(chunk);
+  }
+
+  async onMainStarted(): Promise<void> {
+    this.changed();
+    if (this.isWrittenTest || this.deviceSwitch) return;
+    try {
+      if (this.effectiveStatus === RecordStatus.Ready) await this.startSessionRecord();
+      if (
+        this.sourceMode === QuestionSourceSystemVolume &&
+        this.effectiveStatus !== RecordStatus.Finish &&
+        !this.d.auxiliary.isRecording()
+      ) {
+        this.d.auxiliary.startRecord("user_media", { deviceId: this.microphoneDeviceId });
+      }
+    } catch (error) {
+      this.d.notify?.({ kind: "error", key: "start-failed", error });
+      await this.stopCaptures();
+    }
+  }
+
+  onMainError(error: Error): void {
+    if (this.switchOf(this.mainSource)) return;
+    this.d.notify?.({ kind: "error", key: "interview.audioDevices.captureFailed", message: error.message });
+    void this.stopCaptures();
+  }
+
+  onMainStopped(): void {
+    this.changed();
+    if (this.switchOf(this.mainSource)) return;
+    void this.d.auxiliary.stop().catch(() => undefined);
+  }
+
+  onAuxiliaryError(): void {
+    if (this.deviceSwitch) return;
+    this.d.notify?.({ kind: "warning", key: "interview.auxAudioStreamFailed" });
+  }
+
+  private async stopCaptures(): Promise<void> {
+    await Promise.allSettled([this.d.main.stop(), this.d.auxiliary.stop()]);
+    this.changed();
+  }
+
+  private async finishRecognition(): Promise<void> {
+    const calls = [this.d.mainRecognition.stopTranscribe(), this.d.auxiliaryRecognition.stopTranscribe()];
+    await Promise.allSettled(calls.map((call) => call ?? Promise.resolve()));
+  }
+
+  /** Recognition results count while not paused or while a pause is being completed. */
+  acceptsRecognition(): boolean {
+    return !this.paused || this.pauseCompletion !== null;
+  }
+
+  // -- pause --
+  /** Returns whether the call was accepted. */
+  togglePause(): boolean {
+    const now = this.now();
+    if (now - this.lastPauseCall < pauseDebounceMs) return false;
+    if (this.pauseCompletion || this.deviceSwitch || this.finishing) return false;
+    this.lastPauseCall = now;
+    if (!this.paused) {
+      this.d.main.flush();
+      this.d.auxiliary.flush();
+      this.paused = true;
+      const calls = [this.d.mainRecognition.stopTranscribe(), this.d.auxiliaryRecognition.stopTranscribe()];
+      const completion = (async () => {
+        if (calls.some((call) => call !== undefined)) {
+          await Promise.allSettled(calls.map((call) => call ?? Promise.resolve()));
+        }
+        this.d.questions?.finalizeQuestion();
+      })();
+      this.pauseCompletion = completion;
+      this.changed();
+      void completion.finally(() => {
+        if (this.pauseCompletion === completion) this.pauseCompletion = null;
+        this.changed();
+      });
+    } else {
+      this.paused = false;
+      if (this.d.main.isRecording()) this.d.mainRecognition.preconnectTranscribe();
+      if (this.d.auxiliary.isRecording()) this.d.auxiliaryRecognition.preconnectTranscribe();
+      this.changed();
+    }
+    return true;
+  }
+
+  // -- device switch --
+  async switchAudioDevice(source: AudioSource, deviceId: string): Promise<void> {
+    if (this.deviceSwitch || this.pauseCompletion || this.finishing) return;
+    if (this.effectiveStatus !== RecordStatus.InProgress) return;
+    const entry: DeviceSwitch = { source, controller: new AbortController(), draining: true };
+    const { signal } = entry.controller;
+    this.deviceSwitch = entry;
+    this.changed();
+    const isMain = source === "system" || this.sourceMode === QuestionSourceMicrophone;
+    const capture = isMain ? this.d.main : this.d.auxiliary;
+    const recognition = isMain ? this.d.mainRecognition : this.d.auxiliaryRecognition;
+    try {
+      await capture.stop();
+      if (signal.aborted) return;
+      entry.draining = false;
+      await recognition.stopTranscribe();
+      if (signal.aborted) return;
+      if (isMain) this.d.questions?.finalizeQuestion({ mainSwitch: true });
+      else this.d.questions?.clearAuxiliaryAccumulator();
+      await withTimeout(
+        capture.startRecordAndWait(modeFor(source), { deviceId }, signal),
+        this.d.switchTimeoutMs ?? deviceSwitchTimeoutMs,
+        signal,
+      );
+      if (signal.aborted) return;
+      this.setDevice(source, deviceId);
+      this.storePreferences();
+      if (!this.paused) recognition.preconnectTranscribe();
+      this.d.notify?.({ kind: "success", key: "interview.audioDevices.switched" });
+    } catch (error) {
+      if (signal.aborted) return;
+      throw error;
+    } finally {
+      if (this.deviceSwitch === entry) this.deviceSwitch = null;
+      this.changed();
+    }
+  }
+
+  private abortSwitch(): void {
+    this.deviceSwitch?.controller.abort();
+    this.deviceSwitch = null;
+  }
+
+  // -- end --
+  /** The end button: captures stop, recognition finishes, then POST /copilot/finish. */
+  async endInterviewSession(): Promise<void> {
+    if (this.finishing || this.locallyFinished) return;
+    this.finishing = true;
+    this.changed();
+    try {
+      this.abortSwitch();
+      if (this.pauseCompletion) await this.pauseCompletion;
+      await this.stopCaptures();
+      await this.finishRecognition();
+      await this.d.service.finish(this.d.recordId);
+      this.locallyFinished = true;
+      this.updatePolling();
+      this.d.onRecordEnded?.("local");
+      void this.d.service.refetchRecord().catch(() => undefined);
+    } finally {
+      this.finishing = false;
+      this.changed();
+    }
+  }
+
+  /**
+   * The record was ended elsewhere (sync "record_ended", or the sync socket's terminal
+   * close): shown as finished, captures stopped and recognition finished, no finish request.
+   */
+  async endRemotely(): Promise<void> {
+    if (this.locallyFinished) return;
+    this.locallyFinished = true;
+    this.abortSwitch();
+    this.updatePolling();
+    this.d.onRecordEnded?.("remote");
+    this.changed();
+    if (this.pauseCompletion) await this.pauseCompletion.catch(() => undefined);
+    await this.stopCaptures();
+    await this.finishRecognition();
+    this.changed();
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.abortSwitch();
+    this.updatePolling();
+    this.listeners.clear();
+  }
+}
+
+function withTimeout<T>(promise: Promise<T>, ms: number, signal: AbortSignal): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`capture did not start within ${ms} ms`)), ms);
+    const onAbort = () => {
+      clearTimeout(timer);
+      resolve(undefined as T);
+    };
+    signal.addEventListener("abort", onAbort, { once: true });
+    promise.then(
+      (value) => {
+        clearTimeout(timer);
+        signal.removeEventListener("abort", onAbort);
+        resolve(value);
+      },
+      (error: unknown) => {
+        clearTimeout(timer);
+        signal.removeEventListener("abort", onAbort);
+        reject(error instanceof Error ? error : new Error(String(error)));
+      },
+    );
+  });
+}
