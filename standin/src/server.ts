@@ -13,9 +13,10 @@ import { installControl } from "./control.js";
 import { authRoutes } from "./routes/auth.js";
 import { userRoutes } from "./routes/user.js";
 import { asrRoutes } from "./routes/asr.js";
+import { copilotQuestionRoutes } from "./routes/copilot-question.js";
 import { copilotRoutes } from "./routes/copilot.js";
 
-export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes];
+export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotQuestionRoutes];
 
 export const controlPrefix = "/__control";
 

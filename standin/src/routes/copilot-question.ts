@@ -1,0 +1,367 @@
+// /copilot/question: the answer stream (server-sent events), plus
+// /copilot/candidate (the candidate's own speech) and /copilot/tool_image
+// (result images of the answer's tools), with their control endpoints
+// (/__control/copilot/*).
+//
+// Without a scripted stream the answer is built from the question: a little
+// thinking text, then Markdown with a heading, a list, a table, a code block
+// and formulae, streamed in small pieces.
+import type { ServerResponse } from "node:http";
+import { delay, ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
+import type { RequestContext, RouteGroup } from "../router.js";
+import type { Standin } from "../standin.js";
+import { notLoggedInMessage } from "./user.js";
+
+/** One step of a scripted stream. */
+export type StreamStep =
+  /** Wait before the next step. */
+  | { delayMs: number }
+  /** Drop the connection at once, without a final event. */
+  | { cut: true }
+  /** A data line written as it is (for example text that is not JSON). */
+  | { raw: string }
+  /** A comment line (": …"), as a keep-alive. */
+  | { comment: string }
+  /** An event: the object is sent as the event's JSON data. */
+  | Record<string, unknown>;
+
+export interface ScriptedStream {
+  /** Answers only a request with exactly this question (default: the next request). */
+  question?: string;
+  /** Thinking text before the answer: one piece per entry (the last ends the thinking). */
+  think?: string | string[];
+  /** Tool events and other events between the thinking and the answer. */
+  events?: StreamStep[];
+  /** The answer in pieces (the last carries is_end unless `end` is false). */
+  pieces?: string[];
+  /** The answer as one text, cut into pieces of the configured size. */
+  answer?: string;
+  fastResponse?: boolean;
+  /** Whether the last answer piece ends the answer (default true). */
+  end?: boolean;
+  /** An error event {code, message} after everything else. */
+  error?: { code: number; message?: string };
+  /** Delay between events (default: the settings' piece delay). */
+  delayMs?: number;
+  /** Writes each frame in pieces of this many bytes, so characters of several bytes are split across writes. */
+  chunkBytes?: number;
+  /** Drops the connection after this many events. */
+  cutAfter?: number;
+  /** HTTP status of the stream (default 200). */
+  status?: number;
+  times?: number;
+}
+
+export interface AnswerSettings {
+  /** Delay between the pieces of the default answer and of scripted streams. */
+  pieceDelayMs: number;
+  /** Size of the pieces the default answer (and `answer` of a script) is cut into. */
+  pieceChars: number;
+}
+
+const defaultSettings: AnswerSettings = { pieceDelayMs: 15, pieceChars: 12 };
+
+interface ToolImage {
+  status: number;
+  contentType: string;
+  body: Buffer;
+}
+
+// A 4×4 PNG (solid teal), served for any tool image that was not scripted.
+const defaultToolImage = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEklEQVR4nGNgqFuFDzEMU0kAoN1BWJXp6y8AAAAASUVORK5CYII=",
+  "base64",
+);
+
+/** Splits a text into pieces of `size` characters (code points, so no character is cut). */
+export function splitPieces(text: string, size: number): string[] {
+  const chars = Array.from(text);
+  const out: string[] = [];
+  for (let i = 0; i < chars.length; i += Math.max(1, size)) out.push(chars.slice(i, i + size).join(""));
+  return out;
+}
+
+function plainQuestion(question: string): string {
+  return question.replace(/\s+/g, " ").replace(/[`*_#|<>[\]\\$]/g, "").trim() || "your question";
+}
+
+/** The answer of the stand-in when nothing was scripted: real Markdown built from the question. */
+export function defaultAnswer(question: string): { think: string[]; answer: string } {
+  const topic = plainQuestion(question);
+  const think = [`The interviewer asks: "${topic}". `, "Structure: definition, trade-offs, an example, ", "then the complexity."];
+  const answer = [
+    `## ${topic}`,
+    "",
+    "A short, structured answer:",
+    "",
+    "- **Define** the idea in one sentence.",
+    "- **Explain** how it works and where it fits.",
+    "- **Compare** it with an alternative and name the trade-offs.",
+    "",
+    "| Aspect | What to say |",
+    "| --- | --- |",
+    "| Core idea | The one-sentence definition |",
+    "| Trade-off | Speed against memory |",
+    "| Example | A case from your last project |",
+    "",
+    "```python",
+    "def answer(question: str) -> str:",
+    '    points = ["define", "explain", "compare"]',
+    '    return f"{question}: " + ", ".join(points)',
+    "```",
+    "",
+    "The typical cost is $O(n \\log n)$, from the recurrence",
+    "",
+    "$$",
+    "T(n) = 2\\,T\\!\\left(\\frac{n}{2}\\right) + O(n)",
+    "$$",
+    "",
+    "Close with a concrete example from your own work.",
+  ].join("\n");
+  return { think, answer };
+}
+
+function parseStream(value: unknown): ScriptedStream {
+  if (!isPlainObject(value)) throw bad("a stream must be an object");
+  const stream = value as ScriptedStream;
+  const checks: [boolean, string][] = [
+    [stream.question === undefined || typeof stream.question === "string", "question must be a string"],
+    [stream.think === undefined || typeof stream.think === "string" || isStringList(stream.think), "think must be a string or a list of strings"],
+    [stream.events === undefined || (Array.isArray(stream.events) && stream.events.every(isPlainObject)), "events must be a list of objects"],
+    [stream.pieces === undefined || isStringList(stream.pieces), "pieces must be a list of strings"],
+    [stream.answer === undefined || typeof stream.answer === "string", "answer must be a string"],
+    [stream.error === undefined || (isPlainObject(stream.error) && Number.isInteger(stream.error.code)), "error must be {code, message}"],
+    [stream.delayMs === undefined || isCount(stream.delayMs), "delayMs must be a whole number"],
+    [stream.chunkBytes === undefined || (isCount(stream.chunkBytes) && stream.chunkBytes > 0), "chunkBytes must be a positive whole number"],
+    [stream.cutAfter === undefined || isCount(stream.cutAfter), "cutAfter must be a whole number"],
+    [stream.status === undefined || (Number.isInteger(stream.status) && stream.status >= 200 && stream.status <= 599), "status must be an HTTP status"],
+    [stream.times === undefined || (isCount(stream.times) && stream.times > 0), "times must be a positive whole number"],
+  ];
+  for (const [ok, message] of checks) if (!ok) throw bad(message);
+  return { ...stream, times: stream.times ?? 1 };
+}
+
+function isStringList(value: unknown): value is string[] {
+  return Array.isArray(value) && value.every((item) => typeof item === "string");
+}
+function isCount(value: unknown): value is number {
+  return Number.isInteger(value) && (value as number) >= 0;
+}
+function bad(message: string): HttpError {
+  return new HttpError(400, ErrorCode.invalidParameter, message);
+}
+
+/** The request body as JSON whatever its content type (the product sends none). */
+function jsonBody(ctx: RequestContext): Record<string, unknown> {
+  let value: unknown = ctx.body;
+  if (!isPlainObject(value)) {
+    try {
+      value = JSON.parse(ctx.rawBody.toString("utf8"));
+    } catch {
+      value = undefined;
+    }
+  }
+  if (!isPlainObject(value)) throw new HttpError(400, ErrorCode.parseError, "The request body must be a JSON object");
+  return value;
+}
+
+function requireUser(standin: Standin, ctx: RequestContext): void {
+  if (!standin.userOf(ctx.req)) throw new HttpError(401, ErrorCode.notLoggedIn, notLoggedInMessage);
+}
+
+/** The steps of a stream, in order. */
+export function streamSteps(stream: ScriptedStream, settings: AnswerSettings): StreamStep[] {
+  const steps: StreamStep[] = [];
+  const think = typeof stream.think === "string" ? [stream.think] : (stream.think ?? []);
+  think.forEach((content, i) => steps.push({ type: "think", content, is_end: i === think.length - 1 }));
+  steps.push(...(stream.events ?? []));
+  const pieces = stream.pieces ?? (stream.answer !== undefined ? splitPieces(stream.answer, settings.pieceChars) : []);
+  const end = stream.end ?? true;
+  pieces.forEach((content, i) =>
+    steps.push({ type: "answer", content, is_end: end && i === pieces.length - 1, ...(stream.fastResponse ? { fast_response: true } : {}) }),
+  );
+  if (stream.error) steps.push({ code: stream.error.code, message: stream.error.message ?? "" });
+  return steps;
+}
+
+class StreamQueue {
+  private entries: ScriptedStream[] = [];
+
+  add(stream: ScriptedStream): void {
+    this.entries.push(stream);
+  }
+
+  pending(): ScriptedStream[] {
+    return this.entries.map((entry) => ({ ...entry }));
+  }
+
+  take(question: string): ScriptedStream | null {
+    const index = this.entries.findIndex((entry) => entry.question === undefined || entry.question === question);
+    if (index < 0) return null;
+    const entry = this.entries[index]!;
+    entry.times = (entry.times ?? 1) - 1;
+    if (entry.times <= 0) this.entries.splice(index, 1);
+    return entry;
+  }
+
+  clear(): void {
+    this.entries = [];
+  }
+}
+
+/** Writes and waits until the bytes were handed to the connection (so a cut that follows loses none of them). */
+function write(res: ServerResponse, bytes: Buffer): Promise<void> {
+  return new Promise((resolve) => {
+    if (res.destroyed) return resolve();
+    res.write(bytes, () => resolve());
+  });
+}
+
+async function writeFrame(res: ServerResponse, frame: string, chunkBytes: number | undefined): Promise<void> {
+  const bytes = Buffer.from(frame, "utf8");
+  if (!chunkBytes || chunkBytes >= bytes.length) {
+    await write(res, bytes);
+    return;
+  }
+  for (let offset = 0; offset < bytes.length; offset += chunkBytes) {
+    if (res.destroyed) return;
+    await write(res, bytes.subarray(offset, offset + chunkBytes));
+    // Separate writes, so the page's reader really sees the pieces apart.
+    await delay(2);
+  }
+}
+
+function frameOf(step: StreamStep): string {
+  if ("raw" in step && typeof step.raw === "string") return `data: ${step.raw}\n\n`;
+  if ("comment" in step && typeof step.comment === "string") return `: ${step.comment}\n\n`;
+  return `data: ${JSON.stringify(step)}\n\n`;
+}
+
+async function sendStream(res: ServerResponse, stream: ScriptedStream, settings: AnswerSettings): Promise<void> {
+  res.writeHead(stream.status ?? 200, {
+    "Content-Type": "text/event-stream; charset=utf-8",
+    "Cache-Control": "no-cache, no-transform",
+    Connection: "keep-alive",
+    "X-Accel-Buffering": "no",
+  });
+  res.flushHeaders();
+  const gap = stream.delayMs ?? settings.pieceDelayMs;
+  let sent = 0;
+  for (const step of streamSteps(stream, settings)) {
+    if (res.destroyed) return;
+    if ("cut" in step && step.cut === true) {
+      res.destroy();
+      return;
+    }
+    if (Object.keys(step).length === 1 && "delayMs" in step && typeof step.delayMs === "number") {
+      await delay(step.delayMs);
+      continue;
+    }
+    if (stream.cutAfter !== undefined && sent >= stream.cutAfter) {
+      res.destroy();
+      return;
+    }
+    if (sent > 0 && gap > 0) await delay(gap);
+    if (res.destroyed) return;
+    await writeFrame(res, frameOf(step), stream.chunkBytes);
+    sent += 1;
+  }
+  if (stream.cutAfter !== undefined && sent >= stream.cutAfter) {
+    res.destroy();
+    return;
+  }
+  res.end();
+}
+
+export const copilotQuestionRoutes: RouteGroup = {
+  name: "copilot-question",
+  install(standin, routes, control) {
+    const streams = new StreamQueue();
+    let settings: AnswerSettings = { ...defaultSettings };
+    const toolImages = new Map<string, ToolImage>();
+    standin.onReset(() => {
+      streams.clear();
+      settings = { ...defaultSettings };
+      toolImages.clear();
+    });
+
+    // POST /copilot/question {question, question_source, record_id, copilot_mode, enable_web_search, enable_calculator}
+    routes.post("/copilot/question", async (ctx) => {
+      const body = jsonBody(ctx);
+      requireUser(standin, ctx);
+      if (typeof body.question !== "string" || body.question.trim() === "") throw bad("question is required");
+      const scripted = streams.take(body.question);
+      if (ctx.record && scripted) ctx.record.scripted = "stream";
+      const stream: ScriptedStream = scripted ?? (() => {
+        const built = defaultAnswer(body.question as string);
+        return { think: built.think, answer: built.answer };
+      })();
+      await sendStream(ctx.res, stream, settings);
+    });
+
+    // POST /copilot/candidate {record_id, result}: the candidate's own speech.
+    routes.post("/copilot/candidate", (ctx) => {
+      const body = jsonBody(ctx);
+      requireUser(standin, ctx);
+      if (typeof body.result !== "string") throw bad("result is required");
+      if (body.record_id === undefined || body.record_id === null) throw bad("record_id is required");
+      sendJson(ctx.res, 200, { code: 0, message: "ok" });
+    });
+
+    // GET /copilot/tool_image?url=…: a tool's result image, through the service.
+    routes.get("/copilot/tool_image", (ctx) => {
+      requireUser(standin, ctx);
+      const url = ctx.url.searchParams.get("url") ?? "";
+      if (!/^https?:\/\//i.test(url)) throw bad("url must be an http or https address");
+      const image = toolImages.get(url) ?? { status: 200, contentType: "image/png", body: defaultToolImage };
+      ctx.res.writeHead(image.status, { "Content-Type": image.contentType, "Content-Length": image.body.length, "Cache-Control": "no-store" });
+      ctx.res.end(image.body);
+    });
+
+    // --- control ---
+
+    // POST /copilot/question/streams: one stream or {streams: [...]}.
+    control.post("/copilot/question/streams", ({ res, body }) => {
+      const list = isPlainObject(body) && Array.isArray(body.streams) ? body.streams : [body];
+      const parsed = list.map(parseStream);
+      for (const stream of parsed) streams.add(stream);
+      sendJson(res, 200, { queued: parsed.length, pending: streams.pending() });
+    });
+    control.get("/copilot/question/streams", ({ res }) => sendJson(res, 200, { streams: streams.pending() }));
+    control.delete("/copilot/question/streams", ({ res }) => {
+      streams.clear();
+      sendJson(res, 200, { ok: true });
+    });
+
+    // GET / PUT /copilot/question/settings {pieceDelayMs?, pieceChars?}
+    control.get("/copilot/question/settings", ({ res }) => sendJson(res, 200, settings));
+    control.put("/copilot/question/settings", ({ res, body }) => {
+      if (!isPlainObject(body)) throw bad("settings must be an object");
+      const next = { ...settings };
+      if (body.pieceDelayMs !== undefined) {
+        if (!isCount(body.pieceDelayMs)) throw bad("pieceDelayMs must be a whole number");
+        next.pieceDelayMs = body.pieceDelayMs;
+      }
+      if (body.pieceChars !== undefined) {
+        if (!isCount(body.pieceChars) || body.pieceChars === 0) throw bad("pieceChars must be a positive whole number");
+        next.pieceChars = body.pieceChars;
+      }
+      settings = next;
+      sendJson(res, 200, settings);
+    });
+
+    // PUT /copilot/tool_images {url, status?, contentType?, base64?}: what /copilot/tool_image answers for that address.
+    control.put("/copilot/tool_images", ({ res, body }) => {
+      if (!isPlainObject(body) || typeof body.url !== "string") throw bad("url is required");
+      const status = body.status === undefined ? 200 : body.status;
+      if (!Number.isInteger(status) || (status as number) < 200 || (status as number) > 599) throw bad("status must be an HTTP status");
+      const image: ToolImage = {
+        status: status as number,
+        contentType: typeof body.contentType === "string" ? body.contentType : "image/png",
+        body: typeof body.base64 === "string" ? Buffer.from(body.base64, "base64") : defaultToolImage,
+      };
+      toolImages.set(body.url, image);
+      sendJson(res, 200, { ok: true });
+    });
+  },
+};
