@@ -322,7 +322,9 @@ TEST_F(SystemAudioPulse, DeviceListAndReadiness) {
   ASSERT_TRUE(sink.loaded()) << sink.error();
   auto devices = list_audio_devices();
   std::vector<std::string> system_ids, microphone_ids;
-  for (auto& d : devices) (d.source == "system" ? system_ids : microphone_ids).push_back(d.id);
+  for (auto& d : devices) {
+    (d.source == "system" ? system_ids : microphone_ids).push_back(d.id);
+  }
   ASSERT_FALSE(devices.empty());
   // Outputs first, the default first among them; monitors are no microphones.
   EXPECT_EQ(devices.front().id, "test_speaker");
@@ -359,6 +361,22 @@ TEST_F(SystemAudioPulse, DeviceListAndReadiness) {
   EXPECT_EQ(status.system_audio.message, "System audio capture is available.");
   EXPECT_TRUE(status.microphone.available) << status.microphone.message.value_or("");
   EXPECT_EQ(status.microphone.message, "Microphone capture is available.");
+
+  // A monitor as the server's default source is no microphone: no input is
+  // the default, and the default microphone is missing.
+  ASSERT_EQ(pactl({"set-default-source", "test_speaker.monitor"}).code, 0);
+  auto without_default = list_audio_devices();
+  EXPECT_FALSE(get_audio_capability_status().microphone.available);
+  auto readiness = get_windows_preflight_status();
+  ASSERT_EQ(pactl({"set-default-source", "test_mic"}).code, 0);
+  for (auto& d : without_default) {
+    if (d.source == "microphone") {
+      EXPECT_FALSE(d.is_default) << d.id;
+    }
+  }
+  EXPECT_FALSE(readiness.microphone.available);
+  EXPECT_EQ(readiness.microphone.message,
+            "Failed to get default audio endpoint: Error { code: 5, message: \"No such entity\" }");
 }
 
 // A server that accepts connections and never answers.
