@@ -45,7 +45,8 @@ struct PageHooks {
   // A main-frame navigation to this URI: return false to refuse it.
   std::function<bool(const std::string& uri)> allow_navigation;
 
-  // The main frame started loading a new page (after the first load too).
+  // A new page replaces the main frame's document (the first load too). A
+  // navigation that allow_navigation refuses is not reported: the page stays.
   std::function<void(const std::string& uri)> on_load_started;
 
   // The name website data (localStorage, caches) is kept under in the user's

@@ -174,6 +174,9 @@ TEST(DesktopGtkBridge, PagesOfAnotherOriginGetNoBridgeAndAreRefused) {
     auto marker = h.js("return [window.__marker, typeof window.__remoteRan];");
     ASSERT_TRUE(marker) << marker.error();
     EXPECT_EQ(*marker, Json::parse(R"(["first document", "undefined"])"));
+    using Loads = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(h.page_loads(), (Loads{{"main", "brindlow://localhost/index.html"}}))
+        << "a refused navigation is no new page";
 
     // A page of another origin in the top frame anyway (put there by native
     // code, which bypasses the navigation policy): it gets no bridge object,
@@ -200,6 +203,9 @@ TEST(DesktopGtkBridge, PagesOfAnotherOriginGetNoBridgeAndAreRefused) {
     ASSERT_TRUE(h.wait_until([&] { return h.loads_finished() > finished; }));
     EXPECT_EQ(h.invoke("test.count"), (Json{{"ok", true}, {"value", nullptr}}));
     EXPECT_EQ(h.bridge_key(), key);
+    EXPECT_EQ(h.page_loads(), (Loads{{"main", "brindlow://localhost/index.html"},
+                                     {"main", remote.origin() + "/other.html"},
+                                     {"main", "brindlow://localhost/index.html"}}));
 
     // A request for a new window opens nothing.
     auto opened = h.js("return window.open('brindlow://localhost/index.html') === null;");

@@ -359,6 +359,9 @@ int TestHost::run(const std::function<void(TestHost&)>& body) {
 
   desktop::Builder builder(desktop::make_backend());
   builder.commands([this](desktop::App& a, desktop::Invocation& call) { return handle(a, call); });
+  builder.on_page_load([this](desktop::App&, const std::string& label, const std::string& uri) {
+    page_loads_.emplace_back(label, uri);
+  });
   auto application = builder.build(std::move(context));
   if (!application) {
     ADD_FAILURE() << "build failed: " << application.error();

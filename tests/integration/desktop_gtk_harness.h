@@ -103,6 +103,9 @@ class TestHost {
   // How often the test handler ran a command.
   int calls(const std::string& command) const;
 
+  // The page loads the application was told about (window label, address).
+  const std::vector<std::pair<std::string, std::string>>& page_loads() const { return page_loads_; }
+
   // Main-frame loads that finished / failed since the start.
   int loads_finished() const { return loads_finished_; }
   int loads_failed() const { return loads_failed_; }
@@ -124,6 +127,7 @@ class TestHost {
   std::shared_ptr<desktop::Window> window_handle_;
   desktop::gtk::GtkWebWindow* window_ = nullptr;
   std::map<std::string, int> calls_;
+  std::vector<std::pair<std::string, std::string>> page_loads_;
   int loads_finished_ = 0;
   int loads_failed_ = 0;
 };

@@ -293,7 +293,11 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   guarded([&] {
     auto* w = static_cast<GtkWebWindow*>(self);
-    if (event != WEBKIT_LOAD_STARTED || !w->hooks_.on_load_started) return;
+    // Committed: the new document replaces the page. A navigation that is
+    // refused (see on_decide_policy) never gets here, so the page it left
+    // in place is not taken for a new one; at "started" WebKit would still
+    // report the old address for it.
+    if (event != WEBKIT_LOAD_COMMITTED || !w->hooks_.on_load_started) return;
     const char* uri = webkit_web_view_get_uri(w->view_);
     w->hooks_.on_load_started(uri ? uri : "");
   });
