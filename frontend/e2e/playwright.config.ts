@@ -15,6 +15,8 @@ export default defineConfig({
     // Tests that sign in share the one stand-in (its sessions, queued replies
     // and bot-check setting): one at a time.
     { name: "stand-in", testMatch: ["auth.spec.ts", "shell.spec.ts"], workers: 1 },
+    // Capture and recognition: builds its own test page and runs its own stand-in on a free port.
+    { name: "speech", testMatch: "speech.spec.ts" },
   ],
   outputDir: "results",
   fullyParallel: true,

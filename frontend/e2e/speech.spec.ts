@@ -1,0 +1,240 @@
+/**
+ * Capture and recognition in Chromium, end to end: the browser's fake
+ * microphone plays a WAV of speech made by espeak-ng, the capture worklet
+ * turns it into 16 kHz PCM, the session manager streams it over the
+ * stand-in's real /asr/stream, and pocketsphinx's sentences come back to the
+ * page in order, with stable identifiers, also across a dropped connection.
+ *
+ * The page under test is the speech harness (e2e/speech-harness), built for
+ * these tests only and served from a temporary folder; the stand-in runs as
+ * its own process on a free port.
+ */
+import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
+import { buildSpeechHarness } from "./speech-harness/build";
+import type { HarnessLog } from "./speech-harness/main";
+
+const run = promisify(execFile);
+const here = fileURLToPath(new URL(".", import.meta.url));
+const standinDir = join(here, "..", "..", "standin");
+
+const FIRST = "What is a hash map?";
+const SECOND = "How does garbage collection work?";
+
+test.describe.configure({ mode: "serial" });
+
+let work: string;
+let standin: ChildProcess;
+let standinUrl: string;
+let harnessDir: string;
+let harnessServer: Server;
+let harnessUrl: string;
+let wav: string;
+
+/** Starts the stand-in on a free port and waits for its "listening" line. */
+async function startStandinProcess(): Promise<{ child: ChildProcess; url: string }> {
+  const child = spawn(process.execPath, ["--import", "tsx", "src/main.ts", "--port", "0", "--quiet"], {
+    cwd: standinDir,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  const url = await new Promise<string>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the stand-in did not start:\n${output}`)), 20000);
+    const onData = (data: Buffer) => {
+      output += data.toString();
+      const match = /standin listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]!);
+      }
+    };
+    child.stdout!.on("data", onData);
+    child.stderr!.on("data", onData);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`the stand-in exited with ${code}:\n${output}`));
+    });
+  });
+  return { child, url };
+}
+
+async function control(method: string, path: string, body?: unknown): Promise<any> {
+  const reply = await fetch(`${standinUrl}/__control${path}`, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await reply.text();
+  if (!reply.ok) throw new Error(`control ${method} ${path}: ${reply.status} ${text}`);
+  return text ? JSON.parse(text) : null;
+}
+
+/** Two spoken questions with silence around them, as the fake microphone will play it. */
+async function makeSpeechWav(dir: string): Promise<string> {
+  const parts: string[] = [];
+  for (const [i, text] of [FIRST, SECOND].entries()) {
+    const spoken = join(dir, `q${i}.wav`);
+    const padded = join(dir, `q${i}-padded.wav`);
+    await run("espeak-ng", ["-v", "en-us", "-w", spoken, text]);
+    // Silence before each question; the gap lets a dropped connection come back in between.
+    await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", padded, "pad", i === 0 ? "1.5" : "3.5", "0"]);
+    parts.push(padded);
+  }
+  const out = join(dir, "questions.wav");
+  await run("sox", ["-R", ...parts, out, "pad", "0", "3"]);
+  return out;
+}
+
+const types: Record<string, string> = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css" };
+
+/** Serves the built harness with a policy like the product's: scripts and worklets from the page's own origin only. */
+function serveHarness(dir: string, socketOrigin: string): Promise<{ server: Server; url: string }> {
+  const policy = [
+    "default-src 'self'",
+    "script-src 'self'",
+    "style-src 'self' 'unsafe-inline'",
+    `connect-src 'self' ${socketOrigin}`,
+    "object-src 'none'",
+  ].join("; ");
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
+    let file = normalize(join(dir, path === "/" ? "index.html" : path));
+    if (!file.startsWith(dir + sep) || !existsSync(file)) file = join(dir, "index.html");
+    response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream", "Content-Security-Policy": policy });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${(server.address() as AddressInfo).port}` }));
+  });
+}
+
+async function launchWithMicrophone(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    args: [
+      "--headless=new",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--use-fake-ui-for-media-stream",
+      "--use-fake-device-for-media-stream",
+      `--use-file-for-fake-audio-capture=${wav}%noloop`,
+    ],
+  });
+}
+
+function harnessLog(page: Page): Promise<HarnessLog> {
+  return page.evaluate(() => (window as unknown as { __speechHarness: HarnessLog }).__speechHarness);
+}
+
+async function finalsOf(page: Page): Promise<{ id: string; content: string }[]> {
+  return (await harnessLog(page)).entries.filter((e): e is { kind: "final"; id: string; content: string } => e.kind === "final");
+}
+
+async function openHarness(browser: Browser): Promise<Page> {
+  const { token } = await control("POST", "/auth/session", { email: "speech-e2e@example.com" });
+  const page = await browser.newPage();
+  const problems: string[] = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.goto(`${harnessUrl}/?token=${encodeURIComponent(token)}&language=en-US`);
+  await page.getByRole("button", { name: "Start" }).click();
+  await expect(page.getByTestId("status")).toHaveText("capturing");
+  expect(problems).toEqual([]);
+  return page;
+}
+
+test.beforeAll(async () => {
+  test.setTimeout(120_000);
+  work = mkdtempSync(join(tmpdir(), "brindlow-speech-e2e-"));
+  wav = await makeSpeechWav(work);
+  ({ child: standin, url: standinUrl } = await startStandinProcess());
+  harnessDir = await buildSpeechHarness(standinUrl);
+  ({ server: harnessServer, url: harnessUrl } = await serveHarness(harnessDir, standinUrl.replace(/^http/, "ws")));
+});
+
+test.afterAll(async () => {
+  harnessServer?.close();
+  standin?.kill();
+  for (const dir of [work, harnessDir]) if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+test.beforeEach(async () => {
+  await control("POST", "/reset");
+});
+
+test("speech from the microphone comes back from /asr/stream as sentences in order", async () => {
+  const browser = await launchWithMicrophone();
+  try {
+    const page = await openHarness(browser);
+    await expect.poll(async () => (await finalsOf(page)).map((f) => f.content), { timeout: 45_000 }).toEqual([FIRST, SECOND]);
+    await expect(page.getByTestId("finals").getByRole("listitem")).toHaveText([FIRST, SECOND]);
+
+    const log = await harnessLog(page);
+    const finals = await finalsOf(page);
+    // One task: one prefix, the stream's own numbering.
+    expect(finals.map((f) => f.id)).toEqual([expect.stringMatching(/^[0-9a-f]{32}_0$/), expect.stringMatching(/^[0-9a-f]{32}_1$/)]);
+    expect(new Set(finals.map((f) => f.id.split("_")[0])).size).toBe(1);
+    // Each final came after partials of the same identifier.
+    for (const final of finals) {
+      const index = log.entries.findIndex((e) => e.kind === "final" && e.id === final.id);
+      expect(log.entries.slice(0, index).some((e) => e.kind === "partial" && e.id === final.id)).toBe(true);
+    }
+    expect(log.entries.filter((e) => e.kind === "error")).toEqual([]);
+    // The worklet's posts: 200 ms of 16 kHz s16le each.
+    expect(log.chunkSizes.length).toBeGreaterThan(10);
+    expect(new Set(log.chunkSizes)).toEqual(new Set([6400]));
+
+    await page.getByRole("button", { name: "Finish" }).click();
+    await expect(page.getByTestId("status")).toHaveText("finished");
+
+    const [socket] = (await control("GET", "/sockets?path=/asr/stream")).sockets;
+    expect(socket.query).toMatchObject({ client_region: "US", language_code: "en-US" });
+    const incoming = socket.frames.filter((f: { dir: string }) => f.dir === "in");
+    const runTask = incoming.find((f: { type: string; data?: { header?: { action?: string } } }) => f.data?.header?.action === "run-task");
+    expect(runTask.data.payload.parameters).toMatchObject({
+      format: "pcm",
+      sample_rate: 16000,
+      max_sentence_silence: 1000,
+      direct_speech_protocol: 2,
+      azure_region: expect.stringMatching(/^(japaneast|southeastasia|northeurope|westus2)$/),
+    });
+    const binary = incoming.filter((f: { type: string }) => f.type === "binary");
+    expect(binary.every((f: { bytes: number }) => f.bytes === 6400)).toBe(true);
+    expect(incoming.at(-1).data.header.action).toBe("finish-task");
+    const outgoing = socket.frames.filter((f: { dir: string }) => f.dir === "out").map((f: { data: { header: { event: string } } }) => f.data.header.event);
+    expect(outgoing.at(-1)).toBe("task-finished");
+  } finally {
+    await browser.close();
+  }
+});
+
+test("a dropped connection comes back after 1 s and the next question arrives with a new, unique identifier", async () => {
+  // The stand-in cuts the first connection without a closing handshake right after the first final.
+  await control("POST", "/asr/faults", { at: "sentence", count: 1, action: "drop" });
+  const browser = await launchWithMicrophone();
+  try {
+    const page = await openHarness(browser);
+    await expect.poll(async () => (await finalsOf(page)).map((f) => f.content), { timeout: 45_000 }).toEqual([FIRST, SECOND]);
+    const finals = await finalsOf(page);
+    const [firstPrefix, secondPrefix] = finals.map((f) => f.id.split("_")[0]);
+    expect(firstPrefix).not.toBe(secondPrefix);
+    const log = await harnessLog(page);
+    expect(log.entries.map((e) => e.kind)).toContain("stop");
+
+    const sockets = (await control("GET", "/sockets?path=/asr/stream&frames=0")).sockets as { scripted?: string }[];
+    expect(sockets).toHaveLength(2);
+    expect(sockets[0]!.scripted).toBe("drop at sentence");
+  } finally {
+    await browser.close();
+  }
+});
