@@ -281,26 +281,43 @@ TEST(DesktopGtkBridge, EventsReachThePageWithTheirPayloadIntact) {
 
 TEST(DesktopGtkBridge, LocalSchemeServesPagesWithTheirHeaders) {
   ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
+  // The service the page talks to: another origin that answers CORS for ours.
+  TestHttpServer service;
+  service.set("/api/info", "application/json", R"({"ok":1})",
+              {{"Access-Control-Allow-Origin", "brindlow://localhost"}});
+  service.set("/api/closed", "application/json", R"({"ok":1})");
   TestPages pages;
   pages.html("/index.html", R"(<!doctype html><html><head>
       <script src="/app.js"></script></head><body>
       <script>window.__inline = true;</script></body></html>)");
-  pages.add("/app.js", "text/javascript", "window.__external = true;");
+  // Sound started by the page's own script, without a user gesture (scripts
+  // the test evaluates would count as one): allowed by the autoplay policy.
+  pages.add("/app.js", "text/javascript", R"(
+    window.__external = true;
+    window.__audio = (async () => {
+      const audio = new AudioContext();
+      return await Promise.race([audio.resume().then(() => audio.state),
+                                 new Promise((r) => setTimeout(() => r("timed out: " + audio.state), 5000))]);
+    })();)");
   std::string media;
   for (int i = 0; i < 256; ++i) media.push_back(static_cast<char>(i));
   pages.add("/media/clip.bin", "application/octet-stream", media);
   pages.add("/dir/file name.txt", "text/plain", "spaced");
   HostConfig config;
-  config.content_security_policy = "default-src 'self'; script-src 'self'";
+  config.content_security_policy =
+      "default-src 'self'; script-src 'self'; connect-src 'self' " + service.origin();
   TestHost host(std::move(pages), config);
-  int code = host.run([](TestHost& h) {
+  int code = host.run([&](TestHost& h) {
     expect_pages_loaded(h);
-    auto r = h.js(R"(
+    auto r = h.js("const SERVICE = " + desktop::js_string_literal(service.origin()) + ";" + R"(
       const range = await fetch("/media/clip.bin", {headers: {Range: "bytes=10-13"}});
       const rangeBytes = Array.from(new Uint8Array(await range.arrayBuffer()));
       const whole = await fetch("/media/clip.bin?v=2#frag");
       const missing = await fetch("/nothing.js");
       const spaced = await fetch("/dir/file%20name.txt");
+      const api = await (await fetch(SERVICE + "/api/info")).json();
+      const closed = await fetch(SERVICE + "/api/closed").then(() => "read", () => "blocked");
+      const resumed = await window.__audio;
       return {
         origin: location.origin,
         secure: window.isSecureContext,
@@ -313,6 +330,8 @@ TEST(DesktopGtkBridge, LocalSchemeServesPagesWithTheirHeaders) {
         wholeLength: (await whole.arrayBuffer()).byteLength,
         missingStatus: missing.status,
         spaced: await spaced.text(),
+        api, closed, resumed,
+        mediaDevices: typeof navigator.mediaDevices?.getUserMedia,
       };)");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ((*r)["origin"], "brindlow://localhost");
@@ -326,6 +345,10 @@ TEST(DesktopGtkBridge, LocalSchemeServesPagesWithTheirHeaders) {
     EXPECT_EQ((*r)["wholeLength"], 256);
     EXPECT_EQ((*r)["missingStatus"], 404);
     EXPECT_EQ((*r)["spaced"], "spaced");
+    EXPECT_EQ((*r)["api"], Json::parse(R"({"ok":1})")) << "a CORS request to the service";
+    EXPECT_EQ((*r)["closed"], "blocked") << "a response without CORS for our origin stays unread";
+    EXPECT_EQ((*r)["resumed"], "running");
+    EXPECT_EQ((*r)["mediaDevices"], "function");
   });
   EXPECT_EQ(code, 0);
 }

@@ -496,9 +496,10 @@ TestHttpServer::~TestHttpServer() {
   close(wake_[1]);
 }
 
-void TestHttpServer::set(std::string path, std::string content_type, std::string body) {
+void TestHttpServer::set(std::string path, std::string content_type, std::string body,
+                         std::vector<std::pair<std::string, std::string>> headers) {
   std::lock_guard lock(mutex_);
-  files_[std::move(path)] = {std::move(content_type), std::move(body)};
+  files_[std::move(path)] = {std::move(content_type), std::move(body), std::move(headers)};
 }
 
 bool TestHttpServer::requested(const std::string& path) const {
@@ -532,20 +533,21 @@ void TestHttpServer::serve() {
       line >> method >> path;
       path = path.substr(0, path.find('?'));
     }
-    std::string status = "404 Not Found", type = "text/plain", body = "not found";
+    std::string status = "404 Not Found", type = "text/plain", body = "not found", extra;
     {
       std::lock_guard lock(mutex_);
       seen_.push_back(path);
       auto it = files_.find(path);
       if (it != files_.end()) {
         status = "200 OK";
-        type = it->second.first;
-        body = it->second.second;
+        type = it->second.content_type;
+        body = it->second.body;
+        for (const auto& [name, value] : it->second.headers) extra += name + ": " + value + "\r\n";
       }
     }
     std::string response = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                           "\r\nContent-Length: " + std::to_string(body.size()) +
-                           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+                           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
+                           "Cache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
     const char* p = response.data();
     std::size_t left = response.size();
     while (left > 0) {

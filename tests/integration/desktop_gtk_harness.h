@@ -138,7 +138,8 @@ class TestHttpServer {
  public:
   TestHttpServer();
   ~TestHttpServer();
-  void set(std::string path, std::string content_type, std::string body);
+  void set(std::string path, std::string content_type, std::string body,
+           std::vector<std::pair<std::string, std::string>> headers = {});
   int port() const { return port_; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   bool requested(const std::string& path) const;
@@ -149,7 +150,12 @@ class TestHttpServer {
   int wake_[2] = {-1, -1};
   int port_ = 0;
   mutable std::mutex mutex_;
-  std::map<std::string, std::pair<std::string, std::string>> files_;
+  struct File {
+    std::string content_type;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  std::map<std::string, File> files_;
   std::vector<std::string> seen_;
   std::thread thread_;
 };

@@ -69,6 +69,11 @@ TEST(DesktopGtkWindow, MainOpensUndecoratedTransparentAt1280x900) {
     EXPECT_FALSE(*w.is_minimized());
     EXPECT_FALSE(*w.is_maximized());
     EXPECT_FALSE(*w.is_always_on_top());
+
+    // Developer tools stay off unless the window options ask for them.
+    WebKitSettings* settings = webkit_web_view_get_settings(h.window().web_view());
+    EXPECT_FALSE(webkit_settings_get_enable_developer_extras(settings));
+    EXPECT_TRUE(webkit_settings_get_enable_media_stream(settings));
   });
   EXPECT_EQ(code, 0);
 }
