@@ -254,7 +254,7 @@ describe("AudioCaptureService in a browser", () => {
     expect(browser[method]).toHaveBeenCalledWith(constraints);
     const context = browser.contexts[0]!;
     expect(context.options).toEqual({ sampleRate: 16000 });
-    expect(context.audioWorklet.addModule).toHaveBeenCalledWith("/assets/pcm16k-worklet-test.js");
+    expect(context.audioWorklet.addModule).toHaveBeenCalledWith("/assets/audio-worklet-test.js");
     const node = browser.nodes[0]!;
     expect([node.name, node.options]).toEqual(["my-processor", { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 1 }]);
     // source → node → gain 0 → destination

@@ -131,7 +131,7 @@ export function fakeBrowser(options: { withoutDisplayMedia?: boolean; stream?: (
       fake.nodes.push(node);
       return node as unknown as AudioWorkletNode;
     },
-    workletUrl: "/assets/pcm16k-worklet-test.js",
+    workletUrl: "/assets/audio-worklet-test.js",
   };
   return fake;
 }

@@ -4,7 +4,7 @@
  * {audioData, sampleCount, bitCount} messages of 16 kHz s16le PCM (see
  * Pcm16kEncoder) to the page through its port.
  *
- * Built as its own script (imported with ?worker&url), because a worklet
+ * Built as its own script (imported with ?worker&url as audio-worklet-<hash>.js), because a worklet
  * module is loaded by address and cannot share the page's chunks.
  */
 import { Pcm16kEncoder, PCM16K_PROCESSOR_NAME } from "./pcm16k-encoder";

@@ -12,7 +12,7 @@ async function loadWorklet(rate: number): Promise<{ name: string; create: () => 
   vi.stubGlobal("AudioWorkletProcessor", FakeProcessor);
   vi.stubGlobal("registerProcessor", (name: string, ctor: new () => Processor) => registered.push({ name, ctor }));
   vi.resetModules();
-  await import("./pcm16k-worklet");
+  await import("./audio-worklet");
   expect(registered).toHaveLength(1);
   const { name, ctor } = registered[0]!;
   return { name, create: () => new ctor() };
