@@ -3,8 +3,8 @@
  * the whole text, so a streaming answer re-renders only its last block while
  * the finished ones stay as they are. Code fences and "$$" formulae are kept
  * whole; a split happens only at a blank line that is followed by an
- * unindented line that starts no list item (lists, indented code and list
- * continuations stay in one block). Texts with link reference definitions or
+ * unindented line that does not continue a list (list items, indented code
+ * and list continuations stay in one block). Texts with link reference definitions or
  * footnotes, whose parts refer to each other, stay one block.
  */
 import { closesFence, countDisplayMathMarkers, fenceOfLine, type Fence } from "./prepare-streaming-markdown";
@@ -21,6 +21,8 @@ export function splitMarkdownBlocks(text: string): string[] {
   let fence: Fence | null = null;
   let inMath = false;
   let afterBlank = false;
+  // Inside a list: items and their indented continuations stay in one block.
+  let listOpen = false;
   const lines = text.split("\n");
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i]!;
@@ -36,10 +38,13 @@ export function splitMarkdownBlocks(text: string): string[] {
       if (!inMath) afterBlank = true;
       continue;
     }
-    if (afterBlank && !inMath && !/^\s/.test(line) && !listItemStart.test(line) && lineStart > start) {
+    const indented = /^\s/.test(line);
+    const listItem = !indented && listItemStart.test(line);
+    if (afterBlank && !inMath && !indented && !(listItem && listOpen) && lineStart > start) {
       blocks.push(text.slice(start, lineStart));
       start = lineStart;
     }
+    if (!indented && !inMath) listOpen = listItem;
     afterBlank = false;
     const f = fenceOfLine(line);
     if (f && !inMath) {

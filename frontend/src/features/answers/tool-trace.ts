@@ -6,7 +6,8 @@
  *
  * Merging is idempotent (a payload merged twice changes nothing more) and,
  * for the progress a stream reports (events, rising statuses, growing
- * results), independent of the order in which payloads arrive.
+ * results), independent of the order in which payloads arrive: entries keep
+ * the fixed order of the tool names, events are sorted by time.
  */
 
 export const toolNames = ["web_search", "image_process", "calculator", "code_interpreter", "knowledge_recall"] as const;
@@ -401,7 +402,11 @@ function repairWebSearch(entry: ToolEntry): ToolEntry {
 /** Merges one entry into a trace: the entry of the same tool is updated, or the entry appended. */
 export function mergeToolEntry(trace: ToolTrace, entry: ToolEntry): ToolTrace {
   const index = trace.tools.findIndex((known) => known.tool === entry.tool);
-  if (index < 0) return { ...trace, tools: [...trace.tools, repairWebSearch({ ...entry, events: [...entry.events].sort(compareEvents) })] };
+  if (index < 0) {
+    // Entries in the fixed order of the tool names, whatever order they arrived in.
+    const tools = [...trace.tools, repairWebSearch({ ...entry, events: [...entry.events].sort(compareEvents) })];
+    return { ...trace, tools: tools.sort((a, b) => toolNames.indexOf(a.tool) - toolNames.indexOf(b.tool)) };
+  }
   const old = trace.tools[index]!;
   const merged: ToolEntry = definedFields({
     tool: old.tool,

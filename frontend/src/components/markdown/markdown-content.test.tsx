@@ -1,0 +1,164 @@
+import { act, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { MarkdownContent } from "./markdown-content";
+import { isAllowedMarkdownImage } from "./markdown-policy";
+import { safeExternalUrl } from "./external-link";
+
+// A renderer failure on demand: the formula plugin throws for texts holding the marker.
+vi.mock("rehype-katex", async (importOriginal) => {
+  const real = (await importOriginal()) as { default: (options: unknown) => (tree: unknown, file: { value: unknown }) => unknown };
+  return {
+    default: (options: unknown) => {
+      const transform = real.default(options);
+      return (tree: unknown, file: { value: unknown }) => {
+        if (String(file.value).includes("RENDER-FAILS")) throw new Error("renderer failed");
+        return transform(tree, file);
+      };
+    },
+  };
+});
+
+afterEach(() => vi.useRealTimers());
+
+const answer = [
+  "## Hash maps",
+  "",
+  "- [x] constant-time lookups",
+  "- [ ] ordered keys",
+  "",
+  "| Operation | Cost |",
+  "| --- | --- |",
+  "| get | $O(1)$ |",
+  "",
+  "```python",
+  "def get(table, key):",
+  "    return table[hash(key) % len(table)]",
+  "```",
+  "",
+  "$$",
+  "\\frac{n}{m}",
+  "$$",
+  "",
+  "Raw <b>bold</b> and <script>alert(1)</script> stay text. ~~old~~ www.example.com",
+].join("\n");
+
+describe("MarkdownContent", () => {
+  it("renders headings, task lists, tables, highlighted code, formulae and autolinks; raw HTML stays text", () => {
+    const { container } = render(<MarkdownContent content={answer} />);
+    expect(screen.getByRole("heading", { level: 2, name: "Hash maps" })).toBeInTheDocument();
+    const boxes = container.querySelectorAll<HTMLInputElement>('input[type="checkbox"]');
+    expect([...boxes].map((box) => [box.checked, box.disabled])).toEqual([
+      [true, true],
+      [false, true],
+    ]);
+    expect(container.querySelector("table th")?.textContent).toBe("Operation");
+    expect(container.querySelector("table td .katex")).not.toBeNull();
+    expect(container.querySelector("pre code.hljs.language-python .hljs-keyword")?.textContent).toBe("def");
+    expect(container.querySelector(".katex-display")).not.toBeNull();
+    expect(container.querySelector("del")?.textContent).toBe("old");
+    expect(container.querySelector('a[href="http://www.example.com/"]')).not.toBeNull();
+    expect(container.querySelector("b, script")).toBeNull();
+    expect(container.textContent).toContain("<b>bold</b>");
+    expect(container.querySelector("pre")?.closest("div")?.querySelector("button")).not.toBeNull();
+  });
+
+  it("leaves a fence in an unknown language unhighlighted and does not guess languages", () => {
+    const { container } = render(<MarkdownContent content={"```klingon\nqapla'\n```\n\n```\nint x = 1;\n```"} />);
+    expect(container.querySelectorAll(".hljs-keyword, .hljs-string, .hljs-number")).toHaveLength(0);
+    expect(container.textContent).toContain("qapla'");
+  });
+
+  it("opens only web links and shows other links as plain text", () => {
+    const content = "[web](https://a.example/x) [plain](http://b.example) [js](javascript:alert(1)) [mail](mailto:a@b.c) [file](file:///etc/passwd) [rel](/relative) [data](data:text/html,hi)";
+    const { container } = render(<MarkdownContent content={content} />);
+    const links = [...container.querySelectorAll("a")];
+    expect(links.map((a) => a.getAttribute("href"))).toEqual(["https://a.example/x", "http://b.example/"]);
+    for (const link of links) {
+      expect(link.getAttribute("target")).toBe("_blank");
+      expect(link.getAttribute("rel")).toContain("noreferrer");
+    }
+    for (const text of ["js", "mail", "file", "rel", "data"]) expect(screen.getByText(text).tagName).toBe("SPAN");
+  });
+
+  it("opens a clicked web link outside the window", () => {
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    render(<MarkdownContent content="[web](https://a.example/x)" />);
+    act(() => screen.getByText("web").click());
+    expect(open).toHaveBeenCalledWith("https://a.example/x", "_blank", "noopener,noreferrer");
+  });
+
+  it("loads images only from https addresses of the service's static and storage origins", () => {
+    vi.stubEnv("VITE_STORAGE_BASE_URL", "https://storage.example, https://cdn.example");
+    const { container } = render(
+      <MarkdownContent
+        content={
+          "![ok](https://storage.example/a.png) ![cdn](https://cdn.example/b.png) ![plain](http://storage.example/a.png) ![foreign](https://evil.example/t.png) ![js](javascript:alert(1)) ![rel](/a.png)"
+        }
+      />,
+    );
+    expect([...container.querySelectorAll("img")].map((img) => img.getAttribute("src"))).toEqual(["https://storage.example/a.png", "https://cdn.example/b.png"]);
+    expect(container.textContent).toContain("foreign");
+    expect(isAllowedMarkdownImage("https://storage.example/x", new Set(["https://storage.example"]))).toBe(true);
+    expect(isAllowedMarkdownImage("https://storage.example.evil/x", new Set(["https://storage.example"]))).toBe(false);
+    expect(safeExternalUrl("  https://a.example  ")).toBe("https://a.example/");
+    expect(safeExternalUrl("http:a.example")).toBeNull();
+  });
+
+  it("runs formulae without trusted commands and within limits", () => {
+    const { container } = render(<MarkdownContent content={"$\\href{javascript:alert(1)}{x}$ and $\\rule{500em}{500em}$ and $\\def\\a{\\a\\a}\\a$"} />);
+    expect(container.querySelector('a[href^="javascript"]')).toBeNull();
+    const rule = container.querySelector<HTMLElement>(".rule");
+    expect(rule === null || !/500em/.test(rule.getAttribute("style") ?? "")).toBe(true);
+    expect(container.querySelector(".katex-error")).not.toBeNull();
+  });
+
+  it("closes an open fence and formula while streaming, and renders the finished text as it is", () => {
+    const { container } = render(<MarkdownContent content={"Intro\n\n````ts\nconst a = 1;\n\n```\nstill code"} streaming />);
+    expect(container.querySelectorAll("pre")).toHaveLength(1);
+    expect(container.querySelector("pre")?.textContent).toContain("still code");
+    expect(container.querySelector("pre")?.textContent).toContain("```");
+    const formula = render(<MarkdownContent content={"Sum:\n\n$$\nx^2 +"} streaming />);
+    expect(formula.container.querySelector(".katex-display")).not.toBeNull();
+    expect(formula.container.textContent).not.toContain("$$");
+  });
+
+  it("re-renders a streaming text at most every 80 ms and at once when the stream stops", () => {
+    vi.useFakeTimers();
+    const { container, rerender } = render(<MarkdownContent content="a" streaming />);
+    expect(container.textContent).toBe("a");
+    act(() => vi.advanceTimersByTime(10));
+    rerender(<MarkdownContent content="ab" streaming />);
+    act(() => vi.advanceTimersByTime(30));
+    rerender(<MarkdownContent content="abc" streaming />);
+    expect(container.textContent).toBe("a");
+    act(() => vi.advanceTimersByTime(30));
+    expect(container.textContent).toBe("a");
+    act(() => vi.advanceTimersByTime(20));
+    expect(container.textContent).toBe("abc");
+    rerender(<MarkdownContent content="abcd" streaming />);
+    expect(container.textContent).toBe("abc");
+    rerender(<MarkdownContent content="abcde" streaming={false} />);
+    expect(container.textContent).toBe("abcde");
+  });
+
+  it("shows the text plainly when rendering fails, and renders the next text again", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { container, rerender } = render(<MarkdownContent content={"# RENDER-FAILS\n\n**x**"} />);
+    expect(container.querySelector(".markdown-fallback")?.textContent).toBe("# RENDER-FAILS\n\n**x**");
+    rerender(<MarkdownContent content={"# Fine"} />);
+    expect(container.querySelector(".markdown-fallback")).toBeNull();
+    expect(screen.getByRole("heading", { name: "Fine" })).toBeInTheDocument();
+  });
+
+  it("fits wide tables into the column with fitWidth, and scrolls them otherwise; the font size applies", () => {
+    const table = "| a | b |\n| --- | --- |\n| 1 | 2 |";
+    const { container, rerender } = render(<MarkdownContent content={table} fitWidth fontSizePx={16} />);
+    const root = container.firstElementChild as HTMLElement;
+    expect(root.className).toContain("markdown-fit");
+    expect(root.style.fontSize).toBe("16px");
+    expect(container.querySelector("table")?.className).toContain("table-fixed");
+    rerender(<MarkdownContent content={table} />);
+    expect(container.querySelector("table")?.parentElement?.className).toContain("overflow-x-auto");
+  });
+});

@@ -1,0 +1,20 @@
+/** The address of a session record's live page. */
+export const writtenTestSource = "written-test";
+
+export interface SessionRoute {
+  pathname: "/interview/:slug";
+  params: { slug: string };
+  search?: string;
+}
+
+export function sessionRouteFor(recordId: number | string, options: { writtenTest?: boolean } = {}): SessionRoute {
+  const route: SessionRoute = { pathname: "/interview/:slug", params: { slug: String(recordId) } };
+  if (options.writtenTest) route.search = `?source=${writtenTestSource}`;
+  return route;
+}
+
+/** The same route as one address. */
+export function sessionHref(recordId: number | string, options: { writtenTest?: boolean } = {}): string {
+  const route = sessionRouteFor(recordId, options);
+  return `/interview/${encodeURIComponent(route.params.slug)}${route.search ?? ""}`;
+}
