@@ -73,7 +73,8 @@ const bool storage_read = register_child_mode("storage-read", [](const std::stri
 const bool throw_on_loop = register_child_mode("throw", [](const std::string&) {
   TestPages pages;
   pages.html("/index.html", kIndex);
-  TestHost host(std::move(pages));
+  // The process ends without cleaning up: its data folder is the parent's.
+  TestHost host(std::move(pages), config_in(std::getenv("XDG_DATA_HOME")));
   return host.run([](TestHost& h) {
     (void)h.js("window.__BRINDLOW_HOST__.invoke('test.throw'); return true;");
     // The process ends inside the call; reaching the end of this wait is
@@ -102,7 +103,8 @@ const bool open_display = register_child_mode("open-display", [](const std::stri
 const bool automation = register_child_mode("automation", [](const std::string& argument) {
   TestPages pages;
   pages.html("/index.html", kIndex);
-  TestHost host(std::move(pages));
+  // The driver may end this process: its data folder is the test's.
+  TestHost host(std::move(pages), config_in(std::getenv("XDG_DATA_HOME")));
   const std::string report = std::string(std::getenv("XDG_DATA_HOME")) + "/host-report";
   std::ofstream(report) << getpid() << " running" << std::endl;
   int code = host.run([&](TestHost& h) {
@@ -227,10 +229,12 @@ TEST(DesktopGtkProcess, LocalStorageSurvivesARestart) {
 
 TEST(DesktopGtkProcess, AnExceptionOnTheLoopEndsTheProcessWith101AndItsMessage) {
   ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
-  auto r = run_child("throw");
+  const std::string data_home = make_temp_dir("brindlow-gtk-throw");
+  auto r = run_child("throw", {{"XDG_DATA_HOME", data_home}});
   EXPECT_EQ(r.exit_code, 101) << r.out << r.err;
   EXPECT_NE(r.err.find("test.throw failed on the loop\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("STILL RUNNING"), std::string::npos);
+  remove_tree(data_home);
 }
 
 TEST(DesktopGtkProcess, WithoutADisplayTheStartFailsWithAClearMessage) {
