@@ -6,7 +6,7 @@ import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button } from "@/components/ui";
 import { invoke, isDesktopRuntime, isWindowsDesktop } from "@/native";
-import type { UiTextKey as UiKey } from "@/i18n";
+import { uiKey, type UiTextKey as UiKey } from "@/i18n";
 import { QuestionSourceSystemVolume, type QuestionSourceMode } from "./session-controller";
 
 export interface PreflightItem {
@@ -36,34 +36,34 @@ const windowsRows = [
   {
     id: "system-audio",
     field: "systemAudio",
-    title: "interview.preStartCheck.systemAudio.title",
-    normal: "interview.preStartCheck.systemAudio.description",
-    unavailable: "interview.preStartCheck.systemAudio.windowsUnavailable",
-    admin: "interview.preStartCheck.systemAudio.windowsAdminHint",
+    title: uiKey("interview.preStartCheck.systemAudio.title"),
+    normal: uiKey("interview.preStartCheck.systemAudio.description"),
+    unavailable: uiKey("interview.preStartCheck.systemAudio.windowsUnavailable"),
+    admin: uiKey("interview.preStartCheck.systemAudio.windowsAdminHint"),
   },
   {
     id: "microphone",
     field: "microphone",
-    title: "interview.preStartCheck.microphone.title",
-    normal: "interview.preStartCheck.microphone.windowsDescription",
-    unavailable: "interview.preStartCheck.microphone.windowsUnavailable",
+    title: uiKey("interview.preStartCheck.microphone.title"),
+    normal: uiKey("interview.preStartCheck.microphone.windowsDescription"),
+    unavailable: uiKey("interview.preStartCheck.microphone.windowsUnavailable"),
     admin: null,
   },
   {
     id: "screenshot",
     field: "screenshot",
-    title: "interview.preStartCheck.screenshot.title",
-    normal: "interview.preStartCheck.screenshot.windowsDescription",
-    unavailable: "interview.preStartCheck.screenshot.windowsUnavailable",
-    admin: "interview.preStartCheck.screenshot.windowsAdminHint",
+    title: uiKey("interview.preStartCheck.screenshot.title"),
+    normal: uiKey("interview.preStartCheck.screenshot.windowsDescription"),
+    unavailable: uiKey("interview.preStartCheck.screenshot.windowsUnavailable"),
+    admin: uiKey("interview.preStartCheck.screenshot.windowsAdminHint"),
   },
   {
     id: "shortcut",
     field: "mouseHook",
-    title: "interview.preStartCheck.shortcut.title",
-    normal: "interview.preStartCheck.shortcut.description",
-    unavailable: "interview.preStartCheck.shortcut.windowsUnavailable",
-    admin: "interview.preStartCheck.shortcut.windowsAdminHint",
+    title: uiKey("interview.preStartCheck.shortcut.title"),
+    normal: uiKey("interview.preStartCheck.shortcut.description"),
+    unavailable: uiKey("interview.preStartCheck.shortcut.windowsUnavailable"),
+    admin: uiKey("interview.preStartCheck.shortcut.windowsAdminHint"),
   },
 ] as const;
 
@@ -104,10 +104,10 @@ export function checklistItems(
 }
 
 const statusKeys: Record<ChecklistStatus, UiKey> = {
-  checking: "interview.preStartCheck.status.checking",
-  ready: "interview.preStartCheck.status.ready",
-  attention: "interview.preStartCheck.status.attention",
-  unknown: "interview.preStartCheck.status.unknown",
+  checking: uiKey("interview.preStartCheck.status.checking"),
+  ready: uiKey("interview.preStartCheck.status.ready"),
+  attention: uiKey("interview.preStartCheck.status.attention"),
+  unknown: uiKey("interview.preStartCheck.status.unknown"),
 };
 
 function parseReport(value: unknown): WindowsPreflightStatus | null {
