@@ -1,6 +1,280 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+/**
+ * The live session page: a thin adapter between the lifecycle controller
+ * (features/session) and the capture, recognition and question-detection hooks.
+ */
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useTranslation } from "react-i18next";
+import { useNavigate as useRouterNavigate, useParams } from "react-router";
+import { toast } from "sonner";
+import { Badge, Button, EmptyState, PageContainer, PageHeader, useMediaQuery } from "@/components/ui";
+import { useQuestionDetection } from "@/features/questions/use-question-detection";
+import type { SessionMessage } from "@/features/questions/session-message";
+import { PreStartChecklist } from "@/features/session/pre-start-checklist";
+import { fetchSessionRecord, sessionRecordKey, sessionServiceCalls, type SessionRecordDetail } from "@/features/session/session-api";
+import {
+  QuestionSourceMicrophone,
+  QuestionSourceSystemVolume,
+  RecordStatus,
+  SessionController,
+  effectiveSourceMode,
+  isMobileAgent,
+  parseSessionSlug,
+  type CaptureChannel,
+  type RecognitionChannel,
+  type SessionNotice,
+} from "@/features/session/session-controller";
+import { uiKey } from "@/i18n";
+import { useAudioCapture } from "@/services/audio/use-audio-capture";
+import { displayErrorMessageOr } from "@/services/error-messages";
+import { useSpeechRecognition } from "@/services/speech/use-speech-recognition";
 
-/** The live session page. NOT BUILT YET. */
 export default function InterviewSessionPage() {
-  return <PlaceholderPage route="/interview/:slug" />;
+  const { slug } = useParams();
+  const recordId = parseSessionSlug(slug);
+  if (recordId === null) return <NoSession />;
+  return <InterviewSession key={recordId} recordId={recordId} />;
+}
+
+function NoSession() {
+  const { t } = useTranslation();
+  const navigate = useRouterNavigate();
+  return (
+    <PageContainer>
+      <EmptyState
+        title={t("interview.noData")}
+        description={t("interview.returnToOther")}
+        action={<Button onClick={() => void navigate("/interview")}>{t("common.back")}</Button>}
+      />
+    </PageContainer>
+  );
+}
+
+const statusLabel = {
+  [RecordStatus.Ready]: uiKey("interview.live.status.ready"),
+  [RecordStatus.InProgress]: uiKey("interview.live.status.inProgress"),
+  [RecordStatus.Finish]: uiKey("interview.live.status.finished"),
+  [RecordStatus.Pause]: uiKey("interview.live.status.paused"),
+};
+
+function InterviewSession({ recordId }: { recordId: number }) {
+  const { t } = useTranslation();
+  const queryClient = useQueryClient();
+  const narrow = useMediaQuery("(max-width: 767px)");
+  const record = useQuery({
+    queryKey: sessionRecordKey(recordId),
+    queryFn: () => fetchSessionRecord(recordId),
+    refetchOnWindowFocus: false,
+    refetchOnReconnect: false,
+  });
+  const info = record.data?.info;
+  const [messages, setMessages] = useState<SessionMessage[]>([]);
+
+  // The hooks' controls change identity between renders; the controller reads the latest through refs.
+  const controllerRef = useRef<SessionController | null>(null);
+  const c = () => controllerRef.current;
+  const main = useAudioCapture({
+    onData: (chunk) => c()?.onMainData(chunk),
+    onStart: () => void c()?.onMainStarted(),
+    onError: (error) => c()?.onMainError(error),
+    onStop: () => c()?.onMainStopped(),
+  });
+  const auxiliary = useAudioCapture({
+    onData: (chunk) => c()?.onAuxiliaryData(chunk),
+    onError: () => c()?.onAuxiliaryError(),
+  });
+  const speechOptions = { languageCode: record.data?.language_code, languageName: info?.language_name, recordId, position: info?.position };
+  const detector = useQuestionDetection({
+    updateMessages: (update) => setMessages(update),
+    toolSwitches: () => ({ enableWebSearch: false, enableCalculator: false }),
+    isWrittenTest: () => info?.type === 2,
+    pauseState: () => {
+      const s = c()?.getSnapshot();
+      return { paused: s?.paused ?? false, pausing: s?.pausing ?? false };
+    },
+    canAnswer: () => {
+      const s = c()?.getSnapshot();
+      return s?.status === RecordStatus.InProgress && !s.paused && !s.isWrittenTest;
+    },
+    sourceMode: () => c()?.getSnapshot().sourceMode ?? QuestionSourceSystemVolume,
+    // Candidate speech reports and early answers belong to later features of this page.
+    reportCandidateSpeech: () => undefined,
+  });
+  const mainAsr = useSpeechRecognition({
+    ...speechOptions,
+    interviewEndpointing: true,
+    onSentence: (s) => c()?.acceptsRecognition() && detector.onSentence(s),
+    onSentenceEnd: (s) => c()?.acceptsRecognition() && detector.onSentenceEnd(s),
+    onError: (error) => toast.error(t("interfaceText.speechConnectionFailed", { message: error.message }), { id: "main-asr-transcriber-error" }),
+  });
+  const auxAsr = useSpeechRecognition({
+    ...speechOptions,
+    onSentenceEnd: (s) => c()?.acceptsRecognition() && detector.onAuxiliarySentenceEnd(s),
+    onError: (error) => toast.warning(t("interfaceText.speechConnectionFailed", { message: error.message }), { id: "aux-asr-transcriber-error" }),
+  });
+  const latest = useRef({ main, auxiliary, mainAsr, auxAsr });
+  latest.current = { main, auxiliary, mainAsr, auxAsr };
+
+  const [controller] = useState(() => {
+    const capture = (pick: () => ReturnType<typeof useAudioCapture>): CaptureChannel => ({
+      startRecord: (mode, options) => pick().startRecord(mode, options),
+      startRecordAndWait: (mode, options, signal) => pick().startRecordAndWait(mode, options, signal),
+      stop: () => pick().stop(),
+      flush: () => pick().flush(),
+      isRecording: () => pick().isRecording,
+    });
+    const recognition = (pick: () => ReturnType<typeof useSpeechRecognition>): RecognitionChannel => ({
+      sendAudio: (chunk) => pick().sendAudio(chunk),
+      stopTranscribe: () => pick().stopTranscribe(),
+      preconnectTranscribe: () => pick().preconnectTranscribe(),
+    });
+    const notify = (notice: SessionNotice) => {
+      if (notice.key === "start-failed") toast.error(displayErrorMessageOr(notice.error, t("error.unknown.reason")));
+      else if (notice.key === "interview.audioDevices.captureFailed") toast.error(t("interview.audioDevices.captureFailed", { message: notice.message }));
+      else if (notice.key === "interview.auxAudioStreamFailed") toast.warning(t("interview.auxAudioStreamFailed"));
+      else toast.success(t("interview.audioDevices.switched"));
+    };
+    const instance = new SessionController({
+      recordId,
+      main: capture(() => latest.current.main),
+      auxiliary: capture(() => latest.current.auxiliary),
+      mainRecognition: recognition(() => latest.current.mainAsr),
+      auxiliaryRecognition: recognition(() => latest.current.auxAsr),
+      service: {
+        ...sessionServiceCalls,
+        refetchRecord: async () => void (await queryClient.refetchQueries({ queryKey: sessionRecordKey(recordId) })),
+      },
+      questions: {
+        finalizeQuestion: (options) => detector.finalizeQuestion(options?.mainSwitch ? detector.openCardId : undefined),
+        reset: () => detector.reset(),
+        clearAuxiliaryAccumulator: () => detector.clearAuxiliary(),
+      },
+      notify,
+      onRecordEnded: () => {
+        detector.cancelMergeWindow();
+        setMessages((list) => list.map((m) => ({ ...m, isQuestionEnd: true, isAnswerEnd: true, isThinkEnd: true, pending: false })).reverse());
+        queryClient.setQueryData<SessionRecordDetail>(sessionRecordKey(recordId), (old) => (old ? { ...old, info: { ...old.info, status: RecordStatus.Finish } } : old));
+        void queryClient.invalidateQueries({ queryKey: [{ url: "/copilot/record" }] });
+        void queryClient.invalidateQueries({ queryKey: [{ url: "/user/info" }] });
+      },
+    });
+    controllerRef.current = instance;
+    return instance;
+  });
+  useEffect(() => () => controller.dispose(), [controller]);
+  const state = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
+
+  useEffect(() => {
+    if (info) controller.setRecord(info.status, info.type);
+  }, [controller, info]);
+
+  // The source mode on mount and the rules that keep it valid.
+  const mobile = useMemo(() => isMobileAgent(navigator.userAgent), []);
+  useEffect(() => {
+    if (mobile) controller.setSourceMode(QuestionSourceMicrophone);
+  }, [controller, mobile]);
+  useEffect(() => {
+    const mode = effectiveSourceMode(state.sourceMode, { systemAudioSupported: true, narrow, isWrittenTest: state.isWrittenTest });
+    if (mode !== state.sourceMode) controller.setSourceMode(mode);
+  }, [controller, narrow, state.sourceMode, state.isWrittenTest]);
+
+  // Keys inside the page: the pause accelerator (Ctrl+P until the shortcut registry exists).
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const target = event.target as HTMLElement | null;
+      if (target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA")) return;
+      if (controller.getSnapshot().status !== RecordStatus.InProgress) return;
+      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "p") {
+        event.preventDefault();
+        controller.togglePause();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [controller]);
+
+  if (record.isError) {
+    return (
+      <PageContainer>
+        <EmptyState title={t("interview.live.loadFailed", { message: displayErrorMessageOr(record.error, t("error.unknown.reason")) })} />
+      </PageContainer>
+    );
+  }
+  if (!info) return <PageContainer aria-busy="true">{t("interview.loading")}</PageContainer>;
+
+  const status = state.status ?? info.status;
+  const finished = status === RecordStatus.Finish;
+  const running = status === RecordStatus.InProgress;
+  const end = () => {
+    controller.endInterviewSession().catch((error: unknown) => toast.error(displayErrorMessageOr(error, t("error.unknown.reason"))));
+  };
+
+  return (
+    <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
+      <PageHeader
+        title={`${info.company} · ${info.position}`}
+        action={
+          <div className="flex items-center gap-2">
+            <Badge data-slot="record-status" variant={running ? "default" : "secondary"}>{t(statusLabel[status])}</Badge>
+            {state.paused && <Badge variant="warning">{t("interview.live.localPaused")}</Badge>}
+            {running && !state.isWrittenTest && (
+              <Button variant="outline" disabled={state.pausing || state.switching !== null || state.finishing} onClick={() => controller.togglePause()}>
+                {state.paused ? t("interview.live.resume") : t("interview.live.pause")}
+              </Button>
+            )}
+            {(running || status === RecordStatus.Ready) && (
+              <Button variant="destructive" disabled={state.finishing} onClick={end}>
+                {state.finishing ? t("interview.finishConfirm.finishing") : t("interview.live.end")}
+              </Button>
+            )}
+          </div>
+        }
+      />
+      {status === RecordStatus.Ready && (
+        <section data-slot="ready-screen" className="space-y-4">
+          {!state.isWrittenTest && (
+            <div role="radiogroup" className="flex flex-wrap gap-2">
+              <Button
+                role="radio"
+                aria-checked={state.sourceMode === QuestionSourceSystemVolume}
+                variant={state.sourceMode === QuestionSourceSystemVolume ? "default" : "outline"}
+                disabled={mobile}
+                onClick={() => controller.setSourceMode(QuestionSourceSystemVolume)}
+              >
+                {t("interview.recordMode.onlineInterviewOnComputer")}
+              </Button>
+              <Button
+                role="radio"
+                aria-checked={state.sourceMode === QuestionSourceMicrophone}
+                variant={state.sourceMode === QuestionSourceMicrophone ? "default" : "outline"}
+                onClick={() => controller.setSourceMode(QuestionSourceMicrophone)}
+              >
+                {mobile ? t("interview.recordMode.microphoneAssist") : t("interview.recordMode.onlineInterviewOtherDevice")}
+              </Button>
+            </div>
+          )}
+          <PreStartChecklist isWrittenTest={state.isWrittenTest} sourceMode={state.sourceMode} />
+          <Button disabled={state.starting} onClick={() => void controller.startInterviewSession()}>
+            {t("interview.live.start")}
+          </Button>
+        </section>
+      )}
+      {running && !state.isWrittenTest && !state.mainRecording && !state.switching && !state.starting && (
+        <Button variant="link" onClick={() => controller.startRecordingForSource(state.sourceMode)}>
+          {t("interview.live.retryCapture")}
+        </Button>
+      )}
+      {!state.isWrittenTest && (
+        <section data-slot="session-messages" aria-label={t("interview.live.transcript")} className="space-y-2">
+          {messages.length === 0 && !finished && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
+          {messages.map((m) => (
+            // Answer cards come in with the answer feature; until then each card shows its question.
+            <article key={m.messageId} data-slot="session-message" data-question-end={m.isQuestionEnd} className="rounded-md border p-3 text-sm">
+              {m.question}
+            </article>
+          ))}
+        </section>
+      )}
+    </PageContainer>
+  );
 }

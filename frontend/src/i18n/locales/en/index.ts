@@ -15,6 +15,7 @@ import { knowledge } from "./knowledge";
 import { hotwords } from "./hotwords";
 import { error } from "./error";
 import { clientErrors } from "./clientErrors";
+import { sessionInterfaceText, sessionInterview, sessionStartModal, writtenTest } from "./session";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -32,8 +33,9 @@ export const en = {
   aria,
   common: { ...common, ...liveAnswersCommon },
   window,
-  interview: { ...interview, ...liveAnswersInterview },
-  interfaceText: liveAnswersInterfaceText,
+  interview: { ...interview, ...liveAnswersInterview, ...sessionInterview, startModal: { ...interview.startModal, ...sessionStartModal } },
+  writtenTest,
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText },
   resume,
   knowledge,
   hotwords,

@@ -17,6 +17,7 @@ import { knowledge } from "./knowledge";
 import { hotwords } from "./hotwords";
 import { error } from "./error";
 import { clientErrors } from "./clientErrors";
+import { sessionInterfaceText, sessionInterview, sessionStartModal, writtenTest } from "./session";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -30,8 +31,9 @@ export const zh = {
   aria,
   common: { ...common, ...liveAnswersCommon },
   window,
-  interview: { ...interview, ...liveAnswersInterview },
-  interfaceText: liveAnswersInterfaceText,
+  interview: { ...interview, ...liveAnswersInterview, ...sessionInterview, startModal: { ...interview.startModal, ...sessionStartModal } },
+  writtenTest,
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText },
   resume,
   knowledge,
   hotwords,

@@ -1,0 +1,125 @@
+import type { UiTextTree } from "../../types";
+import type { sessionInterview as en, sessionStartModal as enStart, writtenTest as enWritten } from "../en/session";
+
+export const sessionStartModal = {
+  description: "填写面试信息，让回答更贴合岗位。",
+  companyLabel: "公司",
+  companyPlaceholder: "请输入公司名称",
+  companyDescription: "你要面试的公司。",
+  positionLabel: "岗位",
+  positionPlaceholder: "请输入岗位",
+  positionDescription: "你要面试的岗位。",
+  languageLabel: "识别语言",
+  languageDescription: "面试官使用的语言。",
+  languageUnavailable: "该语言已不可用，请重新选择。",
+  advancedSettings: "高级设置",
+  resumeLabel: "简历",
+  resumeDescription: "回答会参考所选简历。",
+  resumeLoading: "正在加载简历...",
+  resumeNone: "不使用简历",
+  resumeCreateNew: "创建简历",
+  knowledgeLabel: "知识库",
+  knowledgeDescription: "回答会参考所选知识库。",
+  knowledgeNone: "不使用知识库",
+  knowledgeDocumentCount: "{{count}} 个文档",
+  knowledgeQaCount: "{{count}} 条问答",
+  knowledgeCreateNew: "创建知识库",
+  hotwordLibraryLabel: "热词库",
+  hotwordLibraryDescription: "识别时优先匹配的词。",
+  hotwordLibraryNone: "不使用热词库",
+  hotwordLibraryCount: "{{count}} 个词",
+  hotwordLibraryCreateNew: "创建热词库",
+  jobDescriptionLabel: "岗位描述",
+  jobDescriptionDescription: "粘贴岗位描述（可选）。",
+  stylePromptLabel: "回答风格",
+  stylePromptDescription: "希望回答呈现的风格（可选）。",
+  requiredProgress: "必填项 {{completed}}/{{total}}",
+  readyHint: "可以开始了",
+  missingHint: "缺少：{{fields}}",
+  requiredFallback: "必填项",
+  confirm: "创建面试",
+  creating: "创建中...",
+  createFailed: "创建面试失败，请稍后重试。",
+} satisfies UiTextTree<typeof enStart>;
+
+export const sessionInterview = {
+  preStartCheck: {
+    title: "开始前检查",
+    readySummary: "{{ready}}/{{total}} 项就绪",
+    nonBlocking: "检查结果不会阻止开始。",
+    status: { checking: "检查中", ready: "就绪", attention: "需要注意", unknown: "未知" },
+    actions: { refresh: "重新检查" },
+    desktop: {
+      title: "桌面客户端",
+      description: "截图、系统音频和快捷键需要桌面客户端。",
+      unsupported: "当前平台无法检查。",
+    },
+    windows: { unknownError: "未知错误" },
+    systemAudio: {
+      title: "系统音频",
+      description: "从扬声器采集面试官的声音。",
+      windowsUnavailable: "系统音频不可用：{{error}}",
+      windowsAdminHint: "系统音频不可用（{{error}}），请尝试以管理员身份运行客户端。",
+    },
+    microphone: {
+      title: "麦克风",
+      windowsDescription: "麦克风可用。",
+      windowsUnavailable: "麦克风不可用：{{error}}",
+    },
+    screenshot: {
+      title: "截图",
+      windowsDescription: "可以截取笔试题目。",
+      windowsUnavailable: "截图不可用：{{error}}",
+      windowsAdminHint: "截图不可用（{{error}}），请尝试以管理员身份运行客户端。",
+    },
+    shortcut: {
+      title: "区域截图快捷操作",
+      description: "可以三击截取区域。",
+      windowsUnavailable: "鼠标钩子不可用：{{error}}",
+      windowsAdminHint: "鼠标钩子不可用（{{error}}），请尝试以管理员身份运行客户端。",
+    },
+  },
+  recordMode: {
+    onlineInterviewOnComputer: "在本机进行线上面试",
+    onlineInterviewOtherDevice: "在其他设备上面试",
+    microphoneAssist: "麦克风辅助",
+  },
+  audioDevices: {
+    captureFailed: "音频采集失败：{{message}}",
+    switched: "已切换音频设备",
+  },
+  auxAudioStreamFailed: "麦克风音频流失败，你自己的发言不会被识别。",
+  finishConfirm: { finishing: "正在结束..." },
+  noData: "找不到该会话记录。",
+  returnToOther: "返回并选择其他会话。",
+  live: {
+    start: "开始",
+    end: "结束",
+    pause: "暂停",
+    resume: "继续",
+    retryCapture: "重新采集",
+    status: { ready: "就绪", inProgress: "进行中", finished: "已结束", paused: "已被服务暂停" },
+    localPaused: "已暂停",
+    transcript: "识别到的语音",
+    noSpeech: "尚未识别到内容。",
+    loadFailed: "会话加载失败：{{message}}",
+  },
+} satisfies UiTextTree<typeof en>;
+
+export const writtenTest = {
+  startModal: {
+    title: "开始笔试",
+    description: "创建一场笔试会话。",
+    companyPlaceholder: "请输入公司名称",
+    positionPlaceholder: "请输入岗位",
+    positionDescription: "笔试对应的岗位。",
+    advancedSettings: "高级设置",
+    confirm: "创建笔试",
+    createSuccess: "笔试已创建",
+    createFailed: "创建笔试失败，请稍后重试。",
+  },
+} satisfies UiTextTree<typeof enWritten>;
+
+export const sessionInterfaceText = {
+  speechConnectionFailed: "语音识别连接失败：{{message}}",
+} satisfies UiTextTree<typeof import("../en/session").sessionInterfaceText>;
