@@ -17,6 +17,8 @@ export default defineConfig({
     { name: "stand-in", testMatch: ["auth.spec.ts", "shell.spec.ts"], workers: 1 },
     // Capture and recognition: builds its own test page and runs its own stand-in on a free port.
     { name: "speech", testMatch: "speech.spec.ts" },
+    // The live session page: its own stand-in and its own build for that stand-in's address.
+    { name: "session", testMatch: "session.spec.ts" },
   ],
   outputDir: "results",
   fullyParallel: true,

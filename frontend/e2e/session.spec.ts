@@ -1,0 +1,224 @@
+/**
+ * A live interview session end to end in Chromium against the real stand-in
+ * (its own process on a free port, allowing this test's page origin, with the
+ * front end built for that address into a temporary folder):
+ * the record is created from the start dialog, started from its ready screen
+ * with the fake microphone playing espeak-ng speech, the recognised question
+ * appears on the page, pause and resume, end; the stand-in's record then
+ * reads finished, with one start and one finish request.
+ */
+import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { chromium, expect, test, type Browser } from "@playwright/test";
+
+const run = promisify(execFile);
+const here = fileURLToPath(new URL(".", import.meta.url));
+const frontendDir = join(here, "..");
+const standinDir = join(here, "..", "..", "standin");
+const QUESTION = "What is a hash map?";
+
+test.describe.configure({ mode: "serial" });
+
+let work: string;
+let wav: string;
+let browser: Browser;
+let standinProcess: ChildProcess;
+let standinUrl: string;
+let pageServer: Server;
+let baseURL: string;
+
+async function freePort(): Promise<number> {
+  const probe = createServer();
+  await new Promise<void>((resolve) => probe.listen(0, "127.0.0.1", resolve));
+  const { port } = probe.address() as AddressInfo;
+  await new Promise<void>((resolve) => probe.close(() => resolve()));
+  return port;
+}
+
+/** Serves the built front end, every unknown path answered with index.html. */
+async function servePages(dir: string): Promise<Server> {
+  const types: Record<string, string> = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json", ".woff2": "font/woff2", ".wasm": "application/wasm" };
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
+    let file = join(dir, path);
+    if (!file.startsWith(dir + sep) || !existsSync(file) || path.endsWith("/")) file = join(dir, "index.html");
+    res.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+    res.end(readFileSync(file));
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return server;
+}
+
+async function startStandinProcess(port: number, origin: string): Promise<ChildProcess> {
+  const child = spawn(process.execPath, ["--import", "tsx", "src/main.ts", "--port", String(port), "--origin", origin, "--quiet"], {
+    cwd: standinDir,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  await new Promise<void>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the stand-in did not start:\n${output}`)), 20000);
+    const onData = (data: Buffer) => {
+      output += data.toString();
+      if (/standin listening on/.test(output)) {
+        clearTimeout(timer);
+        resolve();
+      }
+    };
+    child.stdout!.on("data", onData);
+    child.stderr!.on("data", onData);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`the stand-in exited with ${code}:\n${output}`));
+    });
+  });
+  return child;
+}
+
+async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
+  const reply = await fetch(`${standinUrl}/__control${path}`, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!reply.ok) throw new Error(`control ${method} ${path}: ${reply.status}`);
+  return (await reply.json()) as T;
+}
+
+interface Recorded {
+  method: string;
+  path: string;
+  body: unknown;
+}
+const requests = async (path: string, method: string) =>
+  (await control<{ requests: Recorded[] }>("GET", `/requests?path=${encodeURIComponent(path)}&method=${method}`)).requests;
+
+test.beforeAll(async () => {
+  test.setTimeout(120_000);
+  work = mkdtempSync(join(tmpdir(), "session-e2e-"));
+  const standinPort = await freePort();
+  standinUrl = `http://127.0.0.1:${standinPort}`;
+  const dist = join(work, "dist");
+  await run(process.execPath, [join(frontendDir, "node_modules", "vite", "bin", "vite.js"), "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
+    cwd: frontendDir,
+    env: {
+      ...process.env,
+      VITE_API_BASE_URL: standinUrl,
+      VITE_STATIC_BASE_URL: standinUrl,
+      VITE_APP_BASE_URL: standinUrl,
+      VITE_WWW_BASE_URL: standinUrl,
+      VITE_TURNSTILE_SCRIPT_ORIGIN: standinUrl,
+    },
+  });
+  pageServer = await servePages(dist);
+  baseURL = `http://127.0.0.1:${(pageServer.address() as AddressInfo).port}`;
+  standinProcess = await startStandinProcess(standinPort, baseURL);
+  const spoken = join(work, "spoken.wav");
+  wav = join(work, "question.wav");
+  await run("espeak-ng", ["-v", "en-us", "-w", spoken, QUESTION]);
+  // Silence before the speech covers the start request; silence after ends the sentence.
+  await run("sox", [spoken, "-r", "16000", "-c", "1", "-b", "16", wav, "pad", "2", "3"]);
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    args: [
+      "--headless=new",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--use-fake-ui-for-media-stream",
+      "--use-fake-device-for-media-stream",
+      `--use-file-for-fake-audio-capture=${wav}%noloop`,
+      "--autoplay-policy=no-user-gesture-required",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
+  });
+});
+
+test.afterAll(async () => {
+  await browser?.close();
+  standinProcess?.kill();
+  await new Promise<void>((resolve) => (pageServer ? pageServer.close(() => resolve()) : resolve()));
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+async function storedRecords(): Promise<{ id: number; status: number; company: string; job_desc: string; style_prompt: string }[]> {
+  const reply = await fetch(`${standinUrl}/__control/copilot/records`);
+  return ((await reply.json()) as { records: never[] }).records;
+}
+
+test("create an interview from the dialog, run it with live recognition, pause, resume and end it", async () => {
+  const session = await control<{ token: string }>("POST", "/auth/session", { email: "session@example.com" });
+  const context = await browser.newContext({ baseURL, locale: "en-US", viewport: { width: 1280, height: 900 } });
+  await context.addInitScript((token) => {
+    if (!sessionStorage.getItem("seeded")) {
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem("authing_token", token);
+    }
+  }, session.token);
+  const page = await context.newPage();
+  try {
+    await page.goto("/home");
+    await page.locator("aside[data-slot=sidebar]").first().getByRole("button", { name: "Interview", exact: true }).click();
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByRole("heading", { name: "Start Interview" })).toBeVisible();
+    const confirm = dialog.getByRole("button", { name: "Create interview" });
+    await expect(confirm).toBeDisabled();
+    const company = `Acme ${Date.now().toString(36)}`;
+    await dialog.getByLabel("Company").fill(company);
+    await dialog.getByLabel("Position").fill("Backend Engineer");
+    await expect(dialog.getByLabel("Recognition language")).toHaveValue("英文");
+    await dialog.getByRole("button", { name: "Advanced settings" }).click();
+    await dialog.getByLabel("Job description").fill("   ");
+    await expect(dialog.getByText("3/3 required fields")).toBeVisible();
+    await confirm.click();
+
+    await expect(page).toHaveURL(/\/interview\/\d+$/);
+    const recordId = Number(/\/interview\/(\d+)$/.exec(page.url())![1]);
+    const record = (await storedRecords()).find((r) => r.id === recordId)!;
+    expect(record).toMatchObject({ company, status: 3, job_desc: "", style_prompt: "" });
+    const created = (await requests("/copilot/create", "POST")).at(-1)!;
+    expect(created.body).not.toHaveProperty("job_desc");
+
+    const live = page.locator("[data-slot=interview-session]");
+    await expect(live).toHaveAttribute("data-status", "3");
+    await expect(page.locator("[data-slot=pre-start-checklist] [data-item=desktop]")).toHaveAttribute("data-status", "attention");
+    await page.getByRole("radio", { name: "Interview on another device" }).click();
+    await page.getByRole("button", { name: "Start", exact: true }).click();
+
+    await expect(live).toHaveAttribute("data-status", "1");
+    await expect(page.locator("[data-slot=record-status]")).toHaveText("In progress");
+    await expect(page.locator("[data-slot=session-message]").first()).toContainText(/hash map/i, { timeout: 30_000 });
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("interviewAudioPreferences") ?? "{}"))).toMatchObject({ sourceMode: 2 });
+
+    await page.getByRole("button", { name: "Pause" }).click();
+    await expect(live).toHaveAttribute("data-paused", "true");
+    await expect(live).toHaveAttribute("data-status", "1");
+    // A second press inside the 300 ms guard is ignored; press until the resume is taken.
+    const resume = page.getByRole("button", { name: "Resume" });
+    await expect(async () => {
+      if (await resume.isVisible()) await resume.click();
+      await expect(live).toHaveAttribute("data-paused", "false", { timeout: 500 });
+    }).toPass({ timeout: 10_000 });
+
+    await page.getByRole("button", { name: "End" }).click();
+    await expect(live).toHaveAttribute("data-status", "2");
+    await expect(page.locator("[data-slot=record-status]")).toHaveText("Finished");
+    expect((await storedRecords()).find((r) => r.id === recordId)!.status).toBe(2);
+    const mine = (requests: { body: unknown }[]) => requests.filter((r) => (r.body as { record_id?: number } | null)?.record_id === recordId);
+    expect(mine(await requests("/copilot/start", "POST"))).toHaveLength(1);
+    expect(mine(await requests("/copilot/finish", "POST"))).toHaveLength(1);
+    expect((await requests("/copilot/update_time", "GET")).length).toBeGreaterThanOrEqual(1);
+
+    await page.reload();
+    await expect(live).toHaveAttribute("data-status", "2");
+  } finally {
+    await context.close();
+  }
+});
