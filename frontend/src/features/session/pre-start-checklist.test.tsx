@@ -1,0 +1,57 @@
+import { act, screen, waitFor } from "@testing-library/react";
+import { render } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { installFakeHost, type FakeHost } from "@/native/testing/fake-host";
+import { TestProviders } from "@/test/app-providers";
+import { PreStartChecklist } from "./pre-start-checklist";
+
+let fake: FakeHost | null = null;
+afterEach(() => {
+  fake?.uninstall();
+  fake = null;
+});
+
+const statusOf = (id: string) => document.querySelector(`[data-item=${id}]`)?.getAttribute("data-status");
+
+describe("PreStartChecklist in the Linux desktop host (the Windows branch)", () => {
+  it("asks get_windows_preflight_status, shows the report, and asks again when the window gains focus", async () => {
+    fake = installFakeHost("linux");
+    let screenshot = false;
+    fake.handle("get_windows_preflight_status", () => ({
+      platform: "linux",
+      isElevated: false,
+      elevationMessage: null,
+      systemAudio: { available: true, message: null },
+      microphone: { available: true, message: null },
+      screenshot: { available: screenshot, message: screenshot ? null : "no display" },
+      mouseHook: { available: true, message: null },
+    }));
+    render(
+      <TestProviders>
+        <PreStartChecklist isWrittenTest={false} sourceMode={1} />
+      </TestProviders>,
+    );
+    await waitFor(() => expect(statusOf("screenshot")).toBe("attention"));
+    expect(screen.getByText("Screenshots are unavailable (no display). Try running the client as administrator.")).toBeInTheDocument();
+    expect(statusOf("system-audio")).toBe("ready");
+    expect(screen.getByText("3/4 ready", { exact: false })).toBeInTheDocument();
+    screenshot = true;
+    act(() => void window.dispatchEvent(new Event("focus")));
+    await waitFor(() => expect(statusOf("screenshot")).toBe("ready"));
+    expect(fake.calls.filter((c) => c.command === "get_windows_preflight_status")).toHaveLength(2);
+  });
+
+  it("a failing check reads unknown", async () => {
+    fake = installFakeHost("linux");
+    fake.handle("get_windows_preflight_status", () => {
+      throw "probe crashed";
+    });
+    render(
+      <TestProviders>
+        <PreStartChecklist isWrittenTest sourceMode={2} />
+      </TestProviders>,
+    );
+    await waitFor(() => expect(statusOf("screenshot")).toBe("unknown"));
+    expect(statusOf("microphone")).toBeUndefined();
+  });
+});
