@@ -2,20 +2,33 @@
 // end-to-end tests: unknown paths get index.html (a single-page application),
 // and every page carries a content security policy in the desktop host's
 // spirit, so the inline start-up script runs only if its hash is right.
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startupScriptCspHash } from "../scripts/startup-script.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const dist = join(here, "..", "dist");
+const built = join(here, "..", "dist");
 const port = Number(process.env.E2E_PORT ?? 4173);
 
-if (!existsSync(join(dist, "index.html"))) {
+if (!existsSync(join(built, "index.html"))) {
   console.error("serve-dist: frontend/dist/index.html is missing; run `npm run build` first");
   process.exit(1);
 }
+
+// Serve a copy taken at start, so a build that replaces dist/ while the tests
+// run (its chunk names change) cannot pull pages out from under them.
+const dist = mkdtempSync(join(tmpdir(), "brindlow-dist-"));
+cpSync(built, dist, { recursive: true });
+for (const signal of ["SIGINT", "SIGTERM"]) {
+  process.on(signal, () => {
+    rmSync(dist, { recursive: true, force: true });
+    process.exit(0);
+  });
+}
+process.on("exit", () => rmSync(dist, { recursive: true, force: true }));
 
 const csp = [
   "default-src 'self'",
@@ -58,12 +71,20 @@ createServer((request, response) => {
     }
     file = join(dist, "index.html");
   }
+  let body;
+  try {
+    body = readFileSync(file);
+  } catch {
+    // dist/ is being rebuilt: answer this request, keep serving the next ones.
+    response.writeHead(503).end();
+    return;
+  }
   response.writeHead(200, {
     "Content-Type": types[extname(file)] ?? "application/octet-stream",
     "Content-Security-Policy": csp,
     "Cache-Control": "no-store",
   });
-  response.end(readFileSync(file));
+  response.end(body);
 }).listen(port, "127.0.0.1", () => {
   console.log(`serve-dist: http://127.0.0.1:${port}/`);
 });

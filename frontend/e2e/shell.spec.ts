@@ -66,9 +66,8 @@ test("every route opens in the shell", async ({ page }) => {
       await expect(page, open).toHaveURL(new RegExp(`${leadsTo}$`));
       continue;
     }
-    const placeholder = page.locator("[data-slot=placeholder-page]");
-    await expect(placeholder, open).toHaveAttribute("data-route", route!);
-    await expect(placeholder.getByText("This page is not built yet.")).toBeVisible();
+    // The layout names the route whose page it shows.
+    await expect(page.locator("[data-slot=app-content]"), open).toHaveAttribute("data-route", route!);
     if (open.startsWith("/sync/")) {
       // The sync viewer stands alone and asks nothing of the session.
       await expect(page.locator("aside[data-slot=sidebar]")).toHaveCount(0);
@@ -97,13 +96,14 @@ test("a modal route opens on top of the page and the back step closes it", async
   await signIn(page);
   await page.goto("/resume");
   await sidebar(page).getByRole("button", { name: "Interview", exact: true }).click();
-  const dialog = page.getByRole("dialog", { name: "Start interview" });
-  await expect(dialog.getByText("This dialog is not built yet.")).toBeVisible();
+  const dialog = page.getByRole("dialog");
+  await expect(dialog).toBeVisible();
+  expect(await page.evaluate(() => (history.state as { usr?: { modal?: string } } | null)?.usr?.modal)).toBe("/start-interview");
   await expect(page).toHaveURL(/\/resume$/);
   await page.goBack();
   await expect(dialog).toBeHidden();
   await expect(page).toHaveURL(/\/resume$/);
-  await expect(page.locator("[data-slot=placeholder-page]")).toHaveAttribute("data-route", "/resume");
+  await expect(page.locator("[data-slot=app-content]")).toHaveAttribute("data-route", "/resume");
 });
 
 test("the sidebar collapses to 64 px and keeps the group state across starts", async ({ page }) => {

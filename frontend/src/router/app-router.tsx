@@ -9,7 +9,7 @@ import { RouteErrorFallback } from "@/components/layout/app-error-boundary";
 import { PageLoading } from "@/components/layout/page-loading";
 import AppLayout from "@/pages/_app";
 import { notifyLocationChanged } from "./location-store";
-import { pageEntries, type PageEntry, type PageModule } from "./page-files";
+import { pageEntries, type AppRouteHandle, type PageEntry, type PageModule } from "./page-files";
 
 function withLoading(module: PageModule): ComponentType {
   const Page = module.default;
@@ -32,8 +32,10 @@ function pageRoute(entry: PageEntry): RouteObject {
     if (module.Catch) route.ErrorBoundary = module.Catch;
     return route as Record<string, unknown>;
   };
-  if (entry.path === "/") return { index: true, lazy } as RouteObject;
-  return { path: entry.path === "*" ? "*" : entry.path.slice(1), lazy } as RouteObject;
+  // The handle names the route (as the route table writes it) for the layout.
+  const handle: AppRouteHandle = { route: entry.path };
+  if (entry.path === "/") return { index: true, lazy, handle } as RouteObject;
+  return { path: entry.path === "*" ? "*" : entry.path.slice(1), lazy, handle } as RouteObject;
 }
 
 export function buildRoutes(entries: PageEntry[] = pageEntries()): RouteObject[] {

@@ -18,6 +18,11 @@ export interface PageModule {
   action?: ActionFunction;
 }
 
+/** What each page route carries as its handle: its route as the route table writes it ("/interview/:slug"). */
+export interface AppRouteHandle {
+  route: string;
+}
+
 export type PageFileRoute = { kind: "layout" } | { kind: "page"; path: string } | { kind: "modal"; path: string };
 
 /** The route a page file stands for, or null for a file that is no page. */

@@ -2,6 +2,7 @@ import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { matchRoutes } from "react-router";
 import { describe, expect, it } from "vitest";
+import { PlaceholderModal, PlaceholderPage } from "@/components/layout/placeholder-page";
 import { Button, Link, useModals } from "@/components/ui";
 import { renderRoutes } from "@/test/app-providers";
 import { buildRoutes } from "./app-router";
@@ -68,34 +69,42 @@ describe("routes in the shell", () => {
   });
 
   it("a page still to come says so, inside the shell", async () => {
-    renderApp("/knowledge/create");
+    const routes = buildRoutes();
+    routes[0]!.children!.push({ path: "later", Component: () => <PlaceholderPage route="/later" /> });
+    renderRoutes("/later", { routes });
     expect(await screen.findByText("This page is not built yet.")).toBeInTheDocument();
     expect(screen.getAllByRole("navigation", { name: "Main navigation" }).length).toBeGreaterThan(0);
-    // The page header (and the mobile header, shown on phones only).
-    expect(screen.getAllByRole("heading", { level: 1, name: "New Knowledge Group" }).length).toBeGreaterThan(0);
+    expect(document.querySelector("[data-slot=placeholder-page]")).toHaveAttribute("data-route", "/later");
   });
 
-  it("/interview/start opens the start page, not a session with slug start", async () => {
-    renderApp("/interview/start");
-    expect((await screen.findAllByRole("heading", { level: 1, name: "Start Interview" })).length).toBeGreaterThan(0);
-    expect(document.querySelector("[data-slot=placeholder-page]")).toHaveAttribute("data-route", "/interview/start");
+  it.each([
+    ["/interview/start", "/interview/start"],
+    ["/interview/42", "/interview/:slug"],
+    ["/knowledge/create", "/knowledge/create"],
+    ["/resume/diagnosis-detail?resumeId=7", "/resume/diagnosis-detail"],
+  ])("%s opens the page of %s inside the shell", async (path, route) => {
+    renderApp(path);
+    await waitFor(() => expect(document.querySelector("[data-slot=app-content]")).toHaveAttribute("data-route", route));
+    expect(screen.getAllByRole("navigation", { name: "Main navigation" }).length).toBeGreaterThan(0);
   });
 
   it("the sync viewer gets no sidebar or bars", async () => {
     renderApp("/sync/12");
-    expect(await screen.findByText("This page is not built yet.")).toBeInTheDocument();
+    await waitFor(() => expect(document.querySelector("[data-slot=app-content]")).toHaveAttribute("data-route", "/sync/:recordId"));
     expect(screen.queryByRole("navigation", { name: "Main navigation" })).toBeNull();
     expect(document.querySelector("[data-slot=top-bar]")).toBeNull();
   });
 });
 
 describe("modal routes", () => {
+  let modals: ReturnType<typeof useModals> | null = null;
+
   function Opener() {
-    const modals = useModals();
+    modals = useModals();
     return (
       <>
         <span data-testid="current-modal">{modals.current}</span>
-        <Button onClick={() => modals.open("/start-interview", { state: { keep: 1 } })}>open</Button>
+        <Button onClick={() => modals!.open("/start-interview", { state: { keep: 1 } })}>open</Button>
         <Link to="/knowledge/:id" params={{ id: 7 }}>
           knowledge seven
         </Link>
@@ -103,29 +112,46 @@ describe("modal routes", () => {
     );
   }
 
-  it("opens on top of the current page through the history state, and the back step closes it", async () => {
+  function renderOpener() {
     const routes = buildRoutes();
     routes[0]!.children!.push({ path: "opener", Component: Opener });
-    const { router } = renderRoutes("/opener?x=1", { routes });
+    return renderRoutes("/opener?x=1", { routes }).router;
+  }
+
+  it("opens on top of the current page through the history state, and the back step closes it", async () => {
+    const router = renderOpener();
     await userEvent.click(await screen.findByRole("button", { name: "open" }));
-    expect(await screen.findByText("This dialog is not built yet.")).toBeInTheDocument();
+    expect(await screen.findByRole("dialog")).toBeInTheDocument();
     expect(router.state.location.pathname + router.state.location.search).toBe("/opener?x=1");
     expect(router.state.location.state).toEqual({ keep: 1, modal: "/start-interview" });
     expect(screen.getByTestId("current-modal")).toHaveTextContent("/start-interview");
 
     await act(() => router.navigate(-1));
-    await waitFor(() => expect(screen.queryByText("This dialog is not built yet.")).toBeNull());
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(router.state.location.pathname).toBe("/opener");
     expect(screen.getByRole("link", { name: "knowledge seven" })).toHaveAttribute("href", "/knowledge/7");
   });
 
-  it("closing navigates with an empty modal", async () => {
-    const router = renderApp("/home");
+  it("closing navigates with an empty modal, keeping the rest of the state", async () => {
+    const router = renderOpener();
+    await userEvent.click(await screen.findByRole("button", { name: "open" }));
+    expect(await screen.findByRole("dialog")).toBeInTheDocument();
+    await act(async () => modals!.close());
+    await waitFor(() => expect(router.state.location.state).toEqual({ keep: 1, modal: "" }));
+    expect(router.state.location.pathname + router.state.location.search).toBe("/opener?x=1");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  it("a placeholder dialog closes itself through the modal route", async () => {
+    const routes = buildRoutes();
+    routes[0]!.children!.push({ path: "later", Component: () => <PlaceholderModal name="Later dialog" /> });
+    const { router } = renderRoutes("/home", { routes });
     await screen.findAllByRole("navigation", { name: "Main navigation" });
-    await act(() => router.navigate("/home", { state: { modal: "/delete-interview" } }));
-    const closers = await screen.findAllByRole("button", { name: "Close" });
+    await act(() => router.navigate("/later", { state: { modal: "/later" } }));
+    const dialog = await screen.findByRole("dialog", { name: "Later dialog" });
+    expect(dialog).toHaveTextContent("This dialog is not built yet.");
+    const closers = screen.getAllByRole("button", { name: "Close" });
     await userEvent.click(closers.at(-1)!);
     await waitFor(() => expect(router.state.location.state).toEqual({ modal: "" }));
-    expect(screen.queryByText("This dialog is not built yet.")).toBeNull();
   });
 });

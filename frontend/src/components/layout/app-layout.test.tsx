@@ -54,7 +54,7 @@ describe("application shell", () => {
     await userEvent.click(aside.getByRole("button", { name: "Interview" }));
     expect(router.state.location.state).toEqual({ modal: "/start-interview" });
     expect(router.state.location.pathname + router.state.location.search).toBe("/copilot?tab=mock");
-    expect(await screen.findByText("This dialog is not built yet.")).toBeInTheDocument();
+    expect(await screen.findByRole("dialog")).toBeInTheDocument();
   });
 
   it("while the user's record fails to load the guest sidebar stands in, without a message", async () => {
@@ -119,7 +119,7 @@ describe("application shell", () => {
     await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
     await user.click(within(drawer() as HTMLElement).getByRole("link", { name: "Hot Words" }));
     expect(drawer()).toBeNull();
-    expect(await screen.findByText("This page is not built yet.")).toBeInTheDocument();
+    await waitFor(() => expect(document.querySelector("[data-slot=app-content]")).toHaveAttribute("data-route", "/hotwords"));
   });
 
   it("in a browser: the mobile header with its back target, and bottom tabs on tab pages", async () => {

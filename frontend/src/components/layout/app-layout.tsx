@@ -5,7 +5,8 @@
  * alone.
  */
 import { Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
-import { Outlet, useLocation } from "react-router";
+import { Outlet, useLocation, useMatches } from "react-router";
+import type { AppRouteHandle } from "@/router/page-files";
 import { mergeClassNames, useMediaQuery } from "@/components/ui";
 import { isDesktopRuntime } from "@/native";
 import { AppErrorBoundary } from "./app-error-boundary";
@@ -20,6 +21,12 @@ import { TopBar } from "./top-bar";
 export const SIDEBAR_WIDTH_PX = 256;
 export const SIDEBAR_COLLAPSED_WIDTH_PX = 64;
 
+/** The route of the page being shown ("/interview/:slug"), or "" while none is. */
+function useCurrentRoute(): string {
+  const handle = useMatches().at(-1)?.handle as AppRouteHandle | undefined;
+  return handle?.route ?? "";
+}
+
 function scrollAllToTop(content: HTMLElement | null): void {
   window.scrollTo(0, 0);
   document.scrollingElement?.scrollTo(0, 0);
@@ -28,13 +35,16 @@ function scrollAllToTop(content: HTMLElement | null): void {
 
 export function AppLayout() {
   const location = useLocation();
+  const route = useCurrentRoute();
   const path = location.pathname;
   if (path.startsWith("/sync/")) {
     return (
       <AppErrorBoundary>
-        <Suspense fallback={<PageLoading />}>
-          <Outlet />
-        </Suspense>
+        <div data-slot="app-content" data-route={route} className="min-h-[var(--app-viewport-height)]">
+          <Suspense fallback={<PageLoading />}>
+            <Outlet />
+          </Suspense>
+        </div>
       </AppErrorBoundary>
     );
   }
@@ -43,6 +53,7 @@ export function AppLayout() {
 
 function ShellLayout() {
   const location = useLocation();
+  const route = useCurrentRoute();
   const path = location.pathname;
   const desktop = isDesktopRuntime();
   const narrow = useMediaQuery(MOBILE_MEDIA_QUERY);
@@ -97,7 +108,7 @@ function ShellLayout() {
           className="flex min-h-[var(--app-viewport-height)] flex-col transition-[margin] duration-200 md:ml-[var(--app-sidebar-offset)]"
         >
           <TopBar className={mergeClassNames(!desktop && "hidden md:flex")} onMenuClick={() => setDrawerOpen(true)} />
-          <div ref={contentRef} data-slot="app-content" className="flex min-h-0 flex-1 flex-col">
+          <div ref={contentRef} data-slot="app-content" data-route={route} className="flex min-h-0 flex-1 flex-col">
             {showMobileHeader && <MobileHeader />}
             <Suspense fallback={<PageLoading />}>
               <Outlet />
