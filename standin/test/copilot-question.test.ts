@@ -99,7 +99,8 @@ describe("POST /copilot/question", () => {
   });
 
   it("reads the body as JSON whatever its content type, and records it", async () => {
-    for (const headers of [{}, { "content-type": "text/plain;charset=UTF-8" }, { "content-type": "application/x-www-form-urlencoded" }]) {
+    const labels: Record<string, string>[] = [{}, { "content-type": "text/plain;charset=UTF-8" }, { "content-type": "application/x-www-form-urlencoded" }];
+    for (const headers of labels) {
       const result = await ask(question, { headers });
       assert.equal(result.status, 200, JSON.stringify(headers));
     }
