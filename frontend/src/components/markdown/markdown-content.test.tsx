@@ -2,7 +2,8 @@ import { act, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { MarkdownContent } from "./markdown-content";
 import { isAllowedMarkdownImage } from "./markdown-policy";
-import { safeExternalUrl } from "./external-link";
+import { installFakeHost } from "@/native/testing/fake-host";
+import { openExternalLink, safeExternalUrl } from "./external-link";
 
 // A renderer failure on demand: the formula plugin throws for texts holding the marker.
 vi.mock("rehype-katex", async (importOriginal) => {
@@ -85,6 +86,24 @@ describe("MarkdownContent", () => {
     render(<MarkdownContent content="[web](https://a.example/x)" />);
     act(() => screen.getByText("web").click());
     expect(open).toHaveBeenCalledWith("https://a.example/x", "_blank", "noopener,noreferrer");
+  });
+
+  it("inside the desktop host opens links through the host's opener, and a new window when that fails", async () => {
+    const host = installFakeHost();
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    host.handle("opener.open_url", () => null);
+    render(<MarkdownContent content="[web](https://a.example/x)" />);
+    act(() => screen.getByText("web").click());
+    expect(host.calls.filter((c) => c.command === "opener.open_url")).toEqual([{ command: "opener.open_url", args: { url: "https://a.example/x" } }]);
+    expect(open).not.toHaveBeenCalled();
+    host.handle("opener.open_url", () => {
+      throw "no browser";
+    });
+    expect(openExternalLink("https://b.example")).toBe(true);
+    await vi.waitFor(() => expect(open).toHaveBeenCalledWith("https://b.example/", "_blank", "noopener,noreferrer"));
+    expect(openExternalLink("javascript:alert(1)")).toBe(false);
+    host.uninstall();
   });
 
   it("loads images only from https addresses of the service's static and storage origins", () => {
