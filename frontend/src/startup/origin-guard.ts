@@ -37,7 +37,8 @@ export function isRemotePageAddress(href: string, productWebDomain: string = PRO
  */
 export function returnToLocalOriginIfRemote(location: Pick<Location, "href" | "replace"> = window.location): boolean {
   if (!isDesktopRuntime() || !isRemotePageAddress(location.href)) return false;
-  console.warn("页面不在本地源，返回本地应用:", location.href);
+  // Only the origin: the full address may carry a sign-in or sync token.
+  console.warn("页面不在本地源，返回本地应用:", new URL(location.href).origin);
   location.replace(`${LOCAL_ORIGIN}/`);
   return true;
 }
