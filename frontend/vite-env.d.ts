@@ -10,6 +10,8 @@ interface ImportMetaEnv {
   readonly VITE_TURNSTILE_SITE_KEY?: string;
   readonly VITE_TURNSTILE_SCRIPT_ORIGIN?: string;
   readonly VITE_SUPPORT_EMAIL?: string;
+  /** Storage origins of answer images, comma-separated. */
+  readonly VITE_STORAGE_BASE_URL?: string;
 }
 
 interface ImportMeta {

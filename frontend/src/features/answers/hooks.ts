@@ -42,6 +42,8 @@ export interface UsePrefetchAnswersOptions extends PrefetchSettings {
   apply: MessageListApply;
   onRoleChange(cardId: string, role: MessageRole): void;
   queueStreamPatch(id: string, patch: StreamPatch, immediate?: boolean): void;
+  /** The code-interpreter switch: turning it on drops the early answers too. */
+  codeInterpreter?: boolean;
   /** The page's early-answer store, when it keeps one itself. */
   store?: Map<string, EarlyAnswer>;
 }
@@ -55,8 +57,8 @@ export interface PrefetchAnswersApi {
 }
 
 /**
- * The page's early answers. Turning web search or the calculator on aborts
- * them all; so do a source change and unmount.
+ * The page's early answers. Turning web search, the calculator or the code
+ * interpreter on aborts them all; so do a source change and unmount.
  */
 export function usePrefetchAnswers(options: UsePrefetchAnswersOptions): PrefetchAnswersApi {
   const optionsRef = useRef(options);
@@ -72,8 +74,8 @@ export function usePrefetchAnswers(options: UsePrefetchAnswersOptions): Prefetch
       }),
   );
   useEffect(() => {
-    if (options.webSearch || options.calculator) prefetch.clearPrefetchAnswers();
-  }, [options.webSearch, options.calculator, prefetch]);
+    if (options.webSearch || options.calculator || options.codeInterpreter) prefetch.clearPrefetchAnswers();
+  }, [options.webSearch, options.calculator, options.codeInterpreter, prefetch]);
   useEffect(() => prefetch.clearPrefetchAnswers(), [options.sourceMode, prefetch]);
   useEffect(() => () => prefetch.clearPrefetchAnswers(), [prefetch]);
   return {
