@@ -38,6 +38,10 @@ export async function waitFor<T>(what: string, probe: () => Promise<T | undefine
 }
 
 export interface DesktopSession {
+  /** Finds one element by XPath (fails when there is none). */
+  find(xpath: string): Promise<string>;
+  click(element: string): Promise<void>;
+  type(element: string, text: string): Promise<void>;
   /** Runs an async script in the page: `done` is the last argument. */
   executeAsync<T>(body: string, ...args: unknown[]): Promise<T>;
   execute<T>(body: string, ...args: unknown[]): Promise<T>;
@@ -100,8 +104,19 @@ export async function startDesktop(options: SessionOptions = {}): Promise<Deskto
     process.kill(-(driver.pid as number), "SIGKILL");
     throw new Error(`${String(e)}\n${driverLog}`);
   }
+  const elementKey = "element-6066-11e4-a52e-4f735466cecf";
   const session: DesktopSession = {
     home,
+    async find(xpath: string) {
+      const found = (await request("POST", `/session/${sessionId}/element`, { using: "xpath", value: xpath })) as Record<string, string>;
+      return found[elementKey]!;
+    },
+    async click(element: string) {
+      await request("POST", `/session/${sessionId}/element/${element}/click`, {});
+    },
+    async type(element: string, text: string) {
+      await request("POST", `/session/${sessionId}/element/${element}/value`, { text });
+    },
     async execute<T>(body: string, ...args: unknown[]) {
       return (await request("POST", `/session/${sessionId}/execute/sync`, { script: body, args })) as T;
     },
