@@ -1,0 +1,106 @@
+// A live interview in the real program: speech played into the PulseAudio
+// "speaker" is captured natively as system audio, streamed to the stand-in's
+// recognition stream, and the recognised question appears on the session page.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { startStandin } from "../../standin/src/server.ts";
+import { startDesktop, waitFor } from "./webdriver.ts";
+
+const run = promisify(execFile);
+const QUESTION = "What is a hash map?";
+
+let standin: Awaited<ReturnType<typeof startStandin>>;
+let work: string;
+let wav: string;
+before(async () => {
+  standin = await startStandin({ port: 8002, turnstile: false });
+  work = mkdtempSync(join(tmpdir(), "live-session-"));
+  wav = join(work, "question.wav");
+  await run("espeak-ng", ["-v", "en-us", "-w", join(work, "spoken.wav"), QUESTION]);
+  await run("sox", [join(work, "spoken.wav"), wav, "pad", "1", "2"]);
+});
+after(async () => {
+  await standin.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+async function api<T>(path: string, token: string, body: unknown): Promise<T> {
+  const res = await fetch(`${standin.url}${path}`, {
+    method: "POST",
+    headers: { "content-type": "application/json", "jwt-token": token, "X-Client-Region": "US" },
+    body: JSON.stringify(body),
+  });
+  assert.ok(res.ok, `${path}: ${res.status} ${await res.clone().text()}`);
+  return (await res.json()) as T;
+}
+
+async function records(): Promise<{ id: number; status: number }[]> {
+  return ((await (await fetch(`${standin.url}/__control/copilot/records`)).json()) as { records: never[] }).records;
+}
+
+test("system audio captured by the host becomes recognised speech on the session page", async () => {
+  const session = (await (
+    await fetch(`${standin.url}/__control/auth/session`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ email: "live@example.com" }),
+    })
+  ).json()) as { token: string };
+  const created = await api<Record<string, unknown>>("/copilot/create", session.token, {
+    company: "Acme",
+    position: "Backend Engineer",
+    interview_type: 1,
+    language_name: "英文",
+  });
+  const recordId = Number(created.record_id ?? created.id ?? (created.data as { id?: number } | undefined)?.id);
+  assert.ok(recordId > 0, `no record id in ${JSON.stringify(created)}`);
+
+  const desktop = await startDesktop();
+  try {
+    // Sign in the way the page does after the e-mail code: the token goes to
+    // the credential store; then open the session.
+    const stored = await desktop.executeAsync<unknown>(
+      "const done = arguments[arguments.length - 1];" +
+        "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
+      session.token,
+    );
+    assert.equal(stored, "ok");
+    await desktop.execute("window.location.href = arguments[0]; return null;", `/interview/${recordId}`);
+    await waitFor("the ready session", () =>
+      desktop.execute<boolean>("const e = document.querySelector('[data-slot=interview-session]'); return !!e && e.dataset.status === '3';"),
+    30000);
+    const onComputer = await waitFor("the system-audio mode", () =>
+      desktop.find("//*[@role='radio'][normalize-space()='Online interview on this computer']"),
+    );
+    await desktop.click(onComputer);
+    await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
+    await waitFor("the session in progress", () =>
+      desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '1';"),
+    30000);
+
+    // The interviewer speaks through the machine's speaker until the page
+    // shows the question (an idle null sink can take a moment to deliver).
+    const heard = () =>
+      desktop.execute<boolean>(
+        "return Array.from(document.querySelectorAll('[data-slot=session-message]')).some((e) => /hash map/i.test(e.textContent));",
+      );
+    const deadline = Date.now() + 60000;
+    while (!(await heard())) {
+      assert.ok(Date.now() < deadline, "the spoken question never appeared on the page");
+      await run("paplay", ["-d", "test_speaker", wav]);
+    }
+
+    await desktop.click(await desktop.find("//button[normalize-space()='End']"));
+    await waitFor("the finished session", () =>
+      desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '2';"),
+    30000);
+    assert.equal((await records()).find((r) => r.id === recordId)?.status, 2);
+  } finally {
+    await desktop.close();
+  }
+});
