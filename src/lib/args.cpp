@@ -48,35 +48,33 @@ Result<const nlohmann::json*> Args::find(std::string_view key) const {
   return &*it;
 }
 
-Result<std::string> Args::string(std::string_view key) const {
+Result<const nlohmann::json*> Args::require(std::string_view key) const {
   auto v = find(key);
   if (!v) return std::unexpected(v.error());
   if (!*v) {
     return error(key, "command " + std::string(command_) + " missing required key " +
                           std::string(key));
   }
+  return *v;
+}
+
+Result<std::string> Args::string(std::string_view key) const {
+  auto v = require(key);
+  if (!v) return std::unexpected(v.error());
   if (!(*v)->is_string()) return mismatch(key, **v, "a string");
   return (*v)->get<std::string>();
 }
 
 Result<bool> Args::boolean(std::string_view key) const {
-  auto v = find(key);
+  auto v = require(key);
   if (!v) return std::unexpected(v.error());
-  if (!*v) {
-    return error(key, "command " + std::string(command_) + " missing required key " +
-                          std::string(key));
-  }
   if (!(*v)->is_boolean()) return mismatch(key, **v, "a boolean");
   return (*v)->get<bool>();
 }
 
 Result<std::int32_t> Args::i32(std::string_view key) const {
-  auto v = find(key);
+  auto v = require(key);
   if (!v) return std::unexpected(v.error());
-  if (!*v) {
-    return error(key, "command " + std::string(command_) + " missing required key " +
-                          std::string(key));
-  }
   const auto& j = **v;
   if (j.is_number_integer()) {
     auto n = j.get<std::int64_t>();
@@ -89,12 +87,8 @@ Result<std::int32_t> Args::i32(std::string_view key) const {
 }
 
 Result<std::uint64_t> Args::u64(std::string_view key) const {
-  auto v = find(key);
+  auto v = require(key);
   if (!v) return std::unexpected(v.error());
-  if (!*v) {
-    return error(key, "command " + std::string(command_) + " missing required key " +
-                          std::string(key));
-  }
   const auto& j = **v;
   if (j.is_number_unsigned()) return j.get<std::uint64_t>();
   if (j.is_number_integer() && j.get<std::int64_t>() >= 0) {

@@ -26,6 +26,8 @@ class Args {
  private:
   // The value under key; nullptr when the key is absent. Fails for a byte body.
   Result<const nlohmann::json*> find(std::string_view key) const;
+  // The value under key; the missing-key error when it is absent.
+  Result<const nlohmann::json*> require(std::string_view key) const;
   std::unexpected<std::string> error(std::string_view key, std::string_view reason) const;
   std::unexpected<std::string> mismatch(std::string_view key, const nlohmann::json& value,
                                         std::string_view expected) const;

@@ -53,6 +53,16 @@ std::shared_ptr<desktop::Window> calling_window(App& app, const Invocation& call
   return window;
 }
 
+// Reads the calling window and the boolean `enabled`, then runs the body.
+template <class F>
+void with_window_and_enabled(App& app, Invocation& call, F body) {
+  auto window = calling_window(app, call);
+  if (!window) return;
+  Args a(call.command, call.body);
+  READ_ARG(enabled, a.boolean("enabled"));
+  body(*window, *enabled);
+}
+
 using Body = void (*)(App&, Invocation&);
 
 struct Entry {
@@ -159,12 +169,10 @@ void get_windows_preflight_status(App&, Invocation& call) {
 // ---- window privacy and controls
 
 void set_window_content_protected(App& app, Invocation& call) {
-  auto window = calling_window(app, call);
-  if (!window) return;
-  Args a(call.command, call.body);
-  READ_ARG(enabled, a.boolean("enabled"));
-  call.responder.resolve(
-      encode(window_privacy::set_window_content_protected(app, *window, *enabled)));
+  with_window_and_enabled(app, call, [&](desktop::Window& window, bool enabled) {
+    call.responder.resolve(
+        encode(window_privacy::set_window_content_protected(app, window, enabled)));
+  });
 }
 
 void get_window_content_protection_status(App& app, Invocation& call) {
@@ -174,19 +182,15 @@ void get_window_content_protection_status(App& app, Invocation& call) {
 }
 
 void set_window_ignore_cursor_events(App& app, Invocation& call) {
-  auto window = calling_window(app, call);
-  if (!window) return;
-  Args a(call.command, call.body);
-  READ_ARG(enabled, a.boolean("enabled"));
-  reply(call.responder, window_controls::set_window_ignore_cursor_events(app, *window, *enabled));
+  with_window_and_enabled(app, call, [&](desktop::Window& window, bool enabled) {
+    reply(call.responder, window_controls::set_window_ignore_cursor_events(app, window, enabled));
+  });
 }
 
 void set_window_always_on_top(App& app, Invocation& call) {
-  auto window = calling_window(app, call);
-  if (!window) return;
-  Args a(call.command, call.body);
-  READ_ARG(enabled, a.boolean("enabled"));
-  reply(call.responder, window_controls::set_window_always_on_top(*window, *enabled));
+  with_window_and_enabled(app, call, [&](desktop::Window& window, bool enabled) {
+    reply(call.responder, window_controls::set_window_always_on_top(window, enabled));
+  });
 }
 
 void get_window_is_always_on_top(App& app, Invocation& call) {
@@ -196,11 +200,9 @@ void get_window_is_always_on_top(App& app, Invocation& call) {
 }
 
 void set_window_skip_taskbar(App& app, Invocation& call) {
-  auto window = calling_window(app, call);
-  if (!window) return;
-  Args a(call.command, call.body);
-  READ_ARG(enabled, a.boolean("enabled"));
-  reply(call.responder, window_controls::set_window_skip_taskbar(app, *window, *enabled));
+  with_window_and_enabled(app, call, [&](desktop::Window& window, bool enabled) {
+    reply(call.responder, window_controls::set_window_skip_taskbar(app, window, enabled));
+  });
 }
 
 void move_window_by(App& app, Invocation& call) {
