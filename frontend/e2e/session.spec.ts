@@ -4,7 +4,9 @@
  * front end built for that address into a temporary folder):
  * the record is created from the start dialog, started from its ready screen
  * with the fake microphone playing espeak-ng speech, the recognised question
- * appears on the page, pause and resume, end; the stand-in's record then
+ * appears on the page and its card streams the stand-in's answer, rendered
+ * as Markdown (one answer request with the question and the record id),
+ * pause and resume, end; the stand-in's record then
  * reads finished, with one start and one finish request.
  */
 import { execFile, spawn, type ChildProcess } from "node:child_process";
@@ -195,6 +197,22 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await expect(live).toHaveAttribute("data-status", "1");
     await expect(page.locator("[data-slot=record-status]")).toHaveText("In progress");
     await expect(page.locator("[data-slot=session-message]").first()).toContainText(/hash map/i, { timeout: 30_000 });
+
+    // The card closes after its merge window and streams the stand-in's answer into itself, rendered as Markdown.
+    const card = page.locator("[data-slot=answer-card]").filter({ hasText: /hash map/i }).first();
+    const answer = card.locator("[data-slot=answer-content]");
+    await expect(answer).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
+    await expect(answer.getByRole("heading", { level: 2 })).toContainText(/hash map/i);
+    await expect(answer.locator("table")).toContainText("Trade-off");
+    await expect(answer.locator("pre code")).toContainText("def answer(question: str)");
+    await expect(answer.locator("li")).toHaveCount(3);
+    await expect(answer.locator(".katex").first()).toBeVisible();
+    await expect(answer).not.toContainText("| Aspect |");
+    const asked = (await requests("/copilot/question", "POST")).filter((r) => (r.body as { record_id?: number } | null)?.record_id === recordId);
+    expect(asked).toHaveLength(1);
+    expect(asked[0]!.body).toMatchObject({ record_id: recordId, question_source: 2, copilot_mode: 1, enable_web_search: false, enable_calculator: false });
+    expect((asked[0]!.body as { question: string }).question).toMatch(/hash map/i);
+    expect((asked[0]!.body as { question: string }).question).toBe((await card.getByTestId("question-text").textContent())!.trim());
     expect(await page.evaluate(() => JSON.parse(localStorage.getItem("interviewAudioPreferences") ?? "{}"))).toMatchObject({ sourceMode: 2 });
 
     await page.getByRole("button", { name: "Pause" }).click();

@@ -125,6 +125,7 @@ function AnswerCardView(props: AnswerCardProps) {
   return (
     <div
       ref={props.cardRef}
+      data-slot="answer-card"
       data-message-id={message.messageId}
       data-role={message.role ?? "none"}
       className={mergeClassNames(
@@ -199,7 +200,7 @@ function AnswerArea({ message, errorText, emptyAnswer, image, isMobile, fontSize
       ) : null}
       {image && answer === "" && message.visionProgressStage ? <VisionProgress stage={message.visionProgressStage} trace={message.toolTrace ?? null} /> : null}
       {answer !== "" ? (
-        <div className="space-y-1">
+        <div className="space-y-1" data-slot="answer-content" data-answer-end={message.isAnswerEnd === true}>
           <div className="flex items-center gap-1.5 text-xs font-medium text-muted-foreground">
             <span>🤖 {t("interview.detail.aiAssistant")}</span>
             <FastResponseBadge fastResponse={message.fastResponse === true} />

@@ -3,13 +3,15 @@
  * (features/session) and the capture, recognition and question-detection hooks.
  */
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate, useParams } from "react-router";
 import { toast } from "sonner";
 import { Badge, Button, EmptyState, PageContainer, PageHeader, useMediaQuery } from "@/components/ui";
+import { AnswerCard } from "@/features/answers/answer-card";
+import { usePrefetchAnswers, useStreamPatchQueue } from "@/features/answers/hooks";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
-import type { SessionMessage } from "@/features/questions/session-message";
+import { updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
 import { PreStartChecklist } from "@/features/session/pre-start-checklist";
 import { fetchSessionRecord, sessionRecordKey, sessionServiceCalls, type SessionRecordDetail } from "@/features/session/session-api";
 import {
@@ -25,6 +27,7 @@ import {
   type SessionNotice,
 } from "@/features/session/session-controller";
 import { uiKey } from "@/i18n";
+import { CopilotMode } from "@/services/service-enums";
 import { useAudioCapture } from "@/services/audio/use-audio-capture";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { useSpeechRecognition } from "@/services/speech/use-speech-recognition";
@@ -69,6 +72,8 @@ function InterviewSession({ recordId }: { recordId: number }) {
   });
   const info = record.data?.info;
   const [messages, setMessages] = useState<SessionMessage[]>([]);
+  const patches = useStreamPatchQueue(setMessages);
+  const onRoleChange = useCallback((id: string, role: MessageRole) => setMessages((list) => updateCard(list, id, (m) => ({ ...m, role }))), []);
 
   // The hooks' controls change identity between renders; the controller reads the latest through refs.
   const controllerRef = useRef<SessionController | null>(null);
@@ -84,6 +89,18 @@ function InterviewSession({ recordId }: { recordId: number }) {
     onError: () => c()?.onAuxiliaryError(),
   });
   const speechOptions = { languageCode: record.data?.language_code, languageName: info?.language_name, recordId, position: info?.position };
+  // The tool switches of the page come with a later feature; until then web search and the calculator are off.
+  const prefetch = usePrefetchAnswers({
+    apply: setMessages,
+    onRoleChange,
+    queueStreamPatch: patches.queueStreamPatch,
+    webSearch: false,
+    calculator: false,
+    sourceMode: controllerRef.current?.getSnapshot().sourceMode ?? QuestionSourceSystemVolume,
+    recordId,
+    copilotMode: CopilotMode.CopilotModeVerbose,
+    writtenTest: info?.type === 2,
+  });
   const detector = useQuestionDetection({
     updateMessages: (update) => setMessages(update),
     toolSwitches: () => ({ enableWebSearch: false, enableCalculator: false }),
@@ -97,8 +114,9 @@ function InterviewSession({ recordId }: { recordId: number }) {
       return s?.status === RecordStatus.InProgress && !s.paused && !s.isWrittenTest;
     },
     sourceMode: () => c()?.getSnapshot().sourceMode ?? QuestionSourceSystemVolume,
-    // Candidate speech reports and early answers belong to later features of this page.
+    // Candidate speech reports belong to a later feature of this page.
     reportCandidateSpeech: () => undefined,
+    earlyAnswers: prefetch,
   });
   const mainAsr = useSpeechRecognition({
     ...speechOptions,
@@ -152,6 +170,8 @@ function InterviewSession({ recordId }: { recordId: number }) {
       notify,
       onRecordEnded: () => {
         detector.cancelMergeWindow();
+        patches.flushStreamPatches();
+        prefetch.clearPrefetchAnswers();
         setMessages((list) => list.map((m) => ({ ...m, isQuestionEnd: true, isAnswerEnd: true, isThinkEnd: true, pending: false })).reverse());
         queryClient.setQueryData<SessionRecordDetail>(sessionRecordKey(recordId), (old) => (old ? { ...old, info: { ...old.info, status: RecordStatus.Finish } } : old));
         void queryClient.invalidateQueries({ queryKey: [{ url: "/copilot/record" }] });
@@ -205,6 +225,9 @@ function InterviewSession({ recordId }: { recordId: number }) {
   const status = state.status ?? info.status;
   const finished = status === RecordStatus.Finish;
   const running = status === RecordStatus.InProgress;
+  // Answer-now is offered on the card of the pending question while the interview runs unpaused.
+  const pendingId = detector.pendingQuestion?.id ?? null;
+  const answerNow = running && !state.paused && !state.isWrittenTest ? (id: string) => void detector.answerNow(id) : undefined;
   const end = () => {
     controller.endInterviewSession().catch((error: unknown) => toast.error(displayErrorMessageOr(error, t("error.unknown.reason"))));
   };
@@ -268,9 +291,19 @@ function InterviewSession({ recordId }: { recordId: number }) {
         <section data-slot="session-messages" aria-label={t("interview.live.transcript")} className="space-y-2">
           {messages.length === 0 && !finished && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
           {messages.map((m) => (
-            // Answer cards come in with the answer feature; until then each card shows its question.
-            <article key={m.messageId} data-slot="session-message" data-question-end={m.isQuestionEnd} className="rounded-md border p-3 text-sm">
-              {m.question}
+            <article key={m.messageId} data-slot="session-message" data-question-end={m.isQuestionEnd} data-answer-end={m.isAnswerEnd === true}>
+              <AnswerCard
+                message={m}
+                recordId={recordId}
+                mediaSource={state.sourceMode}
+                copilotMode={CopilotMode.CopilotModeVerbose}
+                sessionEnded={finished}
+                isMobile={narrow}
+                onAnswer={patches.applyAnswerChunk}
+                onAnswerEnd={patches.onAnswerEnd}
+                onRoleChange={onRoleChange}
+                {...(answerNow && m.messageId === pendingId ? { onAnswerImmediately: answerNow } : {})}
+              />
             </article>
           ))}
         </section>
