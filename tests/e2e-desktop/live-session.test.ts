@@ -1,6 +1,7 @@
 // A live interview in the real program: speech played into the PulseAudio
 // "speaker" is captured natively as system audio, streamed to the stand-in's
-// recognition stream, and the recognised question appears on the session page.
+// recognition stream, the recognised question closes its card, and the
+// stand-in's streamed answer is rendered in it as Markdown.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -43,7 +44,7 @@ async function records(): Promise<{ id: number; status: number }[]> {
   return ((await (await fetch(`${standin.url}/__control/copilot/records`)).json()) as { records: never[] }).records;
 }
 
-test("system audio captured by the host becomes recognised speech on the session page", async () => {
+test("a question spoken through the speaker becomes a streamed, rendered answer in the window", async () => {
   const session = (await (
     await fetch(`${standin.url}/__control/auth/session`, {
       method: "POST",
@@ -94,6 +95,22 @@ test("system audio captured by the host becomes recognised speech on the session
       assert.ok(Date.now() < deadline, "the spoken question never appeared on the page");
       await run("paplay", ["-d", "test_speaker", wav]);
     }
+
+    // The closed question is answered: the stand-in's Markdown answer arrives
+    // and renders (a table, a code block, a formula) in the question's card.
+    await waitFor("the rendered answer", () =>
+      desktop.execute<boolean>(
+        "const card = Array.from(document.querySelectorAll('[data-slot=session-message]')).find((e) => /hash map/i.test(e.textContent));" +
+          "const a = card && card.querySelector('[data-slot=answer-content]');" +
+          "return !!a && a.dataset.answerEnd === 'true' && !!a.querySelector('table') && !!a.querySelector('pre code') && !!a.querySelector('.katex');",
+      ),
+    60000);
+    const asked = (await (await fetch(`${standin.url}/__control/requests?path=${encodeURIComponent("/copilot/question")}&method=POST`)).json()) as {
+      requests: { body: { question?: string; record_id?: number } }[];
+    };
+    const mine = asked.requests.filter((r) => r.body.record_id === recordId);
+    assert.equal(mine.length, 1);
+    assert.match(mine[0]!.body.question ?? "", /hash map/i);
 
     await desktop.click(await desktop.find("//button[normalize-space()='End']"));
     await waitFor("the finished session", () =>
