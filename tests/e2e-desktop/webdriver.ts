@@ -42,6 +42,8 @@ export interface DesktopSession {
   find(xpath: string): Promise<string>;
   click(element: string): Promise<void>;
   type(element: string, text: string): Promise<void>;
+  /** A PNG of the page, for looking at a failure. */
+  screenshot(): Promise<Buffer>;
   /** Runs an async script in the page: `done` is the last argument. */
   executeAsync<T>(body: string, ...args: unknown[]): Promise<T>;
   execute<T>(body: string, ...args: unknown[]): Promise<T>;
@@ -110,6 +112,9 @@ export async function startDesktop(options: SessionOptions = {}): Promise<Deskto
     async find(xpath: string) {
       const found = (await request("POST", `/session/${sessionId}/element`, { using: "xpath", value: xpath })) as Record<string, string>;
       return found[elementKey]!;
+    },
+    async screenshot() {
+      return Buffer.from((await request("GET", `/session/${sessionId}/screenshot`)) as string, "base64");
     },
     async click(element: string) {
       await request("POST", `/session/${sessionId}/element/${element}/click`, {});
