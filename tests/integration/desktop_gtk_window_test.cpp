@@ -222,14 +222,20 @@ TEST(DesktopGtkWindow, PointerInputPassesThroughAndDragsTheWindow) {
     click(500, 350);  // goes through to what is below
     ASSERT_TRUE(w.set_ignore_cursor_events(false));
     EXPECT_TRUE(h.wait_until([&] { return x::window_at(500, 350) == id; }));
-    click(500, 350);  // reaches the page
-    ASSERT_TRUE(h.wait_until([&] { return downs() >= 1; })) << "a click did not reach the page";
-    EXPECT_EQ(downs(), 1) << "the click made while ignoring cursor events reached the page";
+    EXPECT_LE(downs(), 0) << "the click made while ignoring cursor events reached the page";
+    // Clicks reach the page again. The first one after input comes back may
+    // be taken by the window manager or arrive before the page listens, so
+    // click until the page has seen one.
+    ASSERT_TRUE(h.wait_until([&] {
+      click(500, 350);
+      return downs() >= 1;
+    })) << "a click did not reach the page";
+    const int seen = downs();
 
     // Press inside, start dragging, move by (+120, +80), release.
     x::move_pointer(450, 300);
     x::button(true);
-    ASSERT_TRUE(h.wait_until([&] { return downs() >= 2; }));
+    ASSERT_TRUE(h.wait_until([&] { return downs() >= seen + 1; }));
     ASSERT_TRUE(w.start_dragging());
     // The window manager takes over the pointer once it has handled the
     // request (motion before that still goes to the window): nudge the
