@@ -65,8 +65,14 @@ function entries(kind: "page" | "modal", files: Record<string, PageLoader>): Pag
   });
 }
 
+/** Routes of retired pages: each replaces itself with "/". They share one page instead of a file each. */
+export const RETIRED_PATHS = ["/language-test", "/websocket-test", "/spec", "/mock-interview-demo", "/mock-interview/test"] as const;
+
+const loadRetiredPage: PageLoader = () => import("./retired-page");
+
 export function pageEntries(files: Record<string, PageLoader> = pageFiles): PageEntry[] {
-  return entries("page", files);
+  const retired = RETIRED_PATHS.map((path) => ({ file: "/src/router/retired-page.tsx", path, load: loadRetiredPage }));
+  return [...entries("page", files), ...retired];
 }
 
 export function modalEntries(files: Record<string, PageLoader> = pageFiles): PageEntry[] {
