@@ -14,6 +14,7 @@ import { startDesktop, waitFor } from "./webdriver.ts";
 
 const run = promisify(execFile);
 const QUESTION = "What is a hash map?";
+const CANDIDATE = "Describe a difficult bug you fixed.";
 
 let standin: Awaited<ReturnType<typeof startStandin>>;
 let work: string;
@@ -44,7 +45,7 @@ async function records(): Promise<{ id: number; status: number }[]> {
   return ((await (await fetch(`${standin.url}/__control/copilot/records`)).json()) as { records: never[] }).records;
 }
 
-test("a question spoken through the speaker becomes a streamed, rendered answer in the window", async () => {
+test("a question spoken through the speaker becomes a streamed, rendered answer; the candidate's reply is reported", async () => {
   const session = (await (
     await fetch(`${standin.url}/__control/auth/session`, {
       method: "POST",
@@ -111,6 +112,31 @@ test("a question spoken through the speaker becomes a streamed, rendered answer 
     const mine = asked.requests.filter((r) => r.body.record_id === recordId);
     assert.equal(mine.length, 1);
     assert.match(mine[0]!.body.question ?? "", /hash map/i);
+
+    // The candidate answers into the microphone (the auxiliary channel of
+    // system-audio mode): what they say is reported to the service as the
+    // candidate's speech, and it opens no question card.
+    const candidateWav = join(work, "candidate.wav");
+    await run("espeak-ng", ["-v", "en-us", "-w", join(work, "candidate-spoken.wav"), CANDIDATE]);
+    await run("sox", [join(work, "candidate-spoken.wav"), candidateWav, "pad", "1", "2"]);
+    const reported = async () => {
+      const res = (await (await fetch(`${standin.url}/__control/requests?path=${encodeURIComponent("/copilot/candidate")}&method=POST`)).json()) as {
+        requests: { body: { result?: string; record_id?: number } }[];
+      };
+      return res.requests.filter((r) => r.body.record_id === recordId);
+    };
+    const candidateDeadline = Date.now() + 60000;
+    while ((await reported()).length === 0) {
+      assert.ok(Date.now() < candidateDeadline, "the candidate's speech was never reported");
+      await run("paplay", ["-d", "mic_feed", candidateWav]);
+    }
+    assert.match((await reported())[0]!.body.result ?? "", /difficult bug/i);
+    assert.equal(
+      await desktop.execute<boolean>(
+        "return Array.from(document.querySelectorAll('[data-slot=session-message]')).some((e) => /difficult bug/i.test(e.textContent));",
+      ),
+      false,
+    );
 
     await desktop.click(await desktop.find("//button[normalize-space()='End']"));
     await waitFor("the finished session", () =>

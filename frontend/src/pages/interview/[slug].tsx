@@ -10,6 +10,7 @@ import { toast } from "sonner";
 import { Badge, Button, EmptyState, PageContainer, PageHeader, useMediaQuery } from "@/components/ui";
 import { AnswerCard } from "@/features/answers/answer-card";
 import { usePrefetchAnswers, useStreamPatchQueue } from "@/features/answers/hooks";
+import { reportCandidateSpeech } from "@/features/questions/candidate-report";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import { updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
 import { PreStartChecklist } from "@/features/session/pre-start-checklist";
@@ -114,8 +115,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       return s?.status === RecordStatus.InProgress && !s.paused && !s.isWrittenTest;
     },
     sourceMode: () => c()?.getSnapshot().sourceMode ?? QuestionSourceSystemVolume,
-    // Candidate speech reports belong to a later feature of this page.
-    reportCandidateSpeech: () => undefined,
+    reportCandidateSpeech: (result) => reportCandidateSpeech(recordId, result),
     earlyAnswers: prefetch,
   });
   const mainAsr = useSpeechRecognition({
