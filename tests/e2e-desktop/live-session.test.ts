@@ -138,6 +138,17 @@ test("a question spoken through the speaker becomes a streamed, rendered answer;
       false,
     );
 
+    // A question typed into the page is answered like a spoken one.
+    await desktop.type(await desktop.find("//form[@data-slot='typed-question']//input"), "How do you shard a database?");
+    await desktop.click(await desktop.find("//form[@data-slot='typed-question']//button[@type='submit']"));
+    await waitFor("the typed question's answer", () =>
+      desktop.execute<boolean>(
+        "const card = Array.from(document.querySelectorAll('[data-slot=session-message]')).find((e) => /shard a database/i.test(e.textContent));" +
+          "const a = card && card.querySelector('[data-slot=answer-content]');" +
+          "return !!a && a.dataset.answerEnd === 'true' && a.textContent.length > 0;",
+      ),
+    60000);
+
     await desktop.click(await desktop.find("//button[normalize-space()='End']"));
     await waitFor("the finished session", () =>
       desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '2';"),

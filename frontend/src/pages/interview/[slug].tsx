@@ -11,6 +11,7 @@ import { Badge, Button, EmptyState, PageContainer, PageHeader, useMediaQuery } f
 import { AnswerCard } from "@/features/answers/answer-card";
 import { usePrefetchAnswers, useStreamPatchQueue } from "@/features/answers/hooks";
 import { reportCandidateSpeech } from "@/features/questions/candidate-report";
+import { TypedQuestionInput } from "@/features/questions/typed-question-input";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import { updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
 import { PreStartChecklist } from "@/features/session/pre-start-checklist";
@@ -287,7 +288,8 @@ function InterviewSession({ recordId }: { recordId: number }) {
           {t("interview.live.retryCapture")}
         </Button>
       )}
-      {!state.isWrittenTest && (
+      {running && <TypedQuestionInput onSubmit={(text) => detector.submitTypedQuestion(text)} />}
+      {(!state.isWrittenTest || messages.length > 0) && (
         <section data-slot="session-messages" aria-label={t("interview.live.transcript")} className="space-y-2">
           {messages.length === 0 && !finished && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
           {messages.map((m) => (

@@ -4,6 +4,10 @@
  * "interfaceText" groups of the English tree.
  */
 export const liveAnswersInterview = {
+  input: {
+    placeholder: "Type a question and press Enter",
+    send: "Send",
+  },
   answerNow: "Answer now",
   fastResponse: {
     label: "Fast response",

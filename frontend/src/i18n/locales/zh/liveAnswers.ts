@@ -2,6 +2,10 @@ import type { liveAnswersCommon as englishCommon, liveAnswersInterfaceText as en
 import type { UiTextTree } from "../../types";
 
 export const liveAnswersInterview = {
+  input: {
+    placeholder: "输入问题，按回车发送",
+    send: "发送",
+  },
   answerNow: "立即回答",
   fastResponse: {
     label: "极速回答",
