@@ -106,3 +106,92 @@ describe("session records", () => {
     assert.equal(await statusOf(id), 4);
   });
 });
+
+describe("stored details", () => {
+  /** Asks a question and reads the whole stream (a cut stream reads as far as it got). */
+  async function ask(body: Record<string, unknown>, as = token) {
+    const reply = await fetch(base + "/copilot/question", {
+      method: "POST",
+      headers: { "jwt-token": as, accept: "text/event-stream" },
+      body: JSON.stringify({ question_source: 2, copilot_mode: 1, enable_web_search: false, enable_calculator: false, ...body }),
+    });
+    await reply.text().catch(() => "");
+  }
+  const detailsOf = async (id: number) => (await call("GET", `/copilot/detail?record_id=${id}`)).body.details;
+
+  it("keeps each question answered for a running record, with its thinking and fast-response flag", async () => {
+    await control(base, "PUT", "/copilot/question/settings", { pieceDelayMs: 0 });
+    const id = await create();
+    await call("POST", "/copilot/start", { record_id: id });
+    const before = Math.floor(Date.now() / 1000);
+    await ask({ question: "What is a hash map?", record_id: id });
+    await control(base, "POST", "/copilot/question/streams", { think: "hm", pieces: ["Fast ", "one"], fastResponse: true });
+    await ask({ question: "Why?", record_id: id, question_source: 3 });
+    const details = await detailsOf(id);
+    assert.equal(details.length, 2);
+    assert.match(details[0].answer, /^## What is a hash map\?/);
+    assert.match(details[0].think, /The interviewer asks/);
+    assert.deepEqual(
+      { ...details[0], answer: undefined, think: undefined, create_time: undefined },
+      { question: "What is a hash map?", answer: undefined, think: undefined, create_time: undefined, role: 1, images: [], type: 2, tool_trace: { version: 1, tools: [] } },
+    );
+    assert.ok(details[0].create_time >= before);
+    assert.deepEqual(
+      { question: details[1].question, answer: details[1].answer, think: details[1].think, type: details[1].type, tool_trace: details[1].tool_trace },
+      { question: "Why?", answer: "Fast one", think: "hm", type: 3, tool_trace: { version: 1, tools: [], fast_response: true } },
+    );
+  });
+
+  it("keeps nothing for a record that does not run, another user's record, a cut stream or an error", async () => {
+    await control(base, "PUT", "/copilot/question/settings", { pieceDelayMs: 0 });
+    const ready = await create();
+    await ask({ question: "Ready?", record_id: ready });
+    const running = await create();
+    await call("POST", "/copilot/start", { record_id: running });
+    const other = (await control(base, "POST", "/auth/session", { email: "b@example.com" })).token;
+    await ask({ question: "Not mine", record_id: running }, other);
+    await control(base, "POST", "/copilot/question/streams", {
+      streams: [
+        { pieces: ["one", "two"], cutAfter: 1 },
+        { pieces: ["part"], end: false, error: { code: 5, message: "x" } },
+      ],
+    });
+    await ask({ question: "Cut", record_id: running });
+    await ask({ question: "Error", record_id: running });
+    await call("POST", "/copilot/finish", { record_id: running });
+    await ask({ question: "Too late", record_id: running });
+    assert.deepEqual(await detailsOf(ready), []);
+    assert.deepEqual(await detailsOf(running), []);
+  });
+
+  it("lets the control API add details, and refuses malformed ones", async () => {
+    const id = await create();
+    const reply = await control(base, "POST", "/copilot/details", {
+      record_id: id,
+      details: [{ question: "Q1", answer: "A1", create_time: 100 }, { question: "<p>shot</p>", images: ["https://img.example/1.jpg"], role: 1, type: 4, create_time: 90 }],
+    });
+    assert.equal(reply.details.length, 2);
+    const details = await detailsOf(id);
+    assert.deepEqual(details[0], { question: "Q1", answer: "A1", create_time: 100, role: 1, images: [], type: 1, think: "", tool_trace: null });
+    assert.deepEqual(details[1].images, ["https://img.example/1.jpg"]);
+    for (const bad of [{ role: 3 }, { create_time: -1 }, { images: [1] }, { tool_trace: { tools: "x" } }, "text"]) {
+      await assert.rejects(control(base, "POST", "/copilot/details", { record_id: id, details: [bad] }), /400/, JSON.stringify(bad));
+    }
+    await assert.rejects(control(base, "POST", "/copilot/details", { record_id: 999, details: [] }), /400/);
+    assert.equal((await detailsOf(id)).length, 2);
+  });
+});
+
+describe("translation capabilities", () => {
+  it("answers protocol 2 and available by default, as the control API sets it, and only when signed in", async () => {
+    assert.deepEqual((await call("GET", "/copilot/translation_capabilities")).body, { protocol_version: 2, available: true });
+    await control(base, "PUT", "/copilot/translation_capabilities", { available: false });
+    assert.deepEqual((await call("GET", "/copilot/translation_capabilities")).body, { protocol_version: 2, available: false });
+    await control(base, "PUT", "/copilot/translation_capabilities", { protocol_version: 1 });
+    assert.deepEqual((await call("GET", "/copilot/translation_capabilities")).body, { protocol_version: 1, available: false });
+    assert.equal((await call("GET", "/copilot/translation_capabilities", undefined, "")).status, 401);
+    await control(base, "POST", "/reset");
+    token = (await control(base, "POST", "/auth/session", { email: "a@example.com" })).token;
+    assert.deepEqual((await call("GET", "/copilot/translation_capabilities")).body, { protocol_version: 2, available: true });
+  });
+});

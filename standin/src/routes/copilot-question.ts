@@ -3,6 +3,10 @@
 // (result images of the answer's tools), with their control endpoints
 // (/__control/copilot/*).
 //
+// A question asked for a running record of the user is stored as a detail of
+// that record once its stream has ended normally (the whole answer was sent),
+// so reopening the record shows it.
+//
 // Without a scripted stream the answer is built from the question: a little
 // thinking text, then Markdown with a heading, a list, a table, a code block
 // and formulae, streamed in small pieces.
@@ -10,6 +14,7 @@ import type { ServerResponse } from "node:http";
 import { delay, ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
 import type { RequestContext, RouteGroup } from "../router.js";
 import type { Standin } from "../standin.js";
+import { sessionRecordStore, type StoredDetail } from "./copilot.js";
 import { notLoggedInMessage } from "./user.js";
 
 /** One step of a scripted stream. */
@@ -165,8 +170,10 @@ function jsonBody(ctx: RequestContext): Record<string, unknown> {
   return value;
 }
 
-function requireUser(standin: Standin, ctx: RequestContext): void {
-  if (!standin.userOf(ctx.req)) throw new HttpError(401, ErrorCode.notLoggedIn, notLoggedInMessage);
+function requireUser(standin: Standin, ctx: RequestContext): number {
+  const user = standin.userOf(ctx.req);
+  if (!user) throw new HttpError(401, ErrorCode.notLoggedIn, notLoggedInMessage);
+  return user.user_id;
 }
 
 /** The steps of a stream, in order. */
@@ -237,7 +244,39 @@ function frameOf(step: StreamStep): string {
   return `data: ${JSON.stringify(step)}\n\n`;
 }
 
-async function sendStream(res: ServerResponse, stream: ScriptedStream, settings: AnswerSettings): Promise<void> {
+/** What a stream sent: its events, and whether it ended normally (not cut, not dropped by the client). */
+interface StreamOutcome {
+  sent: StreamStep[];
+  completed: boolean;
+}
+
+/** The detail a completed answer stream leaves in its record: thinking, answer and the fast-response flag. */
+export function detailOf(question: string, source: unknown, askedAt: number, sent: readonly StreamStep[]): StoredDetail | null {
+  const events = sent.filter((step): step is Record<string, unknown> => typeof (step as { type?: unknown }).type === "string");
+  if (sent.some((step) => "code" in step && typeof step.code === "number" && step.code !== 0)) return null;
+  const textOf = (type: string) =>
+    events
+      .filter((e) => e.type === type && typeof e.content === "string")
+      .map((e) => e.content as string)
+      .join("");
+  const answer = textOf("answer");
+  if (answer === "") return null;
+  const fast = events.some((e) => e.type === "answer" && e.fast_response === true);
+  return {
+    question,
+    answer,
+    create_time: askedAt,
+    role: 1,
+    images: [],
+    type: Number.isInteger(source) ? (source as number) : 1,
+    think: textOf("think"),
+    tool_trace: { version: 1, tools: [], ...(fast ? { fast_response: true } : {}) },
+  };
+}
+
+async function sendStream(res: ServerResponse, stream: ScriptedStream, settings: AnswerSettings): Promise<StreamOutcome> {
+  const sentSteps: StreamStep[] = [];
+  const outcome = (completed: boolean): StreamOutcome => ({ sent: sentSteps, completed: completed && !res.destroyed });
   res.writeHead(stream.status ?? 200, {
     "Content-Type": "text/event-stream; charset=utf-8",
     "Cache-Control": "no-cache, no-transform",
@@ -248,10 +287,10 @@ async function sendStream(res: ServerResponse, stream: ScriptedStream, settings:
   const gap = stream.delayMs ?? settings.pieceDelayMs;
   let sent = 0;
   for (const step of streamSteps(stream, settings)) {
-    if (res.destroyed) return;
+    if (res.destroyed) return outcome(false);
     if ("cut" in step && step.cut === true) {
       res.destroy();
-      return;
+      return outcome(false);
     }
     if (Object.keys(step).length === 1 && "delayMs" in step && typeof step.delayMs === "number") {
       await delay(step.delayMs);
@@ -259,18 +298,21 @@ async function sendStream(res: ServerResponse, stream: ScriptedStream, settings:
     }
     if (stream.cutAfter !== undefined && sent >= stream.cutAfter) {
       res.destroy();
-      return;
+      return outcome(false);
     }
     if (sent > 0 && gap > 0) await delay(gap);
-    if (res.destroyed) return;
+    if (res.destroyed) return outcome(false);
     await writeFrame(res, frameOf(step), stream.chunkBytes);
+    sentSteps.push(step);
     sent += 1;
   }
   if (stream.cutAfter !== undefined && sent >= stream.cutAfter) {
     res.destroy();
-    return;
+    return outcome(false);
   }
+  const completed = outcome(true);
   res.end();
+  return completed;
 }
 
 export const copilotQuestionRoutes: RouteGroup = {
@@ -288,15 +330,23 @@ export const copilotQuestionRoutes: RouteGroup = {
     // POST /copilot/question {question, question_source, record_id, copilot_mode, enable_web_search, enable_calculator}
     routes.post("/copilot/question", async (ctx) => {
       const body = jsonBody(ctx);
-      requireUser(standin, ctx);
+      const userId = requireUser(standin, ctx);
       if (typeof body.question !== "string" || body.question.trim() === "") throw bad("question is required");
+      const askedAt = Math.floor(Date.now() / 1000);
+      // The record must run when the question is asked; the answer is stored even if it ends meanwhile.
+      const store = sessionRecordStore(standin);
+      const record = store?.runningRecord(userId, body.record_id) ?? null;
       const scripted = streams.take(body.question);
       if (ctx.record && scripted) ctx.record.scripted = "stream";
       const stream: ScriptedStream = scripted ?? (() => {
         const built = defaultAnswer(body.question as string);
         return { think: built.think, answer: built.answer };
       })();
-      await sendStream(ctx.res, stream, settings);
+      const outcome = await sendStream(ctx.res, stream, settings);
+      if (store && record && outcome.completed) {
+        const detail = detailOf(body.question as string, body.question_source, askedAt, outcome.sent);
+        if (detail) store.addDetail(record, detail);
+      }
     });
 
     // POST /copilot/candidate {record_id, result}: the candidate's own speech.

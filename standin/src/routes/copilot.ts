@@ -1,6 +1,7 @@
-// /copilot/*: session records (create, read, start, keep-alive, finish), the
-// recognition-language list and the lists the start form reads, plus the
-// sync short token of /login/generate_short_token.
+// /copilot/*: session records (create, read, start, keep-alive, finish) with
+// their stored question/answer details, the recognition-language list, the
+// lists the start form reads, the translation capability check, plus the sync
+// short token of /login/generate_short_token.
 import { randomBytes } from "node:crypto";
 import type { IncomingMessage } from "node:http";
 import { ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
@@ -11,6 +12,21 @@ import { notLoggedInMessage } from "./user.js";
 
 /** Record status as the service reports it. */
 export const RecordStatus = { inProgress: 1, finish: 2, ready: 3, pause: 4 } as const;
+
+/** One stored question and its answer, as /copilot/detail lists them. */
+export interface StoredDetail {
+  question: string;
+  answer: string;
+  /** Unix seconds. */
+  create_time: number;
+  /** 1 interviewer, 2 candidate. */
+  role: 1 | 2;
+  images: string[];
+  /** The question source of the request (1 system audio, 2 microphone, 3 typed, 4 written). */
+  type: number;
+  think: string;
+  tool_trace: { version: number; tools: unknown[]; fast_response?: boolean } | null;
+}
 
 export interface SessionRecord {
   id: number;
@@ -32,6 +48,51 @@ export interface SessionRecord {
   end_time: number;
   last_active: number;
   update_time_calls: number;
+  details: StoredDetail[];
+}
+
+/**
+ * The records of one stand-in as other route groups see them: the answer
+ * streams store each answered question of a running record as a detail.
+ */
+export interface SessionRecordStore {
+  /** The user's record with this id while it is In progress, else null. */
+  runningRecord(userId: number, recordId: unknown): SessionRecord | null;
+  addDetail(record: SessionRecord, detail: StoredDetail): void;
+}
+
+const stores = new WeakMap<Standin, SessionRecordStore>();
+
+/** The record store of a stand-in (null before the copilot routes are installed). */
+export function sessionRecordStore(standin: Standin): SessionRecordStore | null {
+  return stores.get(standin) ?? null;
+}
+
+/** A detail from the control API, or an error naming the first bad field. */
+export function parseStoredDetail(value: unknown, now: number): StoredDetail {
+  if (!isPlainObject(value)) throw new HttpError(400, ErrorCode.invalidParameter, "a detail must be an object");
+  const v = value as Record<string, unknown>;
+  const fail = (field: string) => new HttpError(400, ErrorCode.invalidParameter, `detail ${field} is invalid`);
+  if (v.question !== undefined && typeof v.question !== "string") throw fail("question");
+  if (v.answer !== undefined && typeof v.answer !== "string") throw fail("answer");
+  if (v.think !== undefined && typeof v.think !== "string") throw fail("think");
+  if (v.create_time !== undefined && !(Number.isInteger(v.create_time) && (v.create_time as number) >= 0)) throw fail("create_time");
+  if (v.role !== undefined && v.role !== 1 && v.role !== 2) throw fail("role");
+  if (v.type !== undefined && !Number.isInteger(v.type)) throw fail("type");
+  if (v.images !== undefined && !(Array.isArray(v.images) && v.images.every((i) => typeof i === "string"))) throw fail("images");
+  if (v.tool_trace !== undefined && v.tool_trace !== null && !(isPlainObject(v.tool_trace) && Array.isArray(v.tool_trace.tools))) {
+    throw fail("tool_trace");
+  }
+  return {
+    question: (v.question as string | undefined) ?? "",
+    answer: (v.answer as string | undefined) ?? "",
+    create_time: (v.create_time as number | undefined) ?? now,
+    role: (v.role as 1 | 2 | undefined) ?? 1,
+    images: (v.images as string[] | undefined) ?? [],
+    type: (v.type as number | undefined) ?? 1,
+    think: (v.think as string | undefined) ?? "",
+    tool_trace: (v.tool_trace as StoredDetail["tool_trace"] | undefined) ?? null,
+  };
 }
 
 export const recognitionLanguages = [
@@ -63,10 +124,21 @@ export const copilotRoutes: RouteGroup = {
     const records = new Map<number, SessionRecord>();
     let nextId = 501;
     const shortTokens = new Map<string, number>();
+    let translation = { protocol_version: 2, available: true };
     standin.onReset(() => {
       records.clear();
       shortTokens.clear();
       nextId = 501;
+      translation = { protocol_version: 2, available: true };
+    });
+    stores.set(standin, {
+      runningRecord(userId, recordId) {
+        const record = typeof recordId === "number" ? records.get(recordId) : undefined;
+        return record && record.user_id === userId && record.status === RecordStatus.inProgress ? record : null;
+      },
+      addDetail(record, detail) {
+        record.details.push(detail);
+      },
     });
 
     const recordOf = (user: User, raw: unknown): SessionRecord => {
@@ -139,6 +211,7 @@ export const copilotRoutes: RouteGroup = {
         end_time: 0,
         last_active: 0,
         update_time_calls: 0,
+        details: [],
       };
       records.set(record.id, record);
       sendJson(res, 200, { record_id: record.id });
@@ -150,7 +223,7 @@ export const copilotRoutes: RouteGroup = {
       sendJson(res, 200, {
         info: infoOf(record),
         language_code: language?.code ?? "en-US",
-        details: [],
+        details: record.details,
         translations: [],
       });
     });
@@ -189,6 +262,12 @@ export const copilotRoutes: RouteGroup = {
       sendJson(res, 200, {});
     });
 
+    // Whether the service can translate (checked before a record with translation languages is created).
+    routes.get("/copilot/translation_capabilities", ({ req, res }) => {
+      requireUser(standin, req);
+      sendJson(res, 200, translation);
+    });
+
     routes.get("/login/generate_short_token", ({ req, res }) => {
       const user = requireUser(standin, req);
       const token = randomBytes(16).toString("hex");
@@ -206,6 +285,28 @@ export const copilotRoutes: RouteGroup = {
       }
       record.status = b.status;
       sendJson(res, 200, { ok: true });
+    });
+    // Control: add stored details to a record {record_id, details: [...]}.
+    control.post("/copilot/details", ({ res, body }) => {
+      const b = bodyOf(body);
+      const record = typeof b.record_id === "number" ? records.get(b.record_id) : undefined;
+      if (!record || !Array.isArray(b.details)) throw new HttpError(400, ErrorCode.invalidParameter, "record_id and details are required");
+      const details = b.details.map((d) => parseStoredDetail(d, nowSeconds()));
+      record.details.push(...details);
+      sendJson(res, 200, { details: record.details });
+    });
+    // Control: what the translation capability check answers {protocol_version?, available?}.
+    control.put("/copilot/translation_capabilities", ({ res, body }) => {
+      const b = bodyOf(body);
+      if (b.protocol_version !== undefined && !Number.isInteger(b.protocol_version)) {
+        throw new HttpError(400, ErrorCode.invalidParameter, "protocol_version must be a whole number");
+      }
+      if (b.available !== undefined && typeof b.available !== "boolean") throw new HttpError(400, ErrorCode.invalidParameter, "available must be a boolean");
+      translation = {
+        protocol_version: (b.protocol_version as number | undefined) ?? translation.protocol_version,
+        available: (b.available as boolean | undefined) ?? translation.available,
+      };
+      sendJson(res, 200, translation);
     });
   },
 };
