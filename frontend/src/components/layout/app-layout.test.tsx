@@ -139,9 +139,13 @@ describe("application shell", () => {
   it("in the desktop host: status chips, the client download item hidden, no mobile header or bottom tabs", async () => {
     const host = installFakeHost("linux");
     host.handle("window.set_theme", () => null);
+    // The Linux host cannot keep a window out of screen capture and says so.
+    host.handle("set_window_content_protected", () => ({ desired: false, effective: false, supported: false, reason: "unsupported_windows_version" }));
     renderRoutes("/home");
     await screen.findAllByRole("navigation", { name: "Main navigation" });
-    expect(document.querySelector("[data-slot=content-protection-chip]")).toHaveTextContent("Checking screen-share hiding");
+    await waitFor(() =>
+      expect(document.querySelector("[data-slot=content-protection-chip]")).toHaveTextContent("Screen-share hiding unsupported"),
+    );
     expect(document.querySelector("[data-slot=click-through-chip]")).toHaveTextContent("Click-through off");
     expect(within(sidebar()).queryByRole("link", { name: "Download Client" })).toBeNull();
     expect(screen.queryByRole("navigation", { name: "Main sections" })).toBeNull();

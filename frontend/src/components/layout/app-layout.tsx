@@ -8,6 +8,9 @@ import { Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, ty
 import { Outlet, useLocation, useMatches } from "react-router";
 import type { AppRouteHandle } from "@/router/page-files";
 import { mergeClassNames, useMediaQuery } from "@/components/ui";
+import { toast } from "sonner";
+import { useTranslation } from "react-i18next";
+import { contentProtectionProblem, useWindowContentProtection } from "@/components/window/window-content-protection";
 import { isDesktopRuntime } from "@/native";
 import { AppErrorBoundary } from "./app-error-boundary";
 import { MobileBottomTabs } from "./mobile-bottom-tabs";
@@ -61,6 +64,8 @@ function ShellLayout() {
   const [drawerOpen, setDrawerOpen] = useState(false);
   const contentRef = useRef<HTMLDivElement>(null);
   const closeDrawer = useCallback(() => setDrawerOpen(false), []);
+  const protection = useWindowContentProtection(desktop);
+  useContentProtectionWarning(protection.status, protection.error);
 
   // Escape closes the drawer.
   useEffect(() => {
@@ -91,6 +96,9 @@ function ShellLayout() {
             collapsed={collapsed}
             onCollapsedChange={setCollapsed}
             className="fixed top-[var(--app-titlebar-height)] bottom-0 left-0 z-40 hidden md:flex"
+            screenShareProtectionStatus={protection.status}
+            screenShareProtectionPending={protection.isPending}
+            onScreenShareHiddenChange={(wanted) => void protection.setEnabled(wanted)}
           />
           {drawerOpen && (
             <div data-slot="mobile-drawer" className="fixed inset-x-0 top-[var(--app-titlebar-height)] bottom-0 z-50 md:hidden" onClick={closeDrawer}>
@@ -107,7 +115,11 @@ function ShellLayout() {
           style={{ "--app-sidebar-offset": offset } as CSSProperties}
           className="flex min-h-[var(--app-viewport-height)] flex-col transition-[margin] duration-200 md:ml-[var(--app-sidebar-offset)]"
         >
-          <TopBar className={mergeClassNames(!desktop && "hidden md:flex")} onMenuClick={() => setDrawerOpen(true)} />
+          <TopBar
+            className={mergeClassNames(!desktop && "hidden md:flex")}
+            onMenuClick={() => setDrawerOpen(true)}
+            screenShareProtectionStatus={protection.status}
+          />
           <div ref={contentRef} data-slot="app-content" data-route={route} className="flex min-h-0 flex-1 flex-col">
             {showMobileHeader && <MobileHeader />}
             <Suspense fallback={<PageLoading />}>
@@ -121,4 +133,17 @@ function ShellLayout() {
       </div>
     </AppErrorBoundary>
   );
+}
+
+/** Warns once whenever the kind of screen-share hiding problem changes. */
+function useContentProtectionWarning(status: Parameters<typeof contentProtectionProblem>[0], error: string | null): void {
+  const { t } = useTranslation();
+  const shown = useRef<string | null>(null);
+  const kind = contentProtectionProblem(status, error);
+  useEffect(() => {
+    if (kind === shown.current) return;
+    shown.current = kind;
+    if (kind === null) return;
+    toast.warning(kind === "unsupported" ? t("window.screenShareHiddenUnsupportedDescription") : t("window.screenShareHiddenFailedDescription"));
+  }, [kind, t]);
 }

@@ -8,6 +8,8 @@ export const window = {
   screenShareHiddenUnsupported: "Screen-share hiding unsupported",
   screenShareHiddenFailed: "Screen-share hiding failed",
   screenShareHiddenStatusDisabled: "Visible to screen sharing",
+  screenShareHiddenUnsupportedDescription: "This system cannot keep the window out of screen sharing; others may see it when you share your screen.",
+  screenShareHiddenFailedDescription: "The window could not be hidden from screen sharing; others may see it when you share your screen.",
   clickThroughStatusEnabled: "Click-through on",
   clickThroughStatusDisabled: "Click-through off",
 };

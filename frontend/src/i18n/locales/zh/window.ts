@@ -11,6 +11,8 @@ export const window = {
   screenShareHiddenUnsupported: "当前系统不支持防录屏",
   screenShareHiddenFailed: "防录屏设置失败",
   screenShareHiddenStatusDisabled: "屏幕共享可见",
+  screenShareHiddenUnsupportedDescription: "当前系统无法让窗口在屏幕共享中隐藏，共享屏幕时对方可能看到它。",
+  screenShareHiddenFailedDescription: "窗口未能在屏幕共享中隐藏，共享屏幕时对方可能看到它。",
   clickThroughStatusEnabled: "鼠标穿透已开启",
   clickThroughStatusDisabled: "鼠标穿透已关闭",
 } satisfies UiTextTree<typeof english>;
