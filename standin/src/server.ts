@@ -15,8 +15,9 @@ import { userRoutes } from "./routes/user.js";
 import { asrRoutes } from "./routes/asr.js";
 import { copilotQuestionRoutes } from "./routes/copilot-question.js";
 import { copilotRoutes } from "./routes/copilot.js";
+import { copilotVisionRoutes } from "./routes/copilot-vision.js";
 
-export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotQuestionRoutes];
+export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotQuestionRoutes, copilotVisionRoutes];
 
 export const controlPrefix = "/__control";
 

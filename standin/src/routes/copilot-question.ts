@@ -126,7 +126,7 @@ export function defaultAnswer(question: string): { think: string[]; answer: stri
   return { think, answer };
 }
 
-function parseStream(value: unknown): ScriptedStream {
+export function parseStream(value: unknown): ScriptedStream {
   if (!isPlainObject(value)) throw bad("a stream must be an object");
   const stream = value as ScriptedStream;
   const checks: [boolean, string][] = [
@@ -191,7 +191,7 @@ export function streamSteps(stream: ScriptedStream, settings: AnswerSettings): S
   return steps;
 }
 
-class StreamQueue {
+export class StreamQueue {
   private entries: ScriptedStream[] = [];
 
   add(stream: ScriptedStream): void {
@@ -274,7 +274,13 @@ export function detailOf(question: string, source: unknown, askedAt: number, sen
   };
 }
 
-async function sendStream(res: ServerResponse, stream: ScriptedStream, settings: AnswerSettings): Promise<StreamOutcome> {
+/** Writes a stream's events (then `trailer`, for example an end marker) as server-sent events. */
+export async function sendStream(
+  res: ServerResponse,
+  stream: ScriptedStream,
+  settings: AnswerSettings,
+  trailer: StreamStep[] = [],
+): Promise<StreamOutcome> {
   const sentSteps: StreamStep[] = [];
   const outcome = (completed: boolean): StreamOutcome => ({ sent: sentSteps, completed: completed && !res.destroyed });
   res.writeHead(stream.status ?? 200, {
@@ -286,7 +292,7 @@ async function sendStream(res: ServerResponse, stream: ScriptedStream, settings:
   res.flushHeaders();
   const gap = stream.delayMs ?? settings.pieceDelayMs;
   let sent = 0;
-  for (const step of streamSteps(stream, settings)) {
+  for (const step of [...streamSteps(stream, settings), ...trailer]) {
     if (res.destroyed) return outcome(false);
     if ("cut" in step && step.cut === true) {
       res.destroy();
