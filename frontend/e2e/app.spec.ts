@@ -150,10 +150,23 @@ test.describe("with the desktop host's bridge", () => {
     await expect(html(page)).toHaveClass(/desktop-windows-titlebar/);
 
     // The session restore reads the credential store before the first render.
-    await expect.poll(() => hostCalls(page)).toEqual([
-      { command: "read_auth_token" },
-      { command: "window.set_theme", args: { theme: "light" } },
-    ]);
+    await expect
+      .poll(async () => (await hostCalls(page)).slice().sort((a, b) => a.command.localeCompare(b.command)))
+      .toEqual([
+        { command: "read_auth_token" },
+        { command: "set_window_content_protected", args: { enabled: true } },
+        { command: "window.set_theme", args: { theme: "light" } },
+      ]);
+    expect((await hostCalls(page))[0]).toEqual({ command: "read_auth_token" });
+    // The host's answer shows in the top bar, and the sidebar (below the
+    // reserved title bar) ends at the bottom of the window, footer included.
+    await expect(page.locator("[data-slot=content-protection-chip]")).toHaveText("Screen-share hiding unsupported");
+    const bounds = await page.evaluate(() => {
+      const aside = document.querySelector("aside[data-slot=sidebar]")!.getBoundingClientRect();
+      const footer = document.querySelector("[data-slot=sidebar-footer]")!.getBoundingClientRect();
+      return { top: aside.top, bottom: aside.bottom, footerBottom: footer.bottom, height: window.innerHeight };
+    });
+    expect(bounds).toEqual({ top: 32, bottom: bounds.height, footerBottom: bounds.height, height: bounds.height });
     await page.getByRole("button", { name: "Dark" }).click();
     await expect.poll(async () => (await hostCalls(page)).at(-1)).toEqual({ command: "window.set_theme", args: { theme: "dark" } });
   });

@@ -21,6 +21,8 @@ export async function installFakeHost(page: Page, platform: "linux" | "windows" 
       "app.version": () => "1.2.9",
       "window.set_theme": () => null,
       "window.is_maximized": () => false,
+      // The Linux host cannot keep a window out of screen capture.
+      set_window_content_protected: () => ({ desired: false, effective: false, supported: false, reason: "unsupported_windows_version" }),
       read_auth_token: () => sessionStorage.getItem(credentialKey),
       store_auth_token: (args) => {
         const token = String(args?.token ?? "");

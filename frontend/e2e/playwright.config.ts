@@ -54,7 +54,7 @@ export default defineConfig({
       url: `http://127.0.0.1:${port}/`,
       reuseExistingServer: false,
       timeout: 20_000,
-      env: { E2E_PORT: String(port) },
+      env: { E2E_PORT: String(port), ...(process.env.E2E_DIST ? { E2E_DIST: process.env.E2E_DIST } : {}) },
     },
     {
       // The real stand-in service, at the address the build was made for; the

@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { startupScriptCspHash } from "../scripts/startup-script.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const built = join(here, "..", "dist");
+const built = process.env.E2E_DIST ?? join(here, "..", "dist");
 const port = Number(process.env.E2E_PORT ?? 4173);
 
 if (!existsSync(join(built, "index.html"))) {

@@ -91,11 +91,11 @@ function ShellLayout() {
   return (
     <AppErrorBoundary>
       <div data-slot="app-layout" className="min-h-[var(--app-viewport-height)] bg-background text-foreground">
-        <Suspense fallback={<GuestSidebar collapsed={collapsed} className="fixed top-[var(--app-titlebar-height)] bottom-0 left-0 z-40 hidden md:flex" />}>
+        <Suspense fallback={<GuestSidebar collapsed={collapsed} className="fixed top-[var(--app-titlebar-height)] bottom-0 left-0 z-40 hidden h-auto md:flex" />}>
           <Sidebar
             collapsed={collapsed}
             onCollapsedChange={setCollapsed}
-            className="fixed top-[var(--app-titlebar-height)] bottom-0 left-0 z-40 hidden md:flex"
+            className="fixed top-[var(--app-titlebar-height)] bottom-0 left-0 z-40 hidden h-auto md:flex"
             screenShareProtectionStatus={protection.status}
             screenShareProtectionPending={protection.isPending}
             onScreenShareHiddenChange={(wanted) => void protection.setEnabled(wanted)}
