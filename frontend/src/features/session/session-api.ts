@@ -2,6 +2,7 @@
 import { apiRequest } from "@/services/api-client";
 import type { RecognitionLanguage } from "./recognition-languages";
 import type { RecordStatusValue } from "./session-controller";
+import type { StoredDetail } from "./stored-details";
 
 export interface InterviewCreateBody {
   company: string;
@@ -34,12 +35,16 @@ export interface SessionRecordInfo {
   start_time: number;
   end_time: number;
   duration: number;
+  fast_response?: boolean;
+  translation_revision?: number;
+  question_translation_language?: string;
+  answer_translation_language?: string;
 }
 
 export interface SessionRecordDetail {
   info: SessionRecordInfo;
   language_code: string;
-  details: unknown[];
+  details?: StoredDetail[];
   translations?: unknown[];
 }
 

@@ -17,7 +17,7 @@ function memoryStorage(initial: Record<string, string> = {}) {
   return { getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v), data };
 }
 
-function harness(options: { startFails?: boolean; switchStart?: () => Promise<void> } = {}) {
+function harness(options: { startFails?: boolean; switchStart?: () => Promise<void>; desktop?: boolean } = {}) {
   const log: string[] = [];
   let clock = 1_000_000;
   const capture = (name: string): CaptureChannel & { recording: boolean } => {
@@ -82,6 +82,7 @@ function harness(options: { startFails?: boolean; switchStart?: () => Promise<vo
     service,
     questions,
     notify: (n) => notices.push(n.key),
+    ...(options.desktop === undefined ? {} : { desktopRuntime: () => options.desktop! }),
     storage,
     now: () => clock,
   });
@@ -168,6 +169,18 @@ describe("starting", () => {
     h.controller.setRecord(RecordStatus.Ready, 2);
     await h.controller.startInterviewSession();
     expect(h.log).toEqual(["POST start"]);
+  });
+
+  it.each([
+    ["outside the desktop host: the page explains, nothing is requested", false, [], ["desktop-client-required"]],
+    ["inside the desktop host: the record starts", true, ["POST start"], []],
+  ] as const)("a written test %s", async (_name, desktop, log, notices) => {
+    const h = harness({ desktop });
+    h.setType(2);
+    h.controller.setRecord(RecordStatus.Ready, 2);
+    await h.controller.startInterviewSession();
+    expect(h.log).toEqual(log);
+    expect(h.notices).toEqual(notices);
   });
 
   it("polls update_time while an interview is In progress", async () => {

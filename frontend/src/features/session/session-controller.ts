@@ -147,6 +147,8 @@ export type SessionNotice =
   | { kind: "error"; key: "interview.audioDevices.captureFailed"; message: string }
   | { kind: "error"; key: "start-failed"; error: unknown }
   | { kind: "warning"; key: "interview.auxAudioStreamFailed" }
+  /** A written test was started outside the desktop host: the page explains that it needs the client. */
+  | { kind: "info"; key: "desktop-client-required" }
   | { kind: "success"; key: "interview.audioDevices.switched" };
 
 export interface SessionControllerDependencies {
@@ -158,6 +160,8 @@ export interface SessionControllerDependencies {
   service: SessionServiceCalls;
   questions?: SessionQuestionHooks;
   notify?: (notice: SessionNotice) => void;
+  /** Whether the page runs inside the desktop host (written tests need it); default true. */
+  desktopRuntime?: () => boolean;
   /** Hook for the parts bound to In progress (screenshot gate, sync connection). */
   onRecordEnded?: (how: "local" | "remote") => void;
   storage?: Pick<Storage, "getItem" | "setItem"> | null;
@@ -320,8 +324,16 @@ export class SessionController {
     }
   }
 
-  /** The start button. Written tests start the record at once; interviews start the main capture. */
+  /**
+   * The start button. Written tests start the record at once (only inside the
+   * desktop host; elsewhere the page is told to explain why); interviews start
+   * the main capture.
+   */
   async startInterviewSession(): Promise<void> {
+    if (this.isWrittenTest && !(this.d.desktopRuntime?.() ?? true)) {
+      this.d.notify?.({ kind: "info", key: "desktop-client-required" });
+      return;
+    }
     if (this.isWrittenTest) {
       try {
         await this.startSessionRecord();
@@ -448,7 +460,8 @@ export class SessionController {
   }
 
   // -- device switch --
-  async switchAudioDevice(source: AudioSource, deviceId: string): Promise<void> {
+  /** Moves one channel to another device (undefined: the default device). */
+  async switchAudioDevice(source: AudioSource, deviceId: string | undefined): Promise<void> {
     if (this.deviceSwitch || this.pauseCompletion || this.finishing) return;
     if (this.effectiveStatus !== RecordStatus.InProgress) return;
     const entry: DeviceSwitch = { source, controller: new AbortController(), draining: true };
