@@ -7,7 +7,9 @@
  * appears on the page and its card streams the stand-in's answer, rendered
  * as Markdown (one answer request with the question and the record id),
  * pause and resume, end; the stand-in's record then
- * reads finished, with one start and one finish request.
+ * reads finished, with one start and one finish request, and reopening it
+ * shows its stored cards oldest first. Further tests: the narrow layout's
+ * end confirmation, and a written test started in the browser.
  */
 import { execFile, spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -150,7 +152,18 @@ test.afterAll(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-async function storedRecords(): Promise<{ id: number; status: number; company: string; job_desc: string; style_prompt: string }[]> {
+interface StoredRecord {
+  id: number;
+  status: number;
+  company: string;
+  job_desc: string;
+  style_prompt: string;
+  question_translation_language: string;
+  answer_translation_language: string;
+  details: { question: string; create_time: number }[];
+}
+
+async function storedRecords(): Promise<StoredRecord[]> {
   const reply = await fetch(`${standinUrl}/__control/copilot/records`);
   return ((await reply.json()) as { records: never[] }).records;
 }
@@ -178,15 +191,18 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await expect(dialog.getByLabel("Recognition language")).toHaveValue("英文");
     await dialog.getByRole("button", { name: "Advanced settings" }).click();
     await dialog.getByLabel("Job description").fill("   ");
+    await dialog.getByLabel("Question translation").selectOption({ label: "English" });
     await expect(dialog.getByText("3/3 required fields")).toBeVisible();
     await confirm.click();
 
     await expect(page).toHaveURL(/\/interview\/\d+$/);
     const recordId = Number(/\/interview\/(\d+)$/.exec(page.url())![1]);
     const record = (await storedRecords()).find((r) => r.id === recordId)!;
-    expect(record).toMatchObject({ company, status: 3, job_desc: "", style_prompt: "" });
+    expect(record).toMatchObject({ company, status: 3, job_desc: "", style_prompt: "", question_translation_language: "en", answer_translation_language: "" });
     const created = (await requests("/copilot/create", "POST")).at(-1)!;
     expect(created.body).not.toHaveProperty("job_desc");
+    // A translation language makes the form check the service's translation first.
+    expect((await requests("/copilot/translation_capabilities", "GET")).length).toBeGreaterThanOrEqual(1);
 
     const live = page.locator("[data-slot=interview-session]");
     await expect(live).toHaveAttribute("data-status", "3");
@@ -225,7 +241,7 @@ test("create an interview from the dialog, run it with live recognition, pause, 
       await expect(live).toHaveAttribute("data-paused", "false", { timeout: 500 });
     }).toPass({ timeout: 10_000 });
 
-    await page.getByRole("button", { name: "End" }).click();
+    await page.getByRole("button", { name: "End", exact: true }).click();
     await expect(live).toHaveAttribute("data-status", "2");
     await expect(page.locator("[data-slot=record-status]")).toHaveText("Finished");
     expect((await storedRecords()).find((r) => r.id === recordId)!.status).toBe(2);
@@ -234,8 +250,104 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     expect(mine(await requests("/copilot/finish", "POST"))).toHaveLength(1);
     expect((await requests("/copilot/update_time", "GET")).length).toBeGreaterThanOrEqual(1);
 
+    // The answered question is stored with the record; two more stored details, given out of order,
+    // one asked before it and one after. Reopened, the finished record lists them oldest first.
+    const stored = (await storedRecords()).find((r) => r.id === recordId)!;
+    expect(stored.details.map((d) => d.question)).toEqual([expect.stringMatching(/hash map/i)]);
+    const askedAt = stored.details[0]!.create_time;
+    await control("POST", "/copilot/details", {
+      record_id: recordId,
+      details: [
+        { question: "What came after?", answer: "A **later** answer.", create_time: askedAt + 100 },
+        { question: "What came first?", answer: "An *earlier* answer.", create_time: askedAt - 100, think: "Stored thinking" },
+      ],
+    });
     await page.reload();
     await expect(live).toHaveAttribute("data-status", "2");
+    const questions = page.locator("[data-slot=answer-card] [data-testid=question-text]");
+    await expect(questions).toHaveCount(3);
+    await expect(questions.nth(0)).toHaveText("What came first?");
+    await expect(questions.nth(1)).toHaveText(/hash map/i);
+    await expect(questions.nth(2)).toHaveText("What came after?");
+    await expect(page.locator("[data-slot=answer-card]").nth(0).locator("[data-slot=answer-content] em")).toHaveText("earlier");
+    await expect(page.locator("[data-slot=answer-card]").nth(1).locator("[data-slot=answer-content] table")).toContainText("Trade-off");
+    expect(mine(await requests("/copilot/question", "POST"))).toHaveLength(1);
+  } finally {
+    await context.close();
+  }
+});
+
+/** A signed-in page in its own context, and a record created for that user through the service. */
+async function signedIn(email: string, viewport: { width: number; height: number }) {
+  const session = await control<{ token: string }>("POST", "/auth/session", { email });
+  const context = await browser.newContext({ baseURL, locale: "en-US", viewport });
+  await context.addInitScript((token) => {
+    if (!sessionStorage.getItem("seeded")) {
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem("authing_token", token);
+    }
+  }, session.token);
+  const createRecord = async (body: Record<string, unknown>) => {
+    const reply = await fetch(`${standinUrl}/copilot/create`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "jwt-token": session.token },
+      body: JSON.stringify({ company: "Globex", position: "Engineer", style_prompt: "", ...body }),
+    });
+    expect(reply.status).toBe(200);
+    return ((await reply.json()) as { record_id: number }).record_id;
+  };
+  return { context, page: await context.newPage(), createRecord };
+}
+
+const recordRequests = async (path: string, recordId: number) =>
+  (await requests(path, "POST")).filter((r) => (r.body as { record_id?: number } | null)?.record_id === recordId);
+
+test("on a narrow window the end button asks for confirmation before the record is finished", async () => {
+  const { context, page, createRecord } = await signedIn("narrow@example.com", { width: 390, height: 844 });
+  try {
+    const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
+    await page.goto(`/interview/${recordId}`);
+    const live = page.locator("[data-slot=interview-session]");
+    await expect(live).toHaveAttribute("data-status", "3");
+
+    await page.getByRole("button", { name: "End", exact: true }).click();
+    const dialog = page.getByRole("alertdialog");
+    await expect(dialog.getByRole("heading", { name: "End this session?" })).toBeVisible();
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await expect(dialog).toBeHidden();
+    expect(await recordRequests("/copilot/finish", recordId)).toHaveLength(0);
+
+    await page.getByRole("button", { name: "End", exact: true }).click();
+    await dialog.getByRole("button", { name: "End session" }).click();
+    await expect(live).toHaveAttribute("data-status", "2");
+    await expect(dialog).toBeHidden();
+    expect(await recordRequests("/copilot/finish", recordId)).toHaveLength(1);
+    expect((await storedRecords()).find((r) => r.id === recordId)!.status).toBe(2);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a written test started in the browser asks for the desktop client and starts nothing", async () => {
+  const { context, page, createRecord } = await signedIn("written@example.com", { width: 1280, height: 900 });
+  try {
+    const recordId = await createRecord({ interview_type: 2 });
+    await page.goto(`/interview/${recordId}?source=written-test`);
+    const live = page.locator("[data-slot=interview-session]");
+    await expect(live).toHaveAttribute("data-status", "3");
+    await page.getByRole("button", { name: "Start", exact: true }).click();
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByRole("heading", { name: "Desktop client required" })).toBeVisible();
+    await expect(dialog.getByRole("listitem")).toHaveText([
+      "Screenshots of the question on your screen",
+      "Questions over several screenshots",
+      "Global keyboard shortcuts",
+    ]);
+    await dialog.getByRole("button", { name: "Later" }).click();
+    await expect(dialog).toBeHidden();
+    await expect(live).toHaveAttribute("data-status", "3");
+    expect(await recordRequests("/copilot/start", recordId)).toHaveLength(0);
+    expect((await storedRecords()).find((r) => r.id === recordId)!.status).toBe(3);
   } finally {
     await context.close();
   }

@@ -23,7 +23,14 @@ import {
   type KnowledgeGroup,
   type ResumeEntry,
 } from "./session-api";
-import { TranslationCapabilityError, withTranslationCapability } from "./translation-capability";
+import {
+  noTranslation,
+  TranslationCapabilityError,
+  translationErrorKeys,
+  withTranslationCapability,
+  type TranslationLanguageSettings,
+} from "./translation-capability";
+import { TranslationLanguageFields } from "./translation-language-fields";
 
 export interface StartInterviewFormProps {
   /** "dialog": cancel button and abort on close; "page": no cancel, sign-in on submit when signed out. */
@@ -54,6 +61,7 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
   const [hotwordId, setHotwordId] = useState<number | undefined>();
   const [jobDesc, setJobDesc] = useState("");
   const [stylePrompt, setStylePrompt] = useState("");
+  const [translation, setTranslation] = useState<TranslationLanguageSettings>(noTranslation);
   const [languageError, setLanguageError] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
   const [submitting, setSubmitting] = useState(false);
@@ -94,8 +102,8 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
       position: position.trim(),
       language_name: languageName,
       style_prompt: stylePrompt,
-      question_translation_language: "",
-      answer_translation_language: "",
+      question_translation_language: translation.question_translation_language,
+      answer_translation_language: translation.answer_translation_language,
       interview_type: 1,
     };
     if (resumeId !== undefined) body.resume_id = resumeId;
@@ -117,7 +125,7 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
       props.onCreated(recordId);
     } catch (error) {
       if (signal.aborted) return;
-      if (error instanceof TranslationCapabilityError) toast.error(error.message);
+      if (error instanceof TranslationCapabilityError) toast.error(t(translationErrorKeys[error.reason]));
       else toast.error(displayErrorMessage(error) ?? t("interview.startModal.createFailed"));
     } finally {
       setCreating(false);
@@ -188,6 +196,7 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
             <Textarea id="start-job-desc" value={jobDesc} onChange={(e) => setJobDesc(e.target.value)} />)}
           {field("start-style", t("interview.startModal.stylePromptLabel"), t("interview.startModal.stylePromptDescription"),
             <Textarea id="start-style" value={stylePrompt} onChange={(e) => setStylePrompt(e.target.value)} />)}
+          <TranslationLanguageFields value={translation} onChange={setTranslation} disabled={creating} />
         </CollapsibleContent>
       </Collapsible>
       <div className="flex flex-wrap items-center justify-between gap-2 border-t pt-3">

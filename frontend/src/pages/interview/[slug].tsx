@@ -14,7 +14,13 @@ import { reportCandidateSpeech } from "@/features/questions/candidate-report";
 import { TypedQuestionInput } from "@/features/questions/typed-question-input";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import { updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
+import { pcmLevel } from "@/features/session/audio-levels";
+import { DesktopClientRequiredDialog } from "@/features/session/desktop-client-required-dialog";
+import { FinishConfirmDialog } from "@/features/session/finish-confirm-dialog";
+import { LiveAudioDeviceSwitcher, type LiveAudioDeviceSwitcherHandle } from "@/features/session/live-audio-device-switcher";
 import { PreStartChecklist } from "@/features/session/pre-start-checklist";
+import { SessionPageBoundary } from "@/features/session/session-page-boundary";
+import { mergeStoredDetails } from "@/features/session/stored-details";
 import { fetchSessionRecord, sessionRecordKey, sessionServiceCalls, type SessionRecordDetail } from "@/features/session/session-api";
 import {
   QuestionSourceMicrophone,
@@ -29,6 +35,7 @@ import {
   type SessionNotice,
 } from "@/features/session/session-controller";
 import { uiKey } from "@/i18n";
+import { isDesktopRuntime } from "@/native";
 import { CopilotMode } from "@/services/service-enums";
 import { useAudioCapture } from "@/services/audio/use-audio-capture";
 import { displayErrorMessageOr } from "@/services/error-messages";
@@ -38,7 +45,11 @@ export default function InterviewSessionPage() {
   const { slug } = useParams();
   const recordId = parseSessionSlug(slug);
   if (recordId === null) return <NoSession />;
-  return <InterviewSession key={recordId} recordId={recordId} />;
+  return (
+    <SessionPageBoundary key={recordId}>
+      <InterviewSession recordId={recordId} />
+    </SessionPageBoundary>
+  );
 }
 
 function NoSession() {
@@ -80,14 +91,23 @@ function InterviewSession({ recordId }: { recordId: number }) {
   // The hooks' controls change identity between renders; the controller reads the latest through refs.
   const controllerRef = useRef<SessionController | null>(null);
   const c = () => controllerRef.current;
+  const switcher = useRef<LiveAudioDeviceSwitcherHandle | null>(null);
+  const [finishDialogOpen, setFinishDialogOpen] = useState(false);
+  const [desktopDialogOpen, setDesktopDialogOpen] = useState(false);
   const main = useAudioCapture({
-    onData: (chunk) => c()?.onMainData(chunk),
+    onData: (chunk) => {
+      switcher.current?.setLevel(c()?.getSnapshot().sourceMode === QuestionSourceMicrophone ? "microphone" : "system", pcmLevel(chunk));
+      c()?.onMainData(chunk);
+    },
     onStart: () => void c()?.onMainStarted(),
     onError: (error) => c()?.onMainError(error),
     onStop: () => c()?.onMainStopped(),
   });
   const auxiliary = useAudioCapture({
-    onData: (chunk) => c()?.onAuxiliaryData(chunk),
+    onData: (chunk) => {
+      switcher.current?.setLevel("microphone", pcmLevel(chunk));
+      c()?.onAuxiliaryData(chunk);
+    },
     onError: () => c()?.onAuxiliaryError(),
   });
   const speechOptions = { languageCode: record.data?.language_code, languageName: info?.language_name, recordId, position: info?.position };
@@ -151,6 +171,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       if (notice.key === "start-failed") toast.error(displayErrorMessageOr(notice.error, t("error.unknown.reason")));
       else if (notice.key === "interview.audioDevices.captureFailed") toast.error(t("interview.audioDevices.captureFailed", { message: notice.message }));
       else if (notice.key === "interview.auxAudioStreamFailed") toast.warning(t("interview.auxAudioStreamFailed"));
+      else if (notice.key === "desktop-client-required") setDesktopDialogOpen(true);
       else toast.success(t("interview.audioDevices.switched"));
     };
     const instance = new SessionController({
@@ -169,7 +190,9 @@ function InterviewSession({ recordId }: { recordId: number }) {
         clearAuxiliaryAccumulator: () => detector.clearAuxiliary(),
       },
       notify,
+      desktopRuntime: isDesktopRuntime,
       onRecordEnded: () => {
+        setFinishDialogOpen(false);
         detector.cancelMergeWindow();
         patches.flushStreamPatches();
         prefetch.clearPrefetchAnswers();
@@ -188,6 +211,13 @@ function InterviewSession({ recordId }: { recordId: number }) {
   useEffect(() => {
     if (info) controller.setRecord(info.status, info.type);
   }, [controller, info]);
+
+  // Stored details become cards on every load of the record, except once this page saw the record end.
+  useEffect(() => {
+    const data = record.data;
+    if (!data || controller.getSnapshot().locallyFinished) return;
+    setMessages((list) => mergeStoredDetails(list, data.details, data.info.status));
+  }, [controller, record.data]);
 
   // The source mode on mount and the rules that keep it valid.
   const mobile = useMemo(() => isMobileAgent(navigator.userAgent), []);
@@ -229,9 +259,15 @@ function InterviewSession({ recordId }: { recordId: number }) {
   // Answer-now is offered on the card of the pending question while the interview runs unpaused.
   const pendingId = detector.pendingQuestion?.id ?? null;
   const answerNow = running && !state.paused && !state.isWrittenTest ? (id: string) => void detector.answerNow(id) : undefined;
+  // The narrow layout asks first; the dialog shows a failure itself.
   const end = () => {
+    if (narrow) {
+      setFinishDialogOpen(true);
+      return;
+    }
     controller.endInterviewSession().catch((error: unknown) => toast.error(displayErrorMessageOr(error, t("error.unknown.reason"))));
   };
+  const systemMode = state.sourceMode === QuestionSourceSystemVolume;
 
   return (
     <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
@@ -288,6 +324,18 @@ function InterviewSession({ recordId }: { recordId: number }) {
           {t("interview.live.retryCapture")}
         </Button>
       )}
+      {running && !state.isWrittenTest && (
+        <LiveAudioDeviceSwitcher
+          handleRef={switcher}
+          showSystem={systemMode}
+          muted={state.paused}
+          systemDeviceId={state.systemDeviceId}
+          microphoneDeviceId={state.microphoneDeviceId}
+          recording={{ system: systemMode && state.mainRecording, microphone: systemMode ? auxiliary.isRecording : state.mainRecording }}
+          switching={state.switching}
+          onChange={(source, deviceId) => controller.switchAudioDevice(source, deviceId)}
+        />
+      )}
       {running && <TypedQuestionInput onSubmit={(text) => detector.submitTypedQuestion(text)} />}
       {(!state.isWrittenTest || messages.length > 0) && (
         <section data-slot="session-messages" aria-label={t("interview.live.transcript")} className="space-y-2">
@@ -310,6 +358,8 @@ function InterviewSession({ recordId }: { recordId: number }) {
           ))}
         </section>
       )}
+      <FinishConfirmDialog open={finishDialogOpen} finishing={state.finishing} onOpenChange={setFinishDialogOpen} onConfirm={() => controller.endInterviewSession()} />
+      <DesktopClientRequiredDialog open={desktopDialogOpen} onClose={() => setDesktopDialogOpen(false)} />
     </PageContainer>
   );
 }

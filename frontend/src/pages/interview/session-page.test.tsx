@@ -1,5 +1,8 @@
-import { screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SessionPageBoundary } from "@/features/session/session-page-boundary";
+import { pageNavigation } from "@/lib/page-navigation";
 import { installFakeService, type FakeService } from "@/test/fake-service";
 import { renderRoutes } from "@/test/app-providers";
 import InterviewSessionPage from "./[slug]";
@@ -8,7 +11,10 @@ let service: FakeService;
 beforeEach(() => {
   service = installFakeService();
 });
-afterEach(() => service.restore());
+afterEach(() => {
+  service.restore();
+  vi.restoreAllMocks();
+});
 
 const routes = [{ path: "/interview/:slug", element: <InterviewSessionPage /> }];
 
@@ -28,5 +34,101 @@ describe("the session page's slug", () => {
     expect(await screen.findByText("Acme · Dev")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Start" })).toBeEnabled();
     await waitFor(() => expect(service.requests.map((r) => r.path)).toEqual(["/copilot/detail"]));
+  });
+});
+
+describe("the session page's cards, dialogs and failure screen", () => {
+  const info = (status: number, type = 1) => ({ status, type, company: "Acme", position: "Dev", language_name: "英文", start_time: 0, end_time: 0, duration: 0 });
+  const details = [
+    { question: "Second question", answer: "Second answer", create_time: 20, role: 1, images: [], type: 2, think: "", tool_trace: null },
+    { question: "<p>Shot</p>", answer: "Image answer", create_time: 10, role: 1, images: ["data:image/png;base64,iVBORw0KGgo="], type: 4, think: "", tool_trace: null },
+    { question: "Third question", answer: "Third answer", create_time: 30, role: 1, images: [], type: 2, think: "why", tool_trace: { version: 1, tools: [], fast_response: true } },
+  ];
+  const cardIds = () => Array.from(document.querySelectorAll("[data-slot=answer-card]")).map((e) => e.getAttribute("data-message-id"));
+  const withRoutes = [...routes, { path: "/interview", element: <p>session list</p> }, { path: "/client-download", element: <p>download page</p> }];
+
+  it.each([
+    ["a finished record lists its stored cards oldest first", 2, ["detail-10-0", "detail-20-0", "detail-30-0"]],
+    ["a running record lists them newest first", 1, ["detail-30-0", "detail-20-0", "detail-10-0"]],
+    ["a Ready record shows none", 3, []],
+  ])("%s", async (_name, status, expected) => {
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(status), language_code: "en-US", details } });
+    service.on("GET", "/copilot/update_time", { status: 200, body: {} });
+    renderRoutes("/interview/12", { routes: withRoutes });
+    expect(await screen.findByText("Acme · Dev")).toBeInTheDocument();
+    await waitFor(() => expect(cardIds()).toEqual(expected));
+    if (expected.length) {
+      // The screenshot detail shows its image, not its HTML as text; no card asks for an answer.
+      const image = document.querySelector("[data-message-id=detail-10-0]")!;
+      expect(image.querySelector("img")).not.toBeNull();
+      expect(image.textContent).not.toContain("<p>");
+      expect(service.requests.filter((r) => r.path === "/copilot/question")).toEqual([]);
+    }
+  });
+
+  it("on the narrow layout the end button asks first; a failure stays in the dialog, success finishes", async () => {
+    vi.spyOn(window, "matchMedia").mockImplementation(
+      (query) => ({ matches: true, media: query, addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {} }) as unknown as MediaQueryList,
+    );
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(3), language_code: "en-US", details: [] } });
+    let release: (() => void) | null = null;
+    let calls = 0;
+    service.on("POST", "/copilot/finish", async () => {
+      calls += 1;
+      if (calls === 1) return { status: 500, body: { code: 1, message: "The service is down" } };
+      await new Promise<void>((resolve) => (release = resolve));
+      return { status: 200, body: {} };
+    });
+    const user = userEvent.setup();
+    renderRoutes("/interview/12", { routes: withRoutes });
+    await user.click(await screen.findByRole("button", { name: "End" }));
+    const dialog = await screen.findByRole("alertdialog");
+    expect(within(dialog).getByText("End this session?")).toBeInTheDocument();
+    expect(calls).toBe(0);
+    await user.click(within(dialog).getByRole("button", { name: "End session" }));
+    expect(await within(dialog).findByRole("alert")).toHaveTextContent("The service is down");
+    await user.click(within(dialog).getByRole("button", { name: "End session" }));
+    await waitFor(() => expect(within(dialog).getAllByRole("button", { name: "Ending..." })).toHaveLength(2));
+    await waitFor(() => expect(release).not.toBeNull());
+    release!();
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+    await waitFor(() => expect(document.querySelector("[data-slot=interview-session]")).toHaveAttribute("data-status", "2"));
+    expect(calls).toBe(2);
+  });
+
+  it("starting a written test in a browser explains that it needs the desktop client and starts nothing", async () => {
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(3, 2), language_code: "en-US", details: [] } });
+    const user = userEvent.setup();
+    renderRoutes("/interview/12", { routes: withRoutes });
+    await user.click(await screen.findByRole("button", { name: "Start" }));
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("Desktop client required")).toBeInTheDocument();
+    expect(within(dialog).getAllByRole("listitem")).toHaveLength(3);
+    expect(service.requests.map((r) => r.path)).not.toContain("/copilot/start");
+    await user.click(within(dialog).getByRole("button", { name: "Download the client" }));
+    expect(await screen.findByText("download page")).toBeInTheDocument();
+  });
+});
+
+describe("SessionPageBoundary", () => {
+  function Broken(): never {
+    throw new Error("render exploded");
+  }
+  const boundaryRoutes = [
+    { path: "/interview/:slug", element: <SessionPageBoundary><Broken /></SessionPageBoundary> },
+    { path: "/interview", element: <p>session list</p> },
+  ];
+
+  it("shows the failure with the error's message, reloads the window and goes back to the list", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const reload = vi.spyOn(pageNavigation, "reload").mockImplementation(() => {});
+    const user = userEvent.setup();
+    renderRoutes("/interview/12", { routes: boundaryRoutes });
+    expect(await screen.findByText("The page failed to load")).toBeInTheDocument();
+    expect(screen.getByText("render exploded")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Reload" }));
+    expect(reload).toHaveBeenCalledTimes(1);
+    await user.click(screen.getByRole("button", { name: "Back to list" }));
+    expect(await screen.findByText("session list")).toBeInTheDocument();
   });
 });

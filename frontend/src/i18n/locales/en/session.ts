@@ -1,3 +1,5 @@
+import { liveAnswersInterview } from "./liveAnswers";
+
 /** Texts of the session start forms, the pre-start checklist and the live session page. */
 export const sessionStartModal = {
   description: "Tell us about the interview so answers fit the role.",
@@ -40,7 +42,26 @@ export const sessionStartModal = {
   createFailed: "Could not create the interview. Please try again.",
 };
 
+/** Texts of the session page's own dialogs; they join the answer cards' texts in "interview.detail". */
+export const sessionInterviewDetail = {
+  pageLoadFailed: "The page failed to load",
+  unknownError: "Unknown error",
+  reload: "Reload",
+  backToList: "Back to list",
+  needDesktopClient: "Desktop client required",
+  desktopClientMessage: "Written tests run in the desktop client.",
+  desktopClientDescription: "They rely on features that only the desktop client offers:",
+  features: {
+    screenshot: "Screenshots of the question on your screen",
+    multiImage: "Questions over several screenshots",
+    shortcuts: "Global keyboard shortcuts",
+  },
+  laterButton: "Later",
+  downloadClient: "Download the client",
+};
+
 export const sessionInterview = {
+  detail: { ...liveAnswersInterview.detail, ...sessionInterviewDetail },
   preStartCheck: {
     title: "Pre-start check",
     readySummary: "{{ready}}/{{total}} ready",
@@ -85,9 +106,51 @@ export const sessionInterview = {
   audioDevices: {
     captureFailed: "Audio capture failed: {{message}}",
     switched: "Audio device switched",
+    title: "Audio devices",
+    defaultNamed: "System default: {{name}}",
+    switchFailed: "Could not start capture. Check the device connection and recording permission, then select a device and retry.",
+    reconnect: "Reconnect audio",
+    reconnecting: "Reconnecting…",
+  },
+  audioCheck: {
+    systemDevice: "System audio",
+    microphoneDevice: "Microphone",
+    defaultDevice: "System default",
+    systemDeviceFallback: "System audio {{index}}",
+    microphoneDeviceFallback: "Microphone {{index}}",
+  },
+  translation: {
+    question: "Question translation",
+    questionDescription: "Translate the interviewer's questions into this language.",
+    answer: "Answer translation",
+    answerDescription: "Translate the suggested answers into this language.",
+    none: "Off",
+    languages: {
+      "zh-CN": "Chinese (Simplified)",
+      en: "English",
+      ja: "Japanese",
+      ko: "Korean",
+      fr: "French",
+      de: "German",
+      es: "Spanish",
+      it: "Italian",
+      ru: "Russian",
+      nl: "Dutch",
+    },
+    errors: {
+      unsupported: "The service does not support translation yet.",
+      unavailable: "Translation is unavailable right now. Turn it off or try again later.",
+      conflict: "The translation settings changed. Please try again.",
+      network: "Could not check translation. Check your connection and try again.",
+    },
   },
   auxAudioStreamFailed: "The microphone stream failed; your own speech is not recognised.",
-  finishConfirm: { finishing: "Ending..." },
+  finishConfirm: {
+    title: "End this session?",
+    description: "Capture and recognition stop and the record is marked finished. This cannot be undone.",
+    confirm: "End session",
+    finishing: "Ending...",
+  },
   noData: "This session record could not be found.",
   returnToOther: "Go back and pick another session.",
   live: {
@@ -104,6 +167,7 @@ export const sessionInterview = {
   },
 };
 
+/** Texts of the session page's own dialogs; merged into "interview.detail" with the answer cards' texts. */
 export const writtenTest = {
   startModal: {
     title: "Start Written Test",

@@ -1,5 +1,6 @@
 import type { UiTextTree } from "../../types";
-import type { sessionInterview as en, sessionStartModal as enStart, writtenTest as enWritten } from "../en/session";
+import { liveAnswersInterview } from "./liveAnswers";
+import type { sessionInterview as en, sessionInterviewDetail as enDetail, sessionStartModal as enStart, writtenTest as enWritten } from "../en/session";
 
 export const sessionStartModal = {
   description: "填写面试信息，让回答更贴合岗位。",
@@ -42,7 +43,25 @@ export const sessionStartModal = {
   createFailed: "创建面试失败，请稍后重试。",
 } satisfies UiTextTree<typeof enStart>;
 
+export const sessionInterviewDetail = {
+  pageLoadFailed: "页面加载失败",
+  unknownError: "未知错误",
+  reload: "重新加载",
+  backToList: "返回列表",
+  needDesktopClient: "需要桌面客户端",
+  desktopClientMessage: "笔试需要在桌面客户端中进行。",
+  desktopClientDescription: "笔试依赖只有桌面客户端提供的功能：",
+  features: {
+    screenshot: "截取屏幕上的题目",
+    multiImage: "多张截图一起提问",
+    shortcuts: "全局快捷键",
+  },
+  laterButton: "稍后",
+  downloadClient: "下载客户端",
+} satisfies UiTextTree<typeof enDetail>;
+
 export const sessionInterview = {
+  detail: { ...liveAnswersInterview.detail, ...sessionInterviewDetail },
   preStartCheck: {
     title: "开始前检查",
     readySummary: "{{ready}}/{{total}} 项就绪",
@@ -87,9 +106,51 @@ export const sessionInterview = {
   audioDevices: {
     captureFailed: "音频采集失败：{{message}}",
     switched: "已切换音频设备",
+    title: "音频设备",
+    defaultNamed: "系统默认：{{name}}",
+    switchFailed: "无法开始采集。请检查设备连接和录音权限，然后选择设备重试。",
+    reconnect: "重新连接音频",
+    reconnecting: "正在重新连接…",
+  },
+  audioCheck: {
+    systemDevice: "系统音频",
+    microphoneDevice: "麦克风",
+    defaultDevice: "系统默认",
+    systemDeviceFallback: "系统音频 {{index}}",
+    microphoneDeviceFallback: "麦克风 {{index}}",
+  },
+  translation: {
+    question: "问题翻译",
+    questionDescription: "将面试官的问题翻译成该语言。",
+    answer: "回答翻译",
+    answerDescription: "将建议回答翻译成该语言。",
+    none: "不翻译",
+    languages: {
+      "zh-CN": "简体中文",
+      en: "英语",
+      ja: "日语",
+      ko: "韩语",
+      fr: "法语",
+      de: "德语",
+      es: "西班牙语",
+      it: "意大利语",
+      ru: "俄语",
+      nl: "荷兰语",
+    },
+    errors: {
+      unsupported: "服务暂不支持翻译。",
+      unavailable: "翻译暂不可用，请关闭翻译或稍后重试。",
+      conflict: "翻译设置已变更，请重试。",
+      network: "无法检查翻译功能，请检查网络后重试。",
+    },
   },
   auxAudioStreamFailed: "麦克风音频流失败，你自己的发言不会被识别。",
-  finishConfirm: { finishing: "正在结束..." },
+  finishConfirm: {
+    title: "结束本次会话？",
+    description: "采集和识别将停止，记录将标记为已结束，此操作无法撤销。",
+    confirm: "结束会话",
+    finishing: "正在结束...",
+  },
   noData: "找不到该会话记录。",
   returnToOther: "返回并选择其他会话。",
   live: {

@@ -1,0 +1,207 @@
+/**
+ * `LiveAudioDeviceSwitcher`: the in-session menus that change the device of
+ * a capture channel while it records, each with the channel's level meter.
+ * The page feeds levels through the handle (`setLevel`, `reset`) and does the
+ * switch itself in `onChange`; a rejected switch shows "switchFailed".
+ */
+import { Check, Loader2, Mic, RefreshCw, Volume2 } from "lucide-react";
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { Button, mergeClassNames, Popover, PopoverContent, PopoverTrigger } from "@/components/ui";
+import { useAudioDevices } from "@/services/audio/use-audio-devices";
+import { levelPercent, smoothLevel } from "./audio-levels";
+import type { AudioSource } from "./session-controller";
+
+export const switcherRefreshMs = 150;
+export const switcherReadingMaxAgeMs = 500;
+
+export interface LiveAudioDeviceSwitcherHandle {
+  setLevel(source: AudioSource, level: number): void;
+  /** Clears one source's meter, or both without a source. */
+  reset(source?: AudioSource): void;
+}
+
+export interface LiveAudioDeviceSwitcherProps {
+  showSystem: boolean;
+  muted: boolean;
+  systemDeviceId: string | undefined;
+  microphoneDeviceId: string | undefined;
+  recording: { system: boolean; microphone: boolean };
+  switching: AudioSource | null;
+  /** Switches the source to the device (undefined: the default device). */
+  onChange(source: AudioSource, deviceId: string | undefined): Promise<void>;
+  handleRef?: Ref<LiveAudioDeviceSwitcherHandle>;
+  className?: string;
+}
+
+/** One bar: the level as a whole percentage of the track. */
+export function LevelBar({ level, label, muted, className }: { level: number; label?: string; muted?: boolean; className?: string }) {
+  const percent = levelPercent(level);
+  return (
+    <div className={mergeClassNames("flex items-center gap-2", className)}>
+      {label ? <span className="text-xs text-muted-foreground">{label}</span> : null}
+      <div className="h-1.5 w-full min-w-10 overflow-hidden rounded-full bg-muted" role="meter" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent} aria-label={label}>
+        <div className={mergeClassNames("h-full rounded-full transition-[width] duration-100", muted ? "bg-muted-foreground/40" : "bg-emerald-500")} style={{ width: `${percent}%` }} />
+      </div>
+    </div>
+  );
+}
+
+const isDefaultId = (id: string | undefined) => id === undefined || id === "" || id === "default";
+
+interface Reading {
+  level: number;
+  at: number;
+}
+
+export function LiveAudioDeviceSwitcher(props: LiveAudioDeviceSwitcherProps) {
+  const { t } = useTranslation();
+  const { devices, loading, refresh } = useAudioDevices();
+  const readings = useRef<Record<AudioSource, Reading>>({ system: { level: 0, at: 0 }, microphone: { level: 0, at: 0 } });
+  const [shown, setShown] = useState<Record<AudioSource, number>>({ system: 0, microphone: 0 });
+  const [open, setOpen] = useState<AudioSource | null>(null);
+  // The default device each menu showed first, kept until the next successful choice.
+  const [remembered, setRemembered] = useState<Record<AudioSource, string | null>>({ system: null, microphone: null });
+
+  useImperativeHandle(
+    props.handleRef,
+    () => ({
+      setLevel(source, level) {
+        const reading = readings.current[source];
+        readings.current[source] = { level: smoothLevel(reading.level, level), at: Date.now() };
+      },
+      reset(source) {
+        for (const s of source ? [source] : (["system", "microphone"] as const)) readings.current[s] = { level: 0, at: 0 };
+        setShown((old) => (source ? { ...old, [source]: 0 } : { system: 0, microphone: 0 }));
+      },
+    }),
+    [],
+  );
+
+  const gate = useRef({ muted: props.muted, recording: props.recording });
+  gate.current = { muted: props.muted, recording: props.recording };
+  useEffect(() => {
+    const timer = setInterval(() => {
+      const now = Date.now();
+      const next = {} as Record<AudioSource, number>;
+      for (const source of ["system", "microphone"] as const) {
+        const reading = readings.current[source];
+        const fresh = now - reading.at < switcherReadingMaxAgeMs;
+        next[source] = !gate.current.muted && gate.current.recording[source] && fresh ? reading.level : 0;
+      }
+      setShown((old) => (old.system === next.system && old.microphone === next.microphone ? old : next));
+    }, switcherRefreshMs);
+    return () => clearInterval(timer);
+  }, []);
+
+  const defaultNameOf = useCallback(
+    (source: AudioSource): string | null => {
+      const list = source === "system" ? devices.system : devices.microphone;
+      const found = list.find((device) => device.is_default);
+      return found?.name ? found.name : null;
+    },
+    [devices],
+  );
+
+  useEffect(() => {
+    setRemembered((old) => {
+      const system = old.system ?? defaultNameOf("system");
+      const microphone = old.microphone ?? defaultNameOf("microphone");
+      return system === old.system && microphone === old.microphone ? old : { system, microphone };
+    });
+  }, [defaultNameOf]);
+
+  const choose = async (source: AudioSource, deviceId: string | undefined) => {
+    try {
+      await props.onChange(source, isDefaultId(deviceId) ? undefined : deviceId);
+      setRemembered((old) => ({ ...old, [source]: defaultNameOf(source) }));
+      setOpen(null);
+    } catch {
+      toast.error(t("interview.audioDevices.switchFailed"));
+    } finally {
+      void refresh();
+    }
+  };
+
+  const sources: AudioSource[] = props.showSystem ? ["system", "microphone"] : ["microphone"];
+  return (
+    <div role="group" aria-label={t("interview.audioDevices.title")} data-slot="live-audio-device-switcher" className={mergeClassNames("flex flex-wrap items-center gap-2", props.className)}>
+      {sources.map((source) => {
+        const current = source === "system" ? props.systemDeviceId : props.microphoneDeviceId;
+        const list = source === "system" ? devices.system : devices.microphone;
+        const switchingThis = props.switching === source;
+        const anySwitch = props.switching !== null;
+        const disabled = loading || anySwitch;
+        const currentDefaultName = defaultNameOf(source);
+        const defaultName = isDefaultId(current) ? (remembered[source] ?? currentDefaultName) : currentDefaultName;
+        const defaultLabel = defaultName ? t("interview.audioDevices.defaultNamed", { name: defaultName }) : t("interview.audioCheck.defaultDevice");
+        const entries = list
+          .filter((device) => device.id !== "default")
+          .map((device, index) => ({
+            id: device.id,
+            label:
+              device.name ||
+              (source === "system"
+                ? t("interview.audioCheck.systemDeviceFallback", { index: index + 1 })
+                : t("interview.audioCheck.microphoneDeviceFallback", { index: index + 1 })),
+          }));
+        const chosen = entries.find((entry) => !isDefaultId(current) && entry.id === current);
+        const title = source === "system" ? t("interview.audioCheck.systemDevice") : t("interview.audioCheck.microphoneDevice");
+        const Icon = source === "system" ? Volume2 : Mic;
+        const silent = props.muted || !props.recording[source];
+        return (
+          <Popover
+            key={source}
+            open={open === source}
+            onOpenChange={(next) => {
+              setOpen(next ? source : null);
+              if (next) void refresh();
+            }}
+          >
+            <PopoverTrigger asChild>
+              <Button type="button" variant="outline" size="sm" data-source={source} data-switching={switchingThis} className="h-8 gap-1.5 px-2" aria-label={title}>
+                {switchingThis ? <Loader2 className="size-3.5 animate-spin" aria-hidden /> : <Icon className="size-3.5" aria-hidden />}
+                <span className="max-w-32 truncate text-xs">{chosen?.label ?? defaultLabel}</span>
+                <LevelBar level={shown[source]} muted={silent} className="w-12" />
+              </Button>
+            </PopoverTrigger>
+            <PopoverContent align="start" className="w-72 p-1" data-slot="audio-device-menu" data-source={source}>
+              <div role="menu" aria-label={title} className="flex flex-col">
+                <div className="px-2 py-1.5 text-xs font-medium text-muted-foreground">{title}</div>
+                {[{ id: undefined as string | undefined, label: defaultLabel }, ...entries].map((entry) => {
+                  const selected = entry.id === undefined ? isDefaultId(current) : entry.id === current;
+                  return (
+                    <button
+                      key={entry.id ?? "__default__"}
+                      type="button"
+                      role="menuitemradio"
+                      aria-checked={selected}
+                      disabled={disabled}
+                      onClick={() => void choose(source, entry.id)}
+                      className="flex items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
+                    >
+                      <Check className={mergeClassNames("size-3.5 shrink-0", !selected && "invisible")} aria-hidden />
+                      <span className="truncate">{entry.label}</span>
+                    </button>
+                  );
+                })}
+                <button
+                  type="button"
+                  role="menuitem"
+                  disabled={anySwitch}
+                  onClick={() => void choose(source, current)}
+                  className="mt-1 flex items-center gap-2 rounded border-t px-2 py-1.5 text-left text-sm hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
+                >
+                  <RefreshCw className={mergeClassNames("size-3.5 shrink-0", switchingThis && "animate-spin")} aria-hidden />
+                  <span>{switchingThis ? t("interview.audioDevices.reconnecting") : t("interview.audioDevices.reconnect")}</span>
+                </button>
+                <LevelBar level={shown[source]} muted={silent} className="px-2 py-1.5" />
+              </div>
+            </PopoverContent>
+          </Popover>
+        );
+      })}
+    </div>
+  );
+}
