@@ -58,6 +58,12 @@ export interface AnswerStreamOptions {
   signal: AbortSignal;
   /** Each event's data text, in order. Return "stop" to end reading (the outcome is then "aborted"). */
   onData(data: string): void | "stop";
+  /** Path under the base address (default: the answer stream, /copilot/question). */
+  path?: string;
+  /** Called once the reply was accepted as an event stream, before its first event. */
+  onOpen?(): void;
+  /** A reply that is not a success becomes a "reply" outcome even when it is labelled an event stream. */
+  requireOk?: boolean;
   /** Defaults: the build's API base address, `buildAuthHeaders`, the page's fetch. */
   baseUrl?: string;
   headers?: () => Record<string, string>;
@@ -79,7 +85,7 @@ export async function streamAnswer(body: AnswerRequestBody | Record<string, unkn
   let failure: unknown = null;
   let reply: Extract<AnswerStreamOutcome, { kind: "reply" }> | null = null;
   try {
-    await fetchEventSource(`${options.baseUrl ?? getAppConfig().API_BASE_URL}${answerStreamPath}`, {
+    await fetchEventSource(`${options.baseUrl ?? getAppConfig().API_BASE_URL}${options.path ?? answerStreamPath}`, {
       method: "POST",
       // No explicit content type: the service reads the body as JSON whatever it is labelled.
       headers: { ...(options.headers ?? buildAuthHeaders)(), accept: eventStreamContentType },
@@ -91,7 +97,10 @@ export async function streamAnswer(body: AnswerRequestBody | Record<string, unkn
       ...(options.fetch ? { fetch: options.fetch } : {}),
       async onopen(response) {
         const type = response.headers.get("content-type") ?? "";
-        if (type.toLowerCase().startsWith(eventStreamContentType)) return;
+        if (type.toLowerCase().startsWith(eventStreamContentType) && (response.ok || !options.requireOk)) {
+          options.onOpen?.();
+          return;
+        }
         let parsed: unknown;
         try {
           parsed = JSON.parse(await response.text());

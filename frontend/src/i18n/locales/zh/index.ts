@@ -17,7 +17,8 @@ import { knowledge } from "./knowledge";
 import { hotwords } from "./hotwords";
 import { error } from "./error";
 import { clientErrors } from "./clientErrors";
-import { sessionInterfaceText, sessionInterview, sessionStartModal, writtenTest } from "./session";
+import { sessionInterfaceText, sessionInterview, sessionInterviewDetail, sessionStartModal, writtenTest } from "./session";
+import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQuestions";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -31,9 +32,17 @@ export const zh = {
   aria,
   common: { ...common, ...liveAnswersCommon },
   window,
-  interview: { ...interview, ...liveAnswersInterview, ...sessionInterview, startModal: { ...interview.startModal, ...sessionStartModal } },
+  interview: {
+    ...interview,
+    ...liveAnswersInterview,
+    ...sessionInterview,
+    ...imageQuestionsInterview,
+    startModal: { ...interview.startModal, ...sessionStartModal },
+    errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
+    detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail },
+  },
   writtenTest,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText },
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText },
   resume,
   knowledge,
   hotwords,

@@ -1,0 +1,133 @@
+/**
+ * The session page's adapter over `ImageQuestions`: one instance per page,
+ * the gate kept open exactly while the record is in progress (and not being
+ * finished), the "screenshot-captured" listener and triple-click monitoring
+ * while a record runs in the desktop host, the interval setting's window
+ * event, notices as toasts, and everything stopped when the page is left.
+ */
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { toast } from "sonner";
+import type { StreamPatch, MessageListApply } from "@/features/answers/stream-patch";
+import { RecordStatus } from "@/features/session/session-controller";
+import { invoke, isDesktopRuntime, listen } from "@/native";
+import { autoScreenshotIntervalChangedEvent, shouldUseNativeAutoScreenshot } from "./auto-screenshot";
+import { ImageQuestions, type ImageNotice, type ImageQuestionsSnapshot, type ReadAloudClient, type TripleClickPageStatus } from "./image-questions";
+import { subscribeUntilDisposed } from "./screenshot-gate";
+import { allToolsOff, type VisionToolSwitches } from "./vision-stream";
+
+export interface UseImageQuestionsOptions {
+  recordId: number;
+  /** The record's status as the page shows it (the locally finished override included). */
+  status: number | null | undefined;
+  /** The end button's finish is running: the gate closes at its start and opens again if it fails. */
+  finishing: boolean;
+  isWrittenTest: boolean;
+  /** The page's narrow layout (below 768 px). */
+  narrow: boolean;
+  apply: MessageListApply;
+  queueStreamPatch(id: string, patch: StreamPatch, immediate?: boolean): void;
+  /** The page's AI tool switches (all off until the tools menu exists). */
+  switches?: VisionToolSwitches;
+  /** The read-aloud switch and the page's speech-synthesis client (none in this build). */
+  readAloud?: boolean;
+  speech?: ReadAloudClient | null;
+}
+
+export interface ImageQuestionsApi {
+  controller: ImageQuestions;
+  snapshot: ImageQuestionsSnapshot;
+  /** The screenshot toolbar shows: desktop host, wide layout, record in progress. */
+  showToolbar: boolean;
+  /** The auto-screenshot switch shows (written tests). */
+  showAutoScreenshot: boolean;
+}
+
+const showNotice = ({ kind, text }: ImageNotice) => {
+  if (kind === "error") toast.error(text);
+  else if (kind === "warning") toast.warning(text);
+  else if (kind === "success") toast.success(text);
+  else toast.info(text);
+};
+
+function isTripleClickStatus(value: unknown): value is TripleClickPageStatus {
+  const v = value as Partial<TripleClickPageStatus> | null;
+  return !!v && typeof v.enabled === "boolean" && typeof v.monitoring === "boolean" && typeof v.phase === "string";
+}
+
+export function useImageQuestions(options: UseImageQuestionsOptions): ImageQuestionsApi {
+  const latest = useRef(options);
+  latest.current = options;
+  const desktop = isDesktopRuntime();
+  const [controller] = useState(
+    () =>
+      new ImageQuestions({
+        recordId: options.recordId,
+        apply: (update) => latest.current.apply(update),
+        queueStreamPatch: (id, patch, immediate) => latest.current.queueStreamPatch(id, patch, immediate),
+        notify: showNotice,
+        invoke: (command, args) => invoke(command, args),
+        switches: () => latest.current.switches ?? allToolsOff,
+        readAloud: () => latest.current.readAloud === true,
+        speech: () => latest.current.speech ?? null,
+      }),
+  );
+  const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
+  const inProgress = options.status === RecordStatus.InProgress;
+
+  useEffect(() => controller.setGateActive(inProgress && !options.finishing), [controller, inProgress, options.finishing]);
+
+  const autoAllowed = shouldUseNativeAutoScreenshot({
+    isWrittenTest: options.isWrittenTest,
+    isDesktopEnvironment: desktop,
+    isMobile: options.narrow,
+    recordStatus: options.status,
+    inProgressStatus: RecordStatus.InProgress,
+  });
+  useEffect(() => controller.setAutoScreenshotAllowed(autoAllowed), [controller, autoAllowed]);
+
+  // The screenshots of every capture mode arrive through one host event.
+  useEffect(() => {
+    if (!desktop || !inProgress) return;
+    controller.setListenerReady(false);
+    const dispose = subscribeUntilDisposed<{ payload: unknown }>(
+      (handler) => listen<unknown>("screenshot-captured", handler),
+      (event) => {
+        const data = (event.payload as { image_data?: unknown } | null)?.image_data;
+        if (Array.isArray(data) || data instanceof Uint8Array) void controller.handleScreenshotImage(data as number[]);
+      },
+      () => controller.setListenerReady(true),
+      (error) => console.warn("Failed to listen for screenshots:", error),
+    );
+    return () => {
+      dispose();
+      controller.setListenerReady(false);
+    };
+  }, [controller, desktop, inProgress]);
+
+  useEffect(() => {
+    if (!desktop) return;
+    return subscribeUntilDisposed<{ payload: unknown }>(
+      (handler) => listen<unknown>("triple-click-status-changed", handler),
+      (event) => {
+        if (isTripleClickStatus(event.payload)) controller.setTripleClickStatus({ ...event.payload, message: event.payload.message ?? null });
+      },
+      undefined,
+      (error) => console.warn("Failed to listen for the triple-click status:", error),
+    );
+  }, [controller, desktop]);
+
+  useEffect(() => {
+    if (desktop && inProgress) controller.startTripleClickMonitoring();
+  }, [controller, desktop, inProgress]);
+
+  useEffect(() => {
+    const onChange = (event: Event) => controller.setAutoScreenshotInterval((event as CustomEvent<{ intervalSeconds?: unknown }>).detail?.intervalSeconds);
+    window.addEventListener(autoScreenshotIntervalChangedEvent, onChange);
+    return () => window.removeEventListener(autoScreenshotIntervalChangedEvent, onChange);
+  }, [controller]);
+
+  useEffect(() => () => controller.leavePage(), [controller]);
+
+  const showToolbar = desktop && !options.narrow && inProgress;
+  return { controller, snapshot, showToolbar, showAutoScreenshot: showToolbar && options.isWrittenTest };
+}
