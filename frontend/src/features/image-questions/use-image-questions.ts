@@ -75,6 +75,11 @@ export function useImageQuestions(options: UseImageQuestionsOptions): ImageQuest
   const inProgress = options.status === RecordStatus.InProgress;
 
   useEffect(() => controller.setGateActive(inProgress && !options.finishing), [controller, inProgress, options.finishing]);
+  // A finished record (here or elsewhere) keeps no image request, periodic series or collection running.
+  const finished = options.status === RecordStatus.Finish;
+  useEffect(() => {
+    if (finished) controller.onRecordEnded();
+  }, [controller, finished]);
 
   const autoAllowed = shouldUseNativeAutoScreenshot({
     isWrittenTest: options.isWrittenTest,

@@ -14,6 +14,8 @@ import { reportCandidateSpeech } from "@/features/questions/candidate-report";
 import { TypedQuestionInput } from "@/features/questions/typed-question-input";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import { updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
+import { ScreenshotToolbar } from "@/features/image-questions/screenshot-toolbar";
+import { useImageQuestions } from "@/features/image-questions/use-image-questions";
 import { pcmLevel } from "@/features/session/audio-levels";
 import { DesktopClientRequiredDialog } from "@/features/session/desktop-client-required-dialog";
 import { FinishConfirmDialog } from "@/features/session/finish-confirm-dialog";
@@ -207,6 +209,16 @@ function InterviewSession({ recordId }: { recordId: number }) {
   });
   useEffect(() => () => controller.dispose(), [controller]);
   const state = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
+  // Screenshots and image questions: the gate follows the record, cards join the same list.
+  const images = useImageQuestions({
+    recordId,
+    status: state.status ?? info?.status,
+    finishing: state.finishing,
+    isWrittenTest: state.isWrittenTest,
+    narrow,
+    apply: setMessages,
+    queueStreamPatch: patches.queueStreamPatch,
+  });
 
   useEffect(() => {
     if (info) controller.setRecord(info.status, info.type);
@@ -337,6 +349,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
         />
       )}
       {running && <TypedQuestionInput onSubmit={(text) => detector.submitTypedQuestion(text)} />}
+      <ScreenshotToolbar api={images} locked={state.finishing} />
       {(!state.isWrittenTest || messages.length > 0) && (
         <section data-slot="session-messages" aria-label={t("interview.live.transcript")} className="space-y-2">
           {messages.length === 0 && !finished && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
