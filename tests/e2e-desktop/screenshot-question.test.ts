@@ -1,0 +1,189 @@
+// Image questions in the real program: during a written test the screenshot
+// toolbar's full-screenshot button captures this machine's X display, the
+// screenshot becomes a card with its thumbnail, and the stand-in's streamed
+// answer about the uploaded JPEG (its real pixel size) renders in the card;
+// then two screenshots collected in multi-image mode are asked about as one
+// question.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { startStandin } from "../../standin/src/server.ts";
+import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
+
+let standin: Awaited<ReturnType<typeof startStandin>>;
+
+before(async () => {
+  // The stand-in's port is fixed by the build; another run may hold it for a while.
+  standin = await waitFor(
+    "the stand-in's port 8002",
+    async () => {
+      try {
+        return await startStandin({ port: 8002, turnstile: false });
+      } catch (error) {
+        if ((error as { code?: string }).code === "EADDRINUSE") return null;
+        throw error;
+      }
+    },
+    10 * 60_000,
+  );
+});
+after(async () => {
+  await standin?.close();
+});
+
+async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
+  const res = await fetch(`${standin.url}/__control${path}`, {
+    method,
+    headers: { "content-type": "application/json" },
+    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
+  });
+  assert.ok(res.ok, `${path}: ${res.status}`);
+  return (await res.json()) as T;
+}
+
+async function requests(path: string, recordId: number) {
+  const res = await control<{ requests: { body: Record<string, unknown> }[] }>("GET", `/requests?path=${encodeURIComponent(path)}&method=POST`);
+  return res.requests.filter((r) => r.body?.record_id === recordId);
+}
+
+const cardsScript =
+  "return Array.from(document.querySelectorAll('[data-slot=answer-card]')).map((c) => {" +
+  "  const img = c.querySelector('img');" +
+  "  const a = c.querySelector('[data-slot=answer-content]');" +
+  "  return { id: c.dataset.messageId, role: c.dataset.role, src: img ? img.getAttribute('src') : null, loaded: !!img && img.complete && img.naturalWidth > 0," +
+  "    imgWidth: img ? img.naturalWidth : 0, text: c.textContent, ended: !!a && a.dataset.answerEnd === 'true', table: !!a && !!a.querySelector('table') };" +
+  "});";
+
+interface CardView {
+  id: string;
+  role: string;
+  src: string | null;
+  loaded: boolean;
+  imgWidth: number;
+  text: string;
+  ended: boolean;
+  table: boolean;
+}
+
+const cards = (desktop: DesktopSession) => desktop.execute<CardView[]>(cardsScript);
+
+/** Clicks the full-screenshot button until a new card appears (the page refuses a second request within a second). */
+async function screenshot(desktop: DesktopSession): Promise<void> {
+  const before = (await cards(desktop)).length;
+  await waitFor(
+    "a screenshot card",
+    async () => {
+      const button = await desktop.find("//button[@data-slot='full-screenshot-button']");
+      if (await desktop.execute<boolean>("return !arguments[0].disabled;", { "element-6066-11e4-a52e-4f735466cecf": button })) await desktop.click(button);
+      return (await cards(desktop)).length > before;
+    },
+    30000,
+  );
+}
+
+test("a full screenshot during a written test becomes an image card answered by a stream; two collected screenshots are asked about at once", async () => {
+  const session = await control<{ token: string }>("POST", "/auth/session", { email: "shots@example.com" });
+  const created = await fetch(`${standin.url}/copilot/create`, {
+    method: "POST",
+    headers: { "content-type": "application/json", "jwt-token": session.token, "X-Client-Region": "US" },
+    body: JSON.stringify({ company: "Acme", position: "Frontend Engineer", interview_type: 2, language_name: "英文" }),
+  });
+  const recordId = ((await created.json()) as { record_id: number }).record_id;
+  assert.ok(recordId > 0);
+
+  const desktop = await startDesktop();
+  try {
+    const stored = await desktop.executeAsync<unknown>(
+      "const done = arguments[arguments.length - 1];" +
+        "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
+      session.token,
+    );
+    assert.equal(stored, "ok");
+    await desktop.execute("window.location.href = arguments[0]; return null;", `/interview/${recordId}`);
+    await waitFor("the ready written test", () =>
+      desktop.execute<boolean>("const e = document.querySelector('[data-slot=interview-session]'); return !!e && e.dataset.status === '3';"),
+    30000);
+    await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
+    await waitFor("the written test in progress with the screenshot listener in place", () =>
+      desktop.execute<boolean>(
+        "const e = document.querySelector('[data-slot=interview-session]'); const bar = document.querySelector('[data-slot=screenshot-toolbar]');" +
+          "return !!e && e.dataset.status === '1' && !!bar && bar.dataset.listenerReady === 'true';",
+      ),
+    30000);
+
+    // One full screenshot: a card with the page's own copy of the image, then the streamed answer about the upload.
+    await screenshot(desktop);
+    const answered = await waitFor(
+      "the answered image card",
+      async () => {
+        const [card] = await cards(desktop);
+        return card && card.ended && card.loaded ? card : null;
+      },
+      60000,
+    );
+    assert.match(answered.src ?? "", /^blob:brindlow:\/\/localhost\//);
+    assert.equal(answered.imgWidth, 1920);
+    assert.equal(answered.role, "1");
+    assert.match(answered.text, /What the screenshot shows/);
+    assert.match(answered.text, /1920 × 1080 pixels/);
+    assert.ok(answered.table, "the answer's Markdown table is rendered");
+
+    const uploads = (await control<{ images: { width: number; height: number; filename: string; contentType: string }[] }>("GET", "/copilot/vision/images")).images;
+    assert.deepEqual(
+      uploads.map((i) => [i.filename, i.contentType, i.width, i.height]),
+      [["screenshot.jpg", "image/jpeg", 1920, 1080]],
+    );
+    const asked = await requests("/copilot/vision", recordId);
+    assert.equal(asked.length, 1);
+    assert.equal((asked[0]!.body.image_urls as string[]).length, 1);
+
+    // Multi-image mode: two screenshots are collected (each card ends at once), then asked about together.
+    await desktop.click(await desktop.find("//button[@data-slot='multi-image-button']"));
+    await waitFor("multi-image mode", () => desktop.execute<boolean>("return document.querySelector('[data-slot=multi-image-button]').dataset.mode === 'on';"));
+    await screenshot(desktop);
+    await screenshot(desktop);
+    await waitFor("two collected images", () =>
+      desktop.execute<boolean>(
+        "const b = document.querySelector('[data-slot=multi-image-button]'); return b.dataset.stateType === 'ready' && /2 img/.test(b.textContent);",
+      ),
+    30000);
+    await waitFor("both collected images reported", async () => (await requests("/copilot/upload_image", recordId)).length === 2, 20000);
+    const collected = (await cards(desktop)).slice(0, 2);
+    assert.deepEqual(
+      collected.map((c) => [c.role, c.loaded]),
+      [
+        ["2", true],
+        ["2", true],
+      ],
+    );
+    await desktop.click(await desktop.find("//button[@data-slot='multi-image-button']"));
+    const combined = await waitFor(
+      "the answered multi-image question",
+      async () => {
+        const [card] = await cards(desktop);
+        return card && card.ended && /Answer the questions in multiple images/.test(card.text) ? card : null;
+      },
+      60000,
+    );
+    assert.match(combined.text, /What the 2 screenshots show/);
+    assert.equal(combined.src, null);
+    const visionRequests = await requests("/copilot/vision", recordId);
+    assert.equal(visionRequests.length, 2);
+    assert.equal((visionRequests[1]!.body.image_urls as string[]).length, 2);
+    assert.equal((await cards(desktop)).length, 4);
+
+    await desktop.click(await desktop.find("//button[normalize-space()='End']"));
+    await waitFor("the finished written test", () =>
+      desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '2';"),
+    30000);
+    assert.equal(await desktop.execute<boolean>("return !document.querySelector('[data-slot=screenshot-toolbar]');"), true);
+  } catch (error) {
+    const shot = await desktop.screenshot().catch(() => null);
+    if (shot) {
+      const { writeFileSync } = await import("node:fs");
+      writeFileSync("/tmp/screenshot-question-failure.png", shot);
+    }
+    throw error;
+  } finally {
+    await desktop.close();
+  }
+});
