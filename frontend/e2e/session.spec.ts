@@ -352,3 +352,46 @@ test("a written test started in the browser asks for the desktop client and star
     await context.close();
   }
 });
+
+test("while an interview runs, its meter moves with the speech and the microphone switches to another device", async () => {
+  const { context, page, createRecord } = await signedIn("switch@example.com", { width: 1280, height: 900 });
+  try {
+    const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
+    await page.goto(`/interview/${recordId}`);
+    const live = page.locator("[data-slot=interview-session]");
+    await page.getByRole("radio", { name: "Interview on another device" }).click();
+    await page.getByRole("button", { name: "Start", exact: true }).click();
+    await expect(live).toHaveAttribute("data-status", "1");
+    await expect(live).toHaveAttribute("data-recording", "true");
+
+    const switcher = page.locator("[data-slot=live-audio-device-switcher]");
+    const trigger = switcher.getByRole("button", { name: "Microphone" });
+    // The fake microphone plays the spoken question after two seconds of silence.
+    await expect
+      .poll(async () => Number(await trigger.locator("[role=meter]").getAttribute("aria-valuenow")), { timeout: 20_000, intervals: [50] })
+      .toBeGreaterThan(0);
+
+    await trigger.click();
+    const menu = page.getByRole("menu", { name: "Microphone" });
+    const entries = menu.getByRole("menuitemradio");
+    await expect(entries.first()).toHaveAttribute("aria-checked", "true");
+    await expect(entries.first()).toHaveText(/^System default/);
+    await expect(entries.nth(1)).toBeEnabled();
+    const name = (await entries.nth(1).textContent())!.trim();
+    await entries.nth(1).click();
+    await expect(page.getByText("Audio device switched")).toBeVisible();
+    await expect(menu).toBeHidden();
+    await expect(trigger).toContainText(name);
+    await expect(live).toHaveAttribute("data-recording", "true");
+    const preferences = await page.evaluate(() => JSON.parse(localStorage.getItem("interviewAudioPreferences") ?? "{}") as Record<string, unknown>);
+    expect(preferences).toMatchObject({ sourceMode: 2 });
+    expect(typeof preferences.microphoneDeviceId).toBe("string");
+    expect(preferences.microphoneDeviceId).not.toBe("default");
+
+    await page.getByRole("button", { name: "End", exact: true }).click();
+    await expect(live).toHaveAttribute("data-status", "2");
+    expect(await recordRequests("/copilot/finish", recordId)).toHaveLength(1);
+  } finally {
+    await context.close();
+  }
+});
