@@ -6,9 +6,12 @@
 // question.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
 import { startStandin } from "../../standin/src/server.ts";
 import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
 
+const run = promisify(execFile);
 let standin: Awaited<ReturnType<typeof startStandin>>;
 
 before(async () => {
@@ -80,8 +83,9 @@ async function screenshot(desktop: DesktopSession): Promise<void> {
   );
 }
 
-test("a full screenshot during a written test becomes an image card answered by a stream; two collected screenshots are asked about at once", async () => {
-  const session = await control<{ token: string }>("POST", "/auth/session", { email: "shots@example.com" });
+/** A signed-in program showing a new written test that has just been started, with the screenshot listener in place. */
+async function startWrittenTest(email: string): Promise<{ desktop: DesktopSession; recordId: number }> {
+  const session = await control<{ token: string }>("POST", "/auth/session", { email });
   const created = await fetch(`${standin.url}/copilot/create`, {
     method: "POST",
     headers: { "content-type": "application/json", "jwt-token": session.token, "X-Client-Region": "US" },
@@ -89,7 +93,6 @@ test("a full screenshot during a written test becomes an image card answered by 
   });
   const recordId = ((await created.json()) as { record_id: number }).record_id;
   assert.ok(recordId > 0);
-
   const desktop = await startDesktop();
   try {
     const stored = await desktop.executeAsync<unknown>(
@@ -109,7 +112,32 @@ test("a full screenshot during a written test becomes an image card answered by 
           "return !!e && e.dataset.status === '1' && !!bar && bar.dataset.listenerReady === 'true';",
       ),
     30000);
+    return { desktop, recordId };
+  } catch (error) {
+    await desktop.close();
+    throw error;
+  }
+}
 
+async function keepFailureScreenshot(desktop: DesktopSession, name: string): Promise<void> {
+  const shot = await desktop.screenshot().catch(() => null);
+  if (shot) {
+    const { writeFileSync } = await import("node:fs");
+    writeFileSync(`/tmp/${name}.png`, shot);
+  }
+}
+
+async function endSession(desktop: DesktopSession): Promise<void> {
+  await desktop.click(await desktop.find("//button[normalize-space()='End']"));
+  await waitFor("the finished written test", () =>
+    desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '2';"),
+  30000);
+  assert.equal(await desktop.execute<boolean>("return !document.querySelector('[data-slot=screenshot-toolbar]');"), true);
+}
+
+test("a full screenshot during a written test becomes an image card answered by a stream; two collected screenshots are asked about at once", async () => {
+  const { desktop, recordId } = await startWrittenTest("shots@example.com");
+  try {
     // One full screenshot: a card with the page's own copy of the image, then the streamed answer about the upload.
     await screenshot(desktop);
     const answered = await waitFor(
@@ -171,17 +199,64 @@ test("a full screenshot during a written test becomes an image card answered by 
     assert.equal((visionRequests[1]!.body.image_urls as string[]).length, 2);
     assert.equal((await cards(desktop)).length, 4);
 
-    await desktop.click(await desktop.find("//button[normalize-space()='End']"));
-    await waitFor("the finished written test", () =>
-      desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '2';"),
-    30000);
-    assert.equal(await desktop.execute<boolean>("return !document.querySelector('[data-slot=screenshot-toolbar]');"), true);
+    await endSession(desktop);
   } catch (error) {
-    const shot = await desktop.screenshot().catch(() => null);
-    if (shot) {
-      const { writeFileSync } = await import("node:fs");
-      writeFileSync("/tmp/screenshot-question-failure.png", shot);
-    }
+    await keepFailureScreenshot(desktop, "screenshot-question-failure");
+    throw error;
+  } finally {
+    await desktop.close();
+  }
+});
+
+test("periodic screenshots and a region marked by two triple clicks arrive as answered image cards", async () => {
+  const { desktop, recordId } = await startWrittenTest("periodic@example.com");
+  try {
+    // The series takes its first screenshot as soon as it starts.
+    await desktop.click(await desktop.find("//button[@data-slot='auto-screenshot-switch']"));
+    const periodic = await waitFor(
+      "the answered periodic screenshot",
+      async () => {
+        const [card] = await cards(desktop);
+        return card && card.ended && card.loaded ? card : null;
+      },
+      60000,
+    );
+    assert.match(periodic.text, /1920 × 1080 pixels/);
+    // Off again (a toggle within 800 ms of the last is ignored, so click until it takes).
+    await waitFor("the series stopped", async () => {
+      const switchEl = await desktop.find("//button[@data-slot='auto-screenshot-switch']");
+      if ((await desktop.execute<string>("return arguments[0].getAttribute('aria-checked');", { "element-6066-11e4-a52e-4f735466cecf": switchEl })) === "false") return true;
+      await desktop.click(switchEl);
+      return false;
+    });
+
+    // Two triple clicks on the desktop, away from the program's window, mark a 200 × 60 region.
+    const before = (await cards(desktop)).length;
+    await run("xdotool", ["mousemove", "1660", "1000", "click", "--repeat", "3", "--delay", "80", "1"]);
+    await waitFor("the first corner", () =>
+      desktop.execute<boolean>("return document.querySelector('[data-slot=screenshot-toolbar]').dataset.tripleClickPhase === 'waiting-second-point';"),
+    );
+    await run("xdotool", ["mousemove", "1860", "1060", "click", "--repeat", "3", "--delay", "80", "1"]);
+    const region = await waitFor(
+      "the answered region card",
+      async () => {
+        const all = await cards(desktop);
+        const [card] = all;
+        return all.length > before && card && card.ended && card.loaded ? card : null;
+      },
+      60000,
+    );
+    const size = /(\d+) × (\d+) pixels/.exec(region.text);
+    assert.ok(size, region.text);
+    assert.ok(Math.abs(Number(size[1]) - 200) <= 1 && Math.abs(Number(size[2]) - 60) <= 1, `region size ${size[0]}`);
+    assert.ok(Math.abs(region.imgWidth - 200) <= 1);
+
+    const kept = (await control<{ images: { width: number; height: number }[] }>("GET", "/copilot/vision/images")).images;
+    assert.ok(kept.length >= 2);
+    assert.equal((await requests("/copilot/vision", recordId)).length, (await cards(desktop)).length);
+    await endSession(desktop);
+  } catch (error) {
+    await keepFailureScreenshot(desktop, "screenshot-periodic-failure");
     throw error;
   } finally {
     await desktop.close();
