@@ -31,7 +31,7 @@ function jpegHeader(width: number, height: number): Buffer {
 
 async function upload(bytes: Buffer, options: { field?: string; auth?: boolean } = {}): Promise<Response> {
   const form = new FormData();
-  form.append(options.field ?? "file", new Blob([bytes], { type: "image/jpeg" }), "screenshot.jpg");
+  form.append(options.field ?? "file", new Blob([new Uint8Array(bytes)], { type: "image/jpeg" }), "screenshot.jpg");
   return fetch(base + "/copilot/screenshot", { method: "POST", headers: options.auth === false ? {} : { "jwt-token": token }, body: form });
 }
 
