@@ -252,6 +252,13 @@ class AppImpl final : public App {
     hooks.on_load_started = [this, label](const std::string& uri) {
       if (page_load_) page_load_(*this, label, uri);
     };
+    // "window-resized" goes to the page of the window that changed size.
+    hooks.on_resized = [this, label](Size size) {
+      auto window = get_window(label);
+      if (!window) return;
+      nlohmann::json payload{{"width", size.width}, {"height", size.height}};
+      (void)window->eval(event_script("window-resized", payload.dump()));
+    };
     hooks.serve = [this](const std::string& path, const std::optional<std::string>& range) {
       return serve(path, range);
     };

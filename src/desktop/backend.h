@@ -49,6 +49,11 @@ struct PageHooks {
   // navigation that allow_navigation refuses is not reported: the page stays.
   std::function<void(const std::string& uri)> on_load_started;
 
+  // The window's inner size changed (physical pixels), whatever changed it:
+  // the program, maximising, the window manager. Main thread; reported once
+  // per new size.
+  std::function<void(Size inner_size)> on_resized;
+
   // The name website data (localStorage, caches) is kept under in the user's
   // data and cache folders: the application identifier, so it survives
   // restarts. Empty: the backend's own default.

@@ -165,6 +165,49 @@ bool CoreFacility::handle(App& app, Invocation& call) {
   return true;
 }
 
+std::vector<std::string> CoreFacility::page_scripts() const {
+  // Listens on the window in the bubbling phase, after the page's own
+  // handlers: a press the page already handled (default prevented) is left
+  // alone.
+  return {R"JS((function () {
+  "use strict";
+  var host = window.__BRINDLOW_HOST__;
+  if (!host) return;
+  var attribute = "data-brindlow-drag-region";
+  var armed = null;
+  function marked(node) {
+    return !!node && node.nodeType === 1 && node.hasAttribute(attribute) &&
+      node.getAttribute(attribute) !== "false";
+  }
+  function call(command) {
+    host.invoke(command).catch(function () {});
+  }
+  window.addEventListener("mousedown", function (e) {
+    armed = null;
+    if (e.button !== 0 || e.defaultPrevented || !marked(e.target)) return;
+    e.preventDefault();
+    if (e.detail === 2) {
+      call("window.toggle_maximize");
+      return;
+    }
+    armed = { x: e.screenX, y: e.screenY };
+  });
+  window.addEventListener("mousemove", function (e) {
+    if (!armed) return;
+    if (!(e.buttons & 1)) {
+      armed = null;
+      return;
+    }
+    if (e.screenX === armed.x && e.screenY === armed.y) return;
+    armed = null;
+    call("window.start_dragging");
+  });
+  window.addEventListener("mouseup", function () {
+    armed = null;
+  });
+})();)JS"};
+}
+
 // ---------------------------------------------------------------- opener
 
 bool OpenerFacility::allowed_url(std::string_view url) {

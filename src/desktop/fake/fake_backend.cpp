@@ -168,6 +168,12 @@ bool FakeWindow::user_close() {
   return true;
 }
 
+void FakeWindow::resize_by_user(Size size) {
+  if (size == state.size) return;
+  state.size = size;
+  if (hooks.on_resized) hooks.on_resized(size);
+}
+
 Status FakeWindow::eval(const std::string& script) {
   auto s = record("eval");
   if (s) scripts.push_back(script);

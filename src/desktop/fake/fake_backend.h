@@ -122,6 +122,11 @@ class FakeWindow final : public Window {
   // The user clicks the close button; true when the window closed.
   bool user_close();
 
+  // The window takes a new inner size from outside the program (the user,
+  // the window manager); reported to the framework as a real window does,
+  // once per new size.
+  void resize_by_user(Size size);
+
   std::uint64_t native_handle_ = 0x4200001;
 
  private:

@@ -205,6 +205,7 @@ void GtkWebWindow::build_view() {
 void GtkWebWindow::connect_signals() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(content_, "script-message-with-reply-received::brindlow",
                    G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -336,6 +337,22 @@ void GtkWebWindow::on_web_process_terminated(WebKitWebView*,
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                          : "was terminated";
     log::error(kLogTarget, "the web process of window " + w->label_ + " " + why);
+  });
+}
+
+gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    // Configure events come for moves too; only a new size is reported. The
+    // window has no frame of its own, so the event's size is the inner size.
+    auto k = static_cast<std::uint32_t>(w->scale());
+    Size size{static_cast<std::uint32_t>(std::max(0, event->width)) * k,
+              static_cast<std::uint32_t>(std::max(0, event->height)) * k};
+    if (w->reported_size_ != size) {
+      w->reported_size_ = size;
+      if (w->hooks_.on_resized) w->hooks_.on_resized(size);
+    }
+    return FALSE;  // GTK's own handling (allocation) goes on
   });
 }
 
@@ -544,6 +561,12 @@ Status GtkWebWindow::start_dragging() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   if (!pointer) return fail("no pointer to drag the window with");
+  // A move needs the primary button held: the window manager ends it at the
+  // button's release, so one started after the release (a short click whose
+  // request arrived late) would follow the pointer until the next click.
+  GdkModifierType mask{};
+  gdk_window_get_device_position(gdk_get_default_root_window(), pointer, nullptr, nullptr, &mask);
+  if (!(mask & GDK_BUTTON1_MASK)) return ok();
   int x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   guint32 time = gtk_get_current_event_time();

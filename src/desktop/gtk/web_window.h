@@ -101,6 +101,7 @@ class GtkWebWindow final : public Window {
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
                                  gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
@@ -122,6 +123,8 @@ class GtkWebWindow final : public Window {
   std::optional<std::pair<int, int>> hidden_at_;
   bool minimized_when_hidden_ = false;
   std::optional<gboolean> initial_prefer_dark_;
+  // The inner size last reported through hooks_.on_resized.
+  std::optional<Size> reported_size_;
 };
 
 }  // namespace brindlow::desktop::gtk

@@ -23,6 +23,7 @@ import {
   TooltipTrigger,
   useModals,
 } from "@/components/ui";
+import { startWindowsTitlebarDrag } from "@/components/window/windows-titlebar";
 import { isDesktopRuntime } from "@/native";
 import { useUserInfo, type UserInfo } from "@/services/api-endpoint-hooks";
 import { activeNavTarget, autoOpenGroupFor, navigationModel, type NavGroup, type NavItem } from "./navigation";
@@ -257,7 +258,8 @@ function SidebarFrame({
         className,
       )}
     >
-      <div data-slot="sidebar-head" className={mergeClassNames("flex flex-col items-center gap-3 p-4", collapsed && "px-2")}>
+      {/* On a Windows desktop an empty part of the head moves the window. */}
+      <div data-slot="sidebar-head" onMouseDown={startWindowsTitlebarDrag} className={mergeClassNames("flex flex-col items-center gap-3 p-4", collapsed && "px-2")}>
         {head}
       </div>
       <nav aria-label={t("aria.sidebarNavigation")} className="min-h-0 flex-1 overflow-y-auto px-3 py-2">

@@ -3,6 +3,7 @@ import { Fragment } from "react";
 import { useTranslation } from "react-i18next";
 import { Link, useLocation } from "react-router";
 import { Breadcrumb, BreadcrumbItem, BreadcrumbLink, BreadcrumbList, BreadcrumbPage, BreadcrumbSeparator, Button, mergeClassNames } from "@/components/ui";
+import { dragRegionProps, WindowsTitlebarSlot } from "@/components/window/windows-titlebar";
 import { isDesktopRuntime, isWindowsDesktop } from "@/native";
 import { breadcrumbTrail } from "./breadcrumbs";
 import { isWrittenTestSession } from "./mobile-shell-rules";
@@ -30,7 +31,11 @@ function StatusChip({ text, tone, slot }: { text: string; tone: ChipTone; slot: 
   );
 }
 
-/** Breadcrumbs, and inside the desktop host the window status chips. */
+/**
+ * Breadcrumbs, and inside the desktop host the window status chips. On a
+ * Windows desktop the bar is the window's drag area (the bar itself and the
+ * empty space after the breadcrumbs) and ends with the caption buttons' slot.
+ */
 export function TopBar({ className, onMenuClick, clickThrough = false, screenShareProtectionStatus = null }: TopBarProps) {
   const { t } = useTranslation();
   const location = useLocation();
@@ -43,6 +48,7 @@ export function TopBar({ className, onMenuClick, clickThrough = false, screenSha
   return (
     <header
       data-slot="top-bar"
+      {...(windows ? dragRegionProps : {})}
       className={mergeClassNames(
         "sticky top-[var(--app-titlebar-height)] z-30 flex h-12 items-center gap-3 border-b bg-background/90 px-4 backdrop-blur",
         windows && "windows-app-nav windows-titlebar-drag-region",
@@ -70,14 +76,14 @@ export function TopBar({ className, onMenuClick, clickThrough = false, screenSha
           ))}
         </BreadcrumbList>
       </Breadcrumb>
-      <div className={mergeClassNames("min-w-4 flex-1 self-stretch", windows && "windows-titlebar-drag-region")} />
+      <div data-slot="top-bar-spacer" {...(windows ? dragRegionProps : {})} className={mergeClassNames("min-w-4 flex-1 self-stretch", windows && "windows-titlebar-drag-region")} />
       {desktop && (
         <div data-slot="window-status" className="windows-titlebar-status flex items-center gap-2" data-desktop-no-drag>
           <StatusChip slot="content-protection-chip" text={t(protection.key)} tone={protection.tone} />
           <StatusChip slot="click-through-chip" text={t(clicks.key)} tone={clicks.tone} />
         </div>
       )}
-      {/* NOT BUILT YET: the Windows title bar's slot (caption buttons) joins the end of this bar. */}
+      <WindowsTitlebarSlot className="-mr-4" />
     </header>
   );
 }

@@ -12,4 +12,9 @@ export const window = {
   screenShareHiddenFailedDescription: "The window could not be hidden from screen sharing; others may see it when you share your screen.",
   clickThroughStatusEnabled: "Click-through on",
   clickThroughStatusDisabled: "Click-through off",
+  titlebarLabel: "Window controls",
+  titlebarMinimize: "Minimize",
+  titlebarMaximize: "Maximize",
+  titlebarRestore: "Restore",
+  titlebarClose: "Close",
 };

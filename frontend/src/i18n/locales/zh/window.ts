@@ -15,4 +15,9 @@ export const window = {
   screenShareHiddenFailedDescription: "窗口未能在屏幕共享中隐藏，共享屏幕时对方可能看到它。",
   clickThroughStatusEnabled: "鼠标穿透已开启",
   clickThroughStatusDisabled: "鼠标穿透已关闭",
+  titlebarLabel: "窗口控制",
+  titlebarMinimize: "最小化",
+  titlebarMaximize: "最大化",
+  titlebarRestore: "还原",
+  titlebarClose: "关闭",
 } satisfies UiTextTree<typeof english>;
