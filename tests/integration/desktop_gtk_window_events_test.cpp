@@ -221,7 +221,9 @@ TEST(DesktopGtkWindowEvents, DragRegionsMoveAndMaximiseTheWindowAndLeaveClicksTo
         << "a double click on the drag region did not maximise\n" << log();
     auto g = x::geometry(id);
     ASSERT_TRUE(g);
-    ASSERT_TRUE(double_click(g->x + 350, g->y + 30)) << log();
+    // Elsewhere on the bar, so it is not counted as the third and fourth
+    // click of the first double click.
+    ASSERT_TRUE(double_click(g->x + 250, g->y + 50)) << log();
     ASSERT_TRUE(h.wait_until([&] { return !*w.is_maximized(); })) << "a second double click did not restore";
     EXPECT_TRUE(h.wait_until([&] { return at() == moved; }));
   });
