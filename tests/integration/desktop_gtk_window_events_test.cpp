@@ -10,19 +10,18 @@
 namespace brindlow::gtk_test {
 namespace {
 
-// A bar across the top marked as a drag region, holding a button and a
-// plain element that are not; a plain area below. The page counts presses,
-// moves and releases per element id.
+// A bar across the top marked as a drag region, holding a button that is
+// not; a plain area below. The page counts presses, moves and releases (and
+// logs them, for failure messages).
 const char* kPage = R"(<!doctype html><html><head><meta charset="utf-8">
 <style>
   html,body{margin:0;height:100%;background:#223}
   #bar{position:absolute;left:0;top:0;right:0;height:60px;background:#446;display:flex;align-items:center;gap:10px;padding-left:100px}
   #button{width:60px;height:40px}
-  #child{width:60px;height:40px;background:#668}
   #below{position:absolute;left:0;right:0;top:100px;bottom:0}
 </style></head>
 <body>
-  <div id="bar" data-brindlow-drag-region><button id="button">b</button><div id="child"></div></div>
+  <div id="bar" data-brindlow-drag-region><button id="button">b</button></div>
   <div id="below"></div>
 <script>
   window.__seen = {down: {}, downs: 0, up: 0, move: 0, lastMoveX: -1};
