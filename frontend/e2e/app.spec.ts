@@ -146,27 +146,40 @@ test.describe("with the desktop host's bridge", () => {
       stored: localStorage.getItem("app_opacity_percent_v2"),
       legacy: localStorage.getItem("app_opacity"),
     }));
-    expect(root).toEqual({ opacity: "0.7", titlebar: "32px", stored: "70", legacy: null });
+    expect({ ...root, titlebar: undefined }).toEqual({ opacity: "0.7", titlebar: undefined, stored: "70", legacy: null });
     await expect(html(page)).toHaveClass(/desktop-windows-titlebar/);
+    // The top bar holds the caption buttons, so no strip is reserved above the page.
+    await expect(html(page)).toHaveClass(/desktop-windows-titlebar-integrated/);
+    await expect
+      .poll(() => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--app-titlebar-height").trim()))
+      .toBe("0px");
 
     // The session restore reads the credential store before the first render.
+    // Each distinct call once (the title bar may read the maximised state more than once).
+    const distinctCalls = async () =>
+      [...new Set((await hostCalls(page)).map((call) => JSON.stringify({ command: call.command, args: call.args })))].sort();
     await expect
-      .poll(async () => (await hostCalls(page)).slice().sort((a, b) => a.command.localeCompare(b.command)))
-      .toEqual([
-        { command: "read_auth_token" },
-        { command: "set_window_content_protected", args: { enabled: true } },
-        { command: "window.set_theme", args: { theme: "light" } },
-      ]);
+      .poll(distinctCalls)
+      .toEqual(
+        [
+          { command: "read_auth_token" },
+          { command: "set_window_content_protected", args: { enabled: true } },
+          { command: "window.is_maximized" },
+          { command: "window.set_theme", args: { theme: "light" } },
+        ]
+          .map((call) => JSON.stringify(call))
+          .sort(),
+      );
     expect((await hostCalls(page))[0]).toEqual({ command: "read_auth_token" });
-    // The host's answer shows in the top bar, and the sidebar (below the
-    // reserved title bar) ends at the bottom of the window, footer included.
+    // The host's answer shows in the top bar, and the sidebar ends at the
+    // bottom of the window, footer included.
     await expect(page.locator("[data-slot=content-protection-chip]")).toHaveText("Screen-share hiding unsupported");
     const bounds = await page.evaluate(() => {
       const aside = document.querySelector("aside[data-slot=sidebar]")!.getBoundingClientRect();
       const footer = document.querySelector("[data-slot=sidebar-footer]")!.getBoundingClientRect();
       return { top: aside.top, bottom: aside.bottom, footerBottom: footer.bottom, height: window.innerHeight };
     });
-    expect(bounds).toEqual({ top: 32, bottom: bounds.height, footerBottom: bounds.height, height: bounds.height });
+    expect(bounds).toEqual({ top: 0, bottom: bounds.height, footerBottom: bounds.height, height: bounds.height });
     await page.getByRole("button", { name: "Dark" }).click();
     await expect.poll(async () => (await hostCalls(page)).at(-1)).toEqual({ command: "window.set_theme", args: { theme: "dark" } });
   });
