@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { startStandin } from "../../standin/src/server.ts";
+import { openReadyRecord, signedInRecord } from "./session-setup.ts";
 import { startDesktop, waitFor } from "./webdriver.ts";
 
 const run = promisify(execFile);
@@ -31,51 +32,21 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-async function api<T>(path: string, token: string, body: unknown): Promise<T> {
-  const res = await fetch(`${standin.url}${path}`, {
-    method: "POST",
-    headers: { "content-type": "application/json", "jwt-token": token, "X-Client-Region": "US" },
-    body: JSON.stringify(body),
-  });
-  assert.ok(res.ok, `${path}: ${res.status} ${await res.clone().text()}`);
-  return (await res.json()) as T;
-}
-
 async function records(): Promise<{ id: number; status: number }[]> {
   return ((await (await fetch(`${standin.url}/__control/copilot/records`)).json()) as { records: never[] }).records;
 }
 
 test("a question spoken through the speaker becomes a streamed, rendered answer; the candidate's reply is reported", async () => {
-  const session = (await (
-    await fetch(`${standin.url}/__control/auth/session`, {
-      method: "POST",
-      headers: { "content-type": "application/json" },
-      body: JSON.stringify({ email: "live@example.com" }),
-    })
-  ).json()) as { token: string };
-  const created = await api<Record<string, unknown>>("/copilot/create", session.token, {
+  const { token, recordId } = await signedInRecord(standin.url, "live@example.com", {
     company: "Acme",
     position: "Backend Engineer",
     interview_type: 1,
     language_name: "英文",
   });
-  const recordId = Number(created.record_id ?? created.id ?? (created.data as { id?: number } | undefined)?.id);
-  assert.ok(recordId > 0, `no record id in ${JSON.stringify(created)}`);
 
   const desktop = await startDesktop();
   try {
-    // Sign in the way the page does after the e-mail code: the token goes to
-    // the credential store; then open the session.
-    const stored = await desktop.executeAsync<unknown>(
-      "const done = arguments[arguments.length - 1];" +
-        "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
-      session.token,
-    );
-    assert.equal(stored, "ok");
-    await desktop.execute("window.location.href = arguments[0]; return null;", `/interview/${recordId}`);
-    await waitFor("the ready session", () =>
-      desktop.execute<boolean>("const e = document.querySelector('[data-slot=interview-session]'); return !!e && e.dataset.status === '3';"),
-    30000);
+    await openReadyRecord(desktop, token, recordId);
     const onComputer = await waitFor("the system-audio mode", () =>
       desktop.find("//*[@role='radio'][normalize-space()='Online interview on this computer']"),
     );

@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { startStandin } from "../../standin/src/server.ts";
+import { openReadyRecord, signedInRecord } from "./session-setup.ts";
 import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
 
 const run = promisify(execFile);
@@ -85,26 +86,15 @@ async function screenshot(desktop: DesktopSession): Promise<void> {
 
 /** A signed-in program showing a new written test that has just been started, with the screenshot listener in place. */
 async function startWrittenTest(email: string): Promise<{ desktop: DesktopSession; recordId: number }> {
-  const session = await control<{ token: string }>("POST", "/auth/session", { email });
-  const created = await fetch(`${standin.url}/copilot/create`, {
-    method: "POST",
-    headers: { "content-type": "application/json", "jwt-token": session.token, "X-Client-Region": "US" },
-    body: JSON.stringify({ company: "Acme", position: "Frontend Engineer", interview_type: 2, language_name: "英文" }),
+  const { token, recordId } = await signedInRecord(standin.url, email, {
+    company: "Acme",
+    position: "Frontend Engineer",
+    interview_type: 2,
+    language_name: "英文",
   });
-  const recordId = ((await created.json()) as { record_id: number }).record_id;
-  assert.ok(recordId > 0);
   const desktop = await startDesktop();
   try {
-    const stored = await desktop.executeAsync<unknown>(
-      "const done = arguments[arguments.length - 1];" +
-        "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
-      session.token,
-    );
-    assert.equal(stored, "ok");
-    await desktop.execute("window.location.href = arguments[0]; return null;", `/interview/${recordId}`);
-    await waitFor("the ready written test", () =>
-      desktop.execute<boolean>("const e = document.querySelector('[data-slot=interview-session]'); return !!e && e.dataset.status === '3';"),
-    30000);
+    await openReadyRecord(desktop, token, recordId);
     await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
     await waitFor("the written test in progress with the screenshot listener in place", () =>
       desktop.execute<boolean>(

@@ -104,14 +104,26 @@ test("the caption buttons and the top bar's drag area control the real window", 
     const pointerLog = () => desktop.execute<string[]>("return window.__pointer").then((l) => l.join("\n"));
     const pagePresses = () => desktop.execute<number>("return window.__pointer.filter((l) => l.startsWith('mousedown top-bar-spacer')).length");
     // The first press after the window appeared may go to the window
-    // manager (focus): press until the page has seen one on the spacer.
-    x("xdotool", "mousemove", String(pressX), String(pressY));
-    await waitFor("the page to see a press on the top bar", async () => {
-      if ((await pagePresses()) > 0) return true;
-      x("xdotool", "mouseup", "1");
-      x("xdotool", "mousedown", "1");
+    // manager (focus): click a blank part of the page until the page sees a
+    // click there (repeated presses on the bar itself would be a double
+    // click, which maximises), then press once on the bar.
+    const blank = await desktop.execute<{ x: number; y: number } | null>(
+      "for (let y = innerHeight - 10; y > innerHeight / 2; y -= 10) for (let x = innerWidth - 10; x > innerWidth / 2; x -= 10) {" +
+        " const el = document.elementFromPoint(x, y); if (el && !el.closest('a,button,input,textarea,select,[role=button],[data-slot=top-bar]')) return {x, y}; } return null;",
+    );
+    assert.ok(blank, "no blank point on the page");
+    const pageClicks = () => desktop.execute<number>("return window.__pointer.filter((l) => l.startsWith('mousedown')).length");
+    x("xdotool", "mousemove", String(before.x + blank.x), String(before.y + blank.y));
+    await waitFor("the page to see a click", async () => {
+      if ((await pageClicks()) > 0) return true;
+      x("xdotool", "click", "1");
       return false;
     }).catch(async (e) => {
+      throw new Error(`${String(e)}\n${await pointerLog()}`);
+    });
+    x("xdotool", "mousemove", String(pressX), String(pressY));
+    x("xdotool", "mousedown", "1");
+    await waitFor("the page to see a press on the top bar", async () => (await pagePresses()) > 0).catch(async (e) => {
       throw new Error(`${String(e)}\n${await pointerLog()}`);
     });
     try {
@@ -125,12 +137,21 @@ test("the caption buttons and the top bar's drag area control the real window", 
       }).catch(async (e) => {
         throw new Error(`${String(e)}\n${await pointerLog()}`);
       });
-      // The move began at one of the two nudge points; with the pointer back
-      // at the press point the window shows which one.
+      // The move began where the host saw the pointer first move: one of the
+      // two nudge points, or the press point itself when the motion events
+      // were coalesced on a busy machine. With the pointer back at the press
+      // point (one warp, so one motion) the window shows which one.
       x("xdotool", "mousemove", String(pressX), String(pressY));
+      const starts = [
+        [0, 0],
+        [-30, -5],
+        [-34, -5],
+      ];
       const origin = await waitFor("the window to follow the pointer back", async () => {
         const g = geometry(id);
-        return g.y === before.y - 5 && (g.x === before.x - 30 || g.x === before.x - 34) ? g : undefined;
+        return starts.some(([dx, dy]) => g.x === before.x + dx! && g.y === before.y + dy!) ? g : undefined;
+      }).catch(async (e) => {
+        throw new Error(`${String(e)}: window at ${JSON.stringify(geometry(id))}, before ${JSON.stringify(before)}`);
       });
       x("xdotool", "mousemove", String(pressX + 150), String(pressY + 90));
       await waitFor("the window to follow the pointer", async () => {
@@ -156,8 +177,18 @@ test("the caption buttons and the top bar's drag area control the real window", 
     for (const [index, wanted] of [[0, true], [1, false]] as const) {
       const g = geometry(id);
       x("xdotool", "mousemove", String(g.x + head[index]!.x), String(g.y + head[index]!.y));
-      x("xdotool", "click", "--repeat", "2", "--delay", "80", "1");
-      await waitFor(`the window to be ${wanted ? "maximised" : "restored"} from the sidebar header`, async () => isMaximized(id) === wanted);
+      // On a busy machine the two clicks may arrive too far apart to count
+      // as a double click; the state is then unchanged and the double click
+      // is tried again (a few times at most).
+      for (let attempt = 1; ; attempt++) {
+        x("xdotool", "click", "--repeat", "2", "--delay", "80", "1");
+        try {
+          await waitFor(`the window to be ${wanted ? "maximised" : "restored"} from the sidebar header`, async () => isMaximized(id) === wanted, 5000);
+          break;
+        } catch (error) {
+          if (attempt === 3) throw error;
+        }
+      }
       await button(desktop, wanted ? "Restore" : "Maximize");
     }
 

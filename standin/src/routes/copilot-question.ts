@@ -152,12 +152,12 @@ function isStringList(value: unknown): value is string[] {
 function isCount(value: unknown): value is number {
   return Number.isInteger(value) && (value as number) >= 0;
 }
-function bad(message: string): HttpError {
+export function bad(message: string): HttpError {
   return new HttpError(400, ErrorCode.invalidParameter, message);
 }
 
 /** The request body as JSON whatever its content type (the product sends none). */
-function jsonBody(ctx: RequestContext): Record<string, unknown> {
+export function jsonBody(ctx: RequestContext): Record<string, unknown> {
   let value: unknown = ctx.body;
   if (!isPlainObject(value)) {
     try {
@@ -170,7 +170,8 @@ function jsonBody(ctx: RequestContext): Record<string, unknown> {
   return value;
 }
 
-function requireUser(standin: Standin, ctx: RequestContext): number {
+/** The signed-in caller's user id; 401 without a valid session. */
+export function requireUser(standin: Standin, ctx: RequestContext): number {
   const user = standin.userOf(ctx.req);
   if (!user) throw new HttpError(401, ErrorCode.notLoggedIn, notLoggedInMessage);
   return user.user_id;

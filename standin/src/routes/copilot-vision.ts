@@ -8,10 +8,8 @@
 // about (format, pixel size, bytes) in Markdown, after a little thinking text.
 import { randomBytes } from "node:crypto";
 import { ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
-import type { RequestContext, RouteGroup } from "../router.js";
-import type { Standin } from "../standin.js";
-import { parseStream, sendStream, StreamQueue, type AnswerSettings, type ScriptedStream } from "./copilot-question.js";
-import { notLoggedInMessage } from "./user.js";
+import type { RouteGroup } from "../router.js";
+import { bad, jsonBody, parseStream, requireUser, sendStream, StreamQueue, type AnswerSettings, type ScriptedStream } from "./copilot-question.js";
 
 export interface StoredImage {
   id: string;
@@ -114,29 +112,6 @@ export function defaultVisionAnswer(images: (StoredImage | undefined)[], urls: s
   return { think, answer: lines.join("\n") };
 }
 
-function bad(message: string): HttpError {
-  return new HttpError(400, ErrorCode.invalidParameter, message);
-}
-
-function requireUserId(standin: Standin, ctx: RequestContext): number {
-  const user = standin.userOf(ctx.req);
-  if (!user) throw new HttpError(401, ErrorCode.notLoggedIn, notLoggedInMessage);
-  return user.user_id;
-}
-
-function jsonBody(ctx: RequestContext): Record<string, unknown> {
-  let value: unknown = ctx.body;
-  if (!isPlainObject(value)) {
-    try {
-      value = JSON.parse(ctx.rawBody.toString("utf8"));
-    } catch {
-      value = undefined;
-    }
-  }
-  if (!isPlainObject(value)) throw new HttpError(400, ErrorCode.parseError, "The request body must be a JSON object");
-  return value;
-}
-
 type VisionStream = ScriptedStream & { done?: boolean };
 
 export const copilotVisionRoutes: RouteGroup = {
@@ -158,7 +133,7 @@ export const copilotVisionRoutes: RouteGroup = {
 
     // POST /copilot/screenshot: multipart field "file" (a JPEG) → {image_url}.
     routes.post("/copilot/screenshot", (ctx) => {
-      const userId = requireUserId(standin, ctx);
+      const userId = requireUser(standin, ctx);
       const file = parseMultipart(ctx.rawBody, ctx.req.headers["content-type"]).find((part) => part.name === "file");
       if (!file || file.filename === null) throw bad("file is required");
       if (file.data.length === 0) throw bad("file is empty");
@@ -192,7 +167,7 @@ export const copilotVisionRoutes: RouteGroup = {
     // POST /copilot/upload_image {image_url, record_id}: an image collected for a multi-image question.
     routes.post("/copilot/upload_image", (ctx) => {
       const body = jsonBody(ctx);
-      requireUserId(standin, ctx);
+      requireUser(standin, ctx);
       if (typeof body.image_url !== "string" || body.image_url === "") throw bad("image_url is required");
       if (body.record_id === undefined || body.record_id === null) throw bad("record_id is required");
       reports.push({ image_url: body.image_url, record_id: body.record_id, time: Date.now() });
@@ -202,7 +177,7 @@ export const copilotVisionRoutes: RouteGroup = {
     // POST /copilot/vision {record_id, image_urls, deep_think, enable_web_search, enable_calculator, enable_image_process, enable_code_interpreter?}
     routes.post("/copilot/vision", async (ctx) => {
       const body = jsonBody(ctx);
-      requireUserId(standin, ctx);
+      requireUser(standin, ctx);
       const urls = body.image_urls;
       if (!Array.isArray(urls) || urls.length === 0 || !urls.every((u) => typeof u === "string")) throw bad("image_urls must be a list of addresses");
       if (body.record_id === undefined || body.record_id === null) throw bad("record_id is required");

@@ -1,0 +1,71 @@
+// Shared steps of the desktop session tests: a signed-in user with a new
+// record on the stand-in, and the program showing that record.
+import assert from "node:assert/strict";
+import type { DesktopSession } from "./webdriver.ts";
+import { waitFor } from "./webdriver.ts";
+
+export interface RecordFields {
+  company: string;
+  position: string;
+  /** 1 interview, 2 written test. */
+  interview_type: 1 | 2;
+  language_name: string;
+}
+
+/** Signs a user in on the stand-in and creates a record for them. */
+export async function signedInRecord(standinUrl: string, email: string, fields: RecordFields): Promise<{ token: string; recordId: number }> {
+  const res = await fetch(`${standinUrl}/__control/auth/session`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ email }),
+  });
+  assert.ok(res.ok, `sign-in: ${res.status}`);
+  const { token } = (await res.json()) as { token: string };
+  const created = await fetch(`${standinUrl}/copilot/create`, {
+    method: "POST",
+    headers: { "content-type": "application/json", "jwt-token": token, "X-Client-Region": "US" },
+    body: JSON.stringify(fields),
+  });
+  assert.ok(created.ok, `/copilot/create: ${created.status} ${await created.clone().text()}`);
+  const recordId = Number(((await created.json()) as { record_id?: number }).record_id);
+  assert.ok(recordId > 0, "no record id");
+  return { token, recordId };
+}
+
+/**
+ * Stores the session token the way the page does after signing in, opens
+ * the record's session page and waits for its ready screen.
+ *
+ * A program started with a token left by an earlier test (from another
+ * stand-in) gets 401 for it and clears the stored token; when that clear
+ * lands after our store, the page loses our token, so the store is repeated.
+ */
+export async function openReadyRecord(desktop: DesktopSession, token: string, recordId: number): Promise<void> {
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const stored = await desktop.executeAsync<unknown>(
+      "const done = arguments[arguments.length - 1];" +
+        "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
+      token,
+    );
+    assert.equal(stored, "ok");
+    await desktop.execute("window.location.href = arguments[0]; return null;", `/interview/${recordId}`);
+    const outcome = await waitFor(
+      "the ready session",
+      async () => {
+        const ready = await desktop.execute<boolean>(
+          "const e = document.querySelector('[data-slot=interview-session]'); return !!e && e.dataset.status === '3';",
+        );
+        if (ready) return "ready";
+        const kept = await desktop.executeAsync<unknown>(
+          "const done = arguments[arguments.length - 1];" +
+            "window.__BRINDLOW_HOST__ ? window.__BRINDLOW_HOST__.invoke('read_auth_token').then(done, () => done(null)) : done(arguments[0]);",
+          token,
+        );
+        return kept === token ? null : "lost";
+      },
+      30000,
+    );
+    if (outcome === "ready") return;
+  }
+  assert.fail("the session token kept being cleared");
+}
