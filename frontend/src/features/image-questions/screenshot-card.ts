@@ -3,20 +3,12 @@
  * card is marked as HTML; its text is never inspected for markup), the
  * image shown as a thumbnail, created now and already question-ended.
  */
-import type { MessageRole, SessionMessage, VisionProgressStage } from "@/features/questions/session-message";
+import { randomCardId, type MessageRole, type SessionMessage, type VisionProgressStage } from "@/features/questions/session-message";
+
+export { randomCardId };
 
 export const screenshotAltText = "Assessment screenshot";
 export const multiImageQuestionText = "Answer the questions in multiple images";
-
-const idAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
-
-/** A random identifier of 21 URL-safe characters. */
-export function randomCardId(): string {
-  const bytes = crypto.getRandomValues(new Uint8Array(21));
-  let id = "";
-  for (const byte of bytes) id += idAlphabet[byte & 63];
-  return id;
-}
 
 /**
  * The address when a card may show it: the page's own object addresses

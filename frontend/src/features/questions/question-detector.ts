@@ -12,7 +12,7 @@
  */
 import { QuestionSource, type QuestionSource as QuestionSourceMode } from "@/services/service-enums";
 import type { QuestionToolSwitches, SessionMessage } from "./session-message";
-import { hasCard, RoleInterviewer, updateCard } from "./session-message";
+import { hasCard, randomCardId, RoleInterviewer, updateCard } from "./session-message";
 import { TextCutCache } from "./text-cut-cache";
 import { codePointLength, echoMinimumChars, isEchoOfRecentText, joinSentences, normalizeForEcho } from "./text-measures";
 
@@ -79,14 +79,7 @@ export interface QuestionDetectorOptions {
 
 type TimerHandle = ReturnType<typeof setTimeout>;
 
-const urlSafeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-/** A random 21-character URL-safe id. */
-export function randomCardId(): string {
-  const bytes = new Uint8Array(21);
-  crypto.getRandomValues(bytes);
-  return Array.from(bytes, (byte) => urlSafeAlphabet[byte & 63]).join("");
-}
+export { randomCardId };
 
 export class QuestionDetector {
   private readonly options: QuestionDetectorOptions;

@@ -88,3 +88,12 @@ export function updateCard(
 export function hasCard(list: readonly SessionMessage[], id: string): boolean {
   return list.some((card) => card.messageId === id);
 }
+
+const urlSafeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+/** A random 21-character URL-safe id for a new card. */
+export function randomCardId(): string {
+  const bytes = new Uint8Array(21);
+  crypto.getRandomValues(bytes);
+  return Array.from(bytes, (byte) => urlSafeAlphabet[byte & 63]).join("");
+}
