@@ -195,3 +195,49 @@ describe("translation capabilities", () => {
     assert.deepEqual((await call("GET", "/copilot/translation_capabilities")).body, { protocol_version: 2, available: true });
   });
 });
+
+describe("fast response", () => {
+  it("answers protocol 3 and available by default, as the control API sets it, and only when signed in", async () => {
+    assert.deepEqual((await call("GET", "/copilot/fast_response_capabilities")).body, { protocol_version: 3, available: true });
+    await control(base, "PUT", "/copilot/fast_response_capabilities", { protocol_version: 2 });
+    assert.deepEqual((await call("GET", "/copilot/fast_response_capabilities")).body, { protocol_version: 2, available: true });
+    await control(base, "PUT", "/copilot/fast_response_capabilities", { available: false });
+    assert.deepEqual((await call("GET", "/copilot/fast_response_capabilities")).body, { protocol_version: 2, available: false });
+    await assert.rejects(control(base, "PUT", "/copilot/fast_response_capabilities", { available: "yes" }), /400/);
+    assert.equal((await call("GET", "/copilot/fast_response_capabilities", undefined, "")).status, 401);
+    await control(base, "POST", "/reset");
+    token = (await control(base, "POST", "/auth/session", { email: "a@example.com" })).token;
+    assert.deepEqual((await call("GET", "/copilot/fast_response_capabilities")).body, { protocol_version: 3, available: true });
+  });
+
+  it("keeps the record's setting in its info and refuses bad input, finished records and others' records", async () => {
+    const id = await create();
+    const fastOf = async () => (await call("GET", `/copilot/detail?record_id=${id}`)).body.info.fast_response;
+    assert.equal(await fastOf(), false);
+    const on = await call("POST", "/copilot/fast_response_settings", { record_id: id, fast_response: true });
+    assert.deepEqual([on.status, on.body], [200, { record_id: id, fast_response: true }]);
+    assert.equal(await fastOf(), true);
+    assert.equal((await call("GET", "/copilot/record")).body.list[0].fast_response, true);
+
+    const other = (await control(base, "POST", "/auth/session", { email: "b@example.com" })).token;
+    const refused: [unknown, number, string?][] = [
+      [{ record_id: id, fast_response: "no" }, 400],
+      [{ record_id: id }, 400],
+      [{ fast_response: false }, 400],
+      [{ record_id: id, fast_response: false }, 404, other],
+    ];
+    for (const [body, status, as] of refused) {
+      assert.equal((await call("POST", "/copilot/fast_response_settings", body, as)).status, status, JSON.stringify(body));
+    }
+    assert.equal(await fastOf(), true);
+
+    // Switching on while the service says it is unavailable is refused; switching off still works.
+    await control(base, "PUT", "/copilot/fast_response_capabilities", { available: false });
+    assert.equal((await call("POST", "/copilot/fast_response_settings", { record_id: id, fast_response: false })).status, 200);
+    assert.equal((await call("POST", "/copilot/fast_response_settings", { record_id: id, fast_response: true })).status, 400);
+    assert.equal(await fastOf(), false);
+
+    await call("POST", "/copilot/finish", { record_id: id });
+    assert.equal((await call("POST", "/copilot/fast_response_settings", { record_id: id, fast_response: false })).status, 400);
+  });
+});

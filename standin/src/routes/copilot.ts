@@ -1,7 +1,8 @@
 // /copilot/*: session records (create, read, start, keep-alive, finish) with
 // their stored question/answer details, the recognition-language list, the
-// lists the start form reads, the translation capability check, plus the sync
-// short token of /login/generate_short_token.
+// lists the start form reads, the translation capability check, the record's
+// fast-response setting with its capability check, plus the sync short token
+// of /login/generate_short_token.
 import { randomBytes } from "node:crypto";
 import type { IncomingMessage } from "node:http";
 import { ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
@@ -48,6 +49,8 @@ export interface SessionRecord {
   end_time: number;
   last_active: number;
   update_time_calls: number;
+  /** The record's fast-response mode (info.fast_response), changed by /copilot/fast_response_settings. */
+  fast_response: boolean;
   details: StoredDetail[];
 }
 
@@ -125,11 +128,13 @@ export const copilotRoutes: RouteGroup = {
     let nextId = 501;
     const shortTokens = new Map<string, number>();
     let translation = { protocol_version: 2, available: true };
+    let fastCapability = { protocol_version: 3, available: true };
     standin.onReset(() => {
       records.clear();
       shortTokens.clear();
       nextId = 501;
       translation = { protocol_version: 2, available: true };
+      fastCapability = { protocol_version: 3, available: true };
     });
     stores.set(standin, {
       runningRecord(userId, recordId) {
@@ -162,7 +167,7 @@ export const copilotRoutes: RouteGroup = {
       start_time: r.start_time,
       end_time: r.end_time,
       duration: r.start_time ? (r.end_time || nowSeconds()) - r.start_time : 0,
-      fast_response: false,
+      fast_response: r.fast_response,
       translation_revision: 0,
       question_translation_language: r.question_translation_language,
       answer_translation_language: r.answer_translation_language,
@@ -211,6 +216,7 @@ export const copilotRoutes: RouteGroup = {
         end_time: 0,
         last_active: 0,
         update_time_calls: 0,
+        fast_response: false,
         details: [],
       };
       records.set(record.id, record);
@@ -268,6 +274,23 @@ export const copilotRoutes: RouteGroup = {
       sendJson(res, 200, translation);
     });
 
+    // Whether the fast-response mode can be switched on (checked before enabling it).
+    routes.get("/copilot/fast_response_capabilities", ({ req, res }) => {
+      requireUser(standin, req);
+      sendJson(res, 200, fastCapability);
+    });
+
+    // The record's fast-response mode; a finished record keeps its setting.
+    routes.post("/copilot/fast_response_settings", ({ req, res, body }) => {
+      const b = bodyOf(body);
+      const record = recordOf(requireUser(standin, req), b.record_id);
+      if (typeof b.fast_response !== "boolean") throw new HttpError(400, ErrorCode.invalidParameter, "fast_response must be a boolean");
+      if (record.status === RecordStatus.finish) throw new HttpError(400, ErrorCode.invalidParameter, "record already finished");
+      if (b.fast_response && !fastCapability.available) throw new HttpError(400, ErrorCode.invalidParameter, "fast response is unavailable");
+      record.fast_response = b.fast_response;
+      sendJson(res, 200, { record_id: record.id, fast_response: record.fast_response });
+    });
+
     routes.get("/login/generate_short_token", ({ req, res }) => {
       const user = requireUser(standin, req);
       const token = randomBytes(16).toString("hex");
@@ -307,6 +330,19 @@ export const copilotRoutes: RouteGroup = {
         available: (b.available as boolean | undefined) ?? translation.available,
       };
       sendJson(res, 200, translation);
+    });
+    // Control: what the fast-response capability check answers {protocol_version?, available?}.
+    control.put("/copilot/fast_response_capabilities", ({ res, body }) => {
+      const b = bodyOf(body);
+      if (b.protocol_version !== undefined && !Number.isInteger(b.protocol_version)) {
+        throw new HttpError(400, ErrorCode.invalidParameter, "protocol_version must be a whole number");
+      }
+      if (b.available !== undefined && typeof b.available !== "boolean") throw new HttpError(400, ErrorCode.invalidParameter, "available must be a boolean");
+      fastCapability = {
+        protocol_version: (b.protocol_version as number | undefined) ?? fastCapability.protocol_version,
+        available: (b.available as boolean | undefined) ?? fastCapability.available,
+      };
+      sendJson(res, 200, fastCapability);
     });
   },
 };
