@@ -16,6 +16,7 @@ import { useQuestionDetection } from "@/features/questions/use-question-detectio
 import { updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
 import { ScreenshotToolbar } from "@/features/image-questions/screenshot-toolbar";
 import { useImageQuestions } from "@/features/image-questions/use-image-questions";
+import { useToolSwitches } from "@/features/session-controls/use-session-controls";
 import { pcmLevel } from "@/features/session/audio-levels";
 import { DesktopClientRequiredDialog } from "@/features/session/desktop-client-required-dialog";
 import { FinishConfirmDialog } from "@/features/session/finish-confirm-dialog";
@@ -113,13 +114,14 @@ function InterviewSession({ recordId }: { recordId: number }) {
     onError: () => c()?.onAuxiliaryError(),
   });
   const speechOptions = { languageCode: record.data?.language_code, languageName: info?.language_name, recordId, position: info?.position };
-  // The tool switches of the page come with a later feature; until then web search and the calculator are off.
+  // The AI tool switches (page-local, all off at first) are read by every next answer request.
+  const tools = useToolSwitches({ onAbortEarlyAnswers: () => prefetch.clearPrefetchAnswers() });
   const prefetch = usePrefetchAnswers({
     apply: setMessages,
     onRoleChange,
     queueStreamPatch: patches.queueStreamPatch,
-    webSearch: false,
-    calculator: false,
+    webSearch: tools.state.webSearch,
+    calculator: tools.state.calculator,
     sourceMode: controllerRef.current?.getSnapshot().sourceMode ?? QuestionSourceSystemVolume,
     recordId,
     copilotMode: CopilotMode.CopilotModeVerbose,
@@ -127,7 +129,10 @@ function InterviewSession({ recordId }: { recordId: number }) {
   });
   const detector = useQuestionDetection({
     updateMessages: (update) => setMessages(update),
-    toolSwitches: () => ({ enableWebSearch: false, enableCalculator: false }),
+    toolSwitches: () => {
+      const switches = tools.switches.getSnapshot();
+      return { enableWebSearch: switches.webSearch, enableCalculator: switches.calculator };
+    },
     isWrittenTest: () => info?.type === 2,
     pauseState: () => {
       const s = c()?.getSnapshot();
@@ -218,6 +223,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
     narrow,
     apply: setMessages,
     queueStreamPatch: patches.queueStreamPatch,
+    switches: tools.state,
   });
 
   useEffect(() => {
@@ -241,7 +247,8 @@ function InterviewSession({ recordId }: { recordId: number }) {
     if (mode !== state.sourceMode) controller.setSourceMode(mode);
   }, [controller, narrow, state.sourceMode, state.isWrittenTest]);
 
-  // Keys inside the page: the pause accelerator (Ctrl+P until the shortcut registry exists).
+  // Keys inside the page: the pause and deep-think accelerators (Ctrl+P and Alt+7 until the shortcut registry exists).
+  const toolSwitches = tools.switches;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const target = event.target as HTMLElement | null;
@@ -250,11 +257,14 @@ function InterviewSession({ recordId }: { recordId: number }) {
       if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "p") {
         event.preventDefault();
         controller.togglePause();
+      } else if (event.altKey && !event.ctrlKey && !event.metaKey && event.code === "Digit7") {
+        event.preventDefault();
+        toolSwitches.toggleDeepThinkDebounced();
       }
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [controller]);
+  }, [controller, toolSwitches]);
 
   if (record.isError) {
     return (

@@ -17,6 +17,7 @@ import { error } from "./error";
 import { clientErrors } from "./clientErrors";
 import { sessionInterfaceText, sessionInterview, sessionInterviewDetail, sessionStartModal, writtenTest } from "./session";
 import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQuestions";
+import { sessionControlsInterview } from "./sessionControls";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -39,7 +40,9 @@ export const en = {
     ...liveAnswersInterview,
     ...sessionInterview,
     ...imageQuestionsInterview,
+    ...sessionControlsInterview,
     startModal: { ...interview.startModal, ...sessionStartModal },
+    fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail },
   },

@@ -19,6 +19,7 @@ import { error } from "./error";
 import { clientErrors } from "./clientErrors";
 import { sessionInterfaceText, sessionInterview, sessionInterviewDetail, sessionStartModal, writtenTest } from "./session";
 import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQuestions";
+import { sessionControlsInterview } from "./sessionControls";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -37,7 +38,9 @@ export const zh = {
     ...liveAnswersInterview,
     ...sessionInterview,
     ...imageQuestionsInterview,
+    ...sessionControlsInterview,
     startModal: { ...interview.startModal, ...sessionStartModal },
+    fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail },
   },
