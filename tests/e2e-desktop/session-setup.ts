@@ -1,6 +1,7 @@
 // Shared steps of the desktop session tests: a signed-in user with a new
 // record on the stand-in, and the program showing that record.
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import type { DesktopSession } from "./webdriver.ts";
 import { waitFor } from "./webdriver.ts";
 
@@ -12,8 +13,29 @@ export interface RecordFields {
   language_name: string;
 }
 
-/** Signs a user in on the stand-in and creates a record for them. */
+/**
+ * Removes the program's stored sessions from the test keyring, so that a
+ * program started next does not begin with a token an earlier test's
+ * stand-in issued (its 401 would make the page clear the store while the
+ * test is storing its own token).
+ */
+export function clearStoredSessions(): void {
+  const attributes = ["xdg:schema", "com.brindlow.Credential"];
+  // "clear" exits with 1 when there was nothing to clear; what counts is
+  // that a search then finds nothing (and reaches the keyring at all).
+  spawnSync("secret-tool", ["clear", ...attributes], { timeout: 10_000 });
+  const left = spawnSync("secret-tool", ["search", "--all", ...attributes], { encoding: "utf8", timeout: 10_000 });
+  assert.equal(left.error, undefined, "secret-tool did not run");
+  assert.equal(left.stdout.trim(), "", "a stored session is left in the keyring");
+  assert.equal(left.stderr.trim(), "", `the keyring could not be searched: ${left.stderr}`);
+}
+
+/**
+ * Signs a user in on the stand-in and creates a record for them; the
+ * program is to be started after this, with no stored session.
+ */
 export async function signedInRecord(standinUrl: string, email: string, fields: RecordFields): Promise<{ token: string; recordId: number }> {
+  clearStoredSessions();
   const res = await fetch(`${standinUrl}/__control/auth/session`, {
     method: "POST",
     headers: { "content-type": "application/json" },

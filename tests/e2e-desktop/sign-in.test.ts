@@ -3,6 +3,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startStandin } from "../../standin/src/server.ts";
+import { clearStoredSessions } from "./session-setup.ts";
 import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
 
 // The default build talks to the stand-in at this address.
@@ -34,6 +35,8 @@ const byLabel = (label: string) => `//input[@id=//label[normalize-space()='${lab
 test("a user signs in by e-mail and stays signed in after a restart", async () => {
   await control("PUT", "/auth/settings", { turnstile: false });
   const email = `desktop-${Date.now().toString(36)}@example.com`;
+  // Start signed out: no session left by an earlier test.
+  clearStoredSessions();
   let desktop = await startDesktop();
   const home = desktop.home;
   try {
