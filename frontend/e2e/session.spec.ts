@@ -155,6 +155,7 @@ test.afterAll(async () => {
 interface StoredRecord {
   id: number;
   status: number;
+  fast_response: boolean;
   company: string;
   job_desc: string;
   style_prompt: string;
@@ -391,6 +392,66 @@ test("while an interview runs, its meter moves with the speech and the microphon
     await page.getByRole("button", { name: "End", exact: true }).click();
     await expect(live).toHaveAttribute("data-status", "2");
     expect(await recordRequests("/copilot/finish", recordId)).toHaveLength(1);
+  } finally {
+    await context.close();
+  }
+});
+
+test("the tools menu: web search switched on travels with the next question, fast response goes through the service", async () => {
+  const { context, page, createRecord } = await signedIn("tools@example.com", { width: 1280, height: 900 });
+  try {
+    const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
+    await page.goto(`/interview/${recordId}`);
+    const live = page.locator("[data-slot=interview-session]");
+    await expect(live).toHaveAttribute("data-status", "3");
+    await expect(page.locator("[data-slot=session-title]")).toHaveText("Interview ready to start");
+    await expect(page.locator("[data-slot=session-elapsed]")).toHaveText("Elapsed -");
+
+    // Fast response: the capability check, then the setting, kept in the record's info.
+    await page.getByRole("button", { name: /^AI tools/ }).click();
+    const menu = page.getByRole("dialog", { name: "AI tools" });
+    const fast = menu.getByRole("switch", { name: "Fast response" });
+    await expect(fast).toHaveAttribute("aria-checked", "false");
+    await fast.click();
+    await expect(fast).toHaveAttribute("aria-checked", "true");
+    expect(await recordRequests("/copilot/fast_response_settings", recordId)).toEqual([expect.objectContaining({ body: { record_id: recordId, fast_response: true } })]);
+    expect((await requests("/copilot/fast_response_capabilities", "GET")).length).toBeGreaterThanOrEqual(1);
+    expect((await storedRecords()).find((r) => r.id === recordId)).toMatchObject({ fast_response: true });
+    // When the service no longer offers it, switching it off still works and switching it on again is refused with a notice.
+    await control("PUT", "/copilot/fast_response_capabilities", { protocol_version: 2 });
+    await fast.click();
+    await expect(fast).toHaveAttribute("aria-checked", "false");
+    await fast.click();
+    await expect(page.getByText("Fast response is not available right now. Please try again later.")).toBeVisible();
+    await expect(fast).toHaveAttribute("aria-checked", "false");
+    expect(await recordRequests("/copilot/fast_response_settings", recordId)).toHaveLength(2);
+    await control("PUT", "/copilot/fast_response_capabilities", { protocol_version: 3 });
+
+    const webSearch = menu.getByRole("switch", { name: "Web search" });
+    await webSearch.click();
+    await expect(webSearch).toHaveAttribute("aria-checked", "true");
+    await expect(menu.getByRole("switch", { name: "Image processing" })).toHaveAttribute("aria-disabled", "true");
+    await expect(page.locator("[data-slot=ai-tools-count]")).toHaveText("1");
+    await page.keyboard.press("Escape");
+    await expect(menu).toBeHidden();
+
+    await page.getByRole("radio", { name: "Interview on another device" }).click();
+    await page.getByRole("button", { name: "Start", exact: true }).click();
+    await expect(live).toHaveAttribute("data-status", "1");
+    await expect(page.locator("[data-slot=session-title]")).toHaveText("Interview in progress");
+    await expect(page.locator("[data-slot=session-status-strip]")).toHaveAttribute("data-state", "recording");
+    await expect(page.locator("[data-slot=session-status-strip]")).toContainText("Recording");
+    await expect(page.locator("[data-slot=session-elapsed]")).toHaveText(/^Elapsed \d+ Second$/);
+    const card = page.locator("[data-slot=answer-card]").filter({ hasText: /hash map/i }).first();
+    await expect(card.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
+    const asked = await recordRequests("/copilot/question", recordId);
+    expect(asked).toHaveLength(1);
+    expect(asked[0]!.body).toMatchObject({ record_id: recordId, enable_web_search: true, enable_calculator: false });
+
+    await page.getByRole("button", { name: "End", exact: true }).click();
+    await expect(live).toHaveAttribute("data-status", "2");
+    await expect(page.locator("[data-slot=session-title]")).toHaveText("Interview finished");
+    await expect(page.getByRole("button", { name: /^AI tools/ })).toHaveCount(0);
   } finally {
     await context.close();
   }

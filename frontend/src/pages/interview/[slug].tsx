@@ -16,7 +16,11 @@ import { useQuestionDetection } from "@/features/questions/use-question-detectio
 import { updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
 import { ScreenshotToolbar } from "@/features/image-questions/screenshot-toolbar";
 import { useImageQuestions } from "@/features/image-questions/use-image-questions";
-import { useToolSwitches } from "@/features/session-controls/use-session-controls";
+import { AiToolsMenu } from "@/features/session-controls/ai-tools-menu";
+import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";
+import { SessionStatusStrip } from "@/features/session-controls/session-status-strip";
+import { toolConflictState, toolVisibility } from "@/features/session-controls/tool-switches";
+import { useFastResponse, useToolSwitches } from "@/features/session-controls/use-session-controls";
 import { pcmLevel } from "@/features/session/audio-levels";
 import { DesktopClientRequiredDialog } from "@/features/session/desktop-client-required-dialog";
 import { FinishConfirmDialog } from "@/features/session/finish-confirm-dialog";
@@ -42,6 +46,7 @@ import { isDesktopRuntime } from "@/native";
 import { CopilotMode } from "@/services/service-enums";
 import { useAudioCapture } from "@/services/audio/use-audio-capture";
 import { displayErrorMessageOr } from "@/services/error-messages";
+import { formatDuration } from "@/lib/format-duration";
 import { useSpeechRecognition } from "@/services/speech/use-speech-recognition";
 
 export default function InterviewSessionPage() {
@@ -225,6 +230,16 @@ function InterviewSession({ recordId }: { recordId: number }) {
     queueStreamPatch: patches.queueStreamPatch,
     switches: tools.state,
   });
+  // The record's fast-response mode lives on the service (info.fast_response).
+  const fast = useFastResponse({
+    recordId,
+    enabled: info?.fast_response === true,
+    isWrittenTest: state.isWrittenTest,
+    finishing: state.finishing,
+    finished: (state.status ?? info?.status) === RecordStatus.Finish,
+  });
+  // The header's clock runs live only for an interview in progress.
+  const liveSeconds = useElapsedSeconds(info?.start_time, (state.status ?? info?.status) === RecordStatus.InProgress && !state.isWrittenTest);
 
   useEffect(() => {
     if (info) controller.setRecord(info.status, info.type);
@@ -290,13 +305,49 @@ function InterviewSession({ recordId }: { recordId: number }) {
     controller.endInterviewSession().catch((error: unknown) => toast.error(displayErrorMessageOr(error, t("error.unknown.reason"))));
   };
   const systemMode = state.sourceMode === QuestionSourceSystemVolume;
+  const elapsed = elapsedDisplay(status, state.isWrittenTest, liveSeconds, info);
+  const showTools = status === RecordStatus.Ready || running || status === RecordStatus.Pause;
+  const visibility = toolVisibility({ isWrittenTest: state.isWrittenTest, inProgress: running, isDesktopEnvironment: isDesktopRuntime() });
+  const toolsMenu = showTools ? (
+    <AiToolsMenu
+      switches={tools.state}
+      onToggle={{
+        deepThink: tools.switches.toggleDeepThink,
+        webSearch: tools.switches.toggleWebSearch,
+        calculator: tools.switches.toggleCalculator,
+        codeInterpreter: tools.switches.toggleCodeInterpreter,
+        imageProcess: tools.switches.toggleImageProcess,
+      }}
+      conflict={toolConflictState({ isWrittenTest: state.isWrittenTest, webSearchEnabled: tools.state.webSearch, imageProcessEnabled: tools.state.imageProcess })}
+      visibility={visibility}
+      fastResponse={{ show: !state.isWrittenTest, checked: fast.enabled, onToggle: fast.toggle, disabled: fast.pending || state.finishing }}
+      // Periodic screenshots: the same switch as the screenshot toolbar's.
+      autoScreenshot={{
+        show: visibility.showAutoScreenshot && images.showAutoScreenshot,
+        checked: images.snapshot.autoScreenshotRunning,
+        onToggle: () => images.controller.toggleAutoScreenshot(),
+        disabled: state.finishing,
+      }}
+      disabled={images.snapshot.pendingCapture !== null}
+      narrow={narrow}
+    />
+  ) : null;
 
   return (
     <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
       <PageHeader
-        title={`${info.company} · ${info.position}`}
+        title={<span data-slot="session-title">{t(sessionTitleKey(status, info.type))}</span>}
+        description={
+          <span className="flex flex-wrap items-center gap-x-3">
+            <span>{`${info.company} · ${info.position}`}</span>
+            <span data-slot="session-elapsed">
+              {t("interview.elapsedTime")} {elapsed.kind === "none" ? "-" : formatDuration(elapsed.seconds, t).trim()}
+            </span>
+          </span>
+        }
         action={
-          <div className="flex items-center gap-2">
+          <div className="flex flex-wrap items-center gap-2">
+            {toolsMenu}
             <Badge data-slot="record-status" variant={running ? "default" : "secondary"}>{t(statusLabel[status])}</Badge>
             {state.paused && <Badge variant="warning">{t("interview.live.localPaused")}</Badge>}
             {running && !state.isWrittenTest && (
@@ -341,22 +392,25 @@ function InterviewSession({ recordId }: { recordId: number }) {
           </Button>
         </section>
       )}
-      {running && !state.isWrittenTest && !state.mainRecording && !state.switching && !state.starting && (
-        <Button variant="link" onClick={() => controller.startRecordingForSource(state.sourceMode)}>
-          {t("interview.live.retryCapture")}
-        </Button>
-      )}
       {running && !state.isWrittenTest && (
-        <LiveAudioDeviceSwitcher
-          handleRef={switcher}
-          showSystem={systemMode}
-          muted={state.paused}
-          systemDeviceId={state.systemDeviceId}
-          microphoneDeviceId={state.microphoneDeviceId}
-          recording={{ system: systemMode && state.mainRecording, microphone: systemMode ? auxiliary.isRecording : state.mainRecording }}
-          switching={state.switching}
-          onChange={(source, deviceId) => controller.switchAudioDevice(source, deviceId)}
-        />
+        // A device switch stops the capture on purpose: that is not a lost connection.
+        <SessionStatusStrip
+          recording={state.mainRecording || state.switching !== null}
+          paused={state.paused}
+          retryDisabled={state.starting}
+          onRetry={() => controller.startRecordingForSource(state.sourceMode)}
+        >
+          <LiveAudioDeviceSwitcher
+            handleRef={switcher}
+            showSystem={systemMode}
+            muted={state.paused}
+            systemDeviceId={state.systemDeviceId}
+            microphoneDeviceId={state.microphoneDeviceId}
+            recording={{ system: systemMode && state.mainRecording, microphone: systemMode ? auxiliary.isRecording : state.mainRecording }}
+            switching={state.switching}
+            onChange={(source, deviceId) => controller.switchAudioDevice(source, deviceId)}
+          />
+        </SessionStatusStrip>
       )}
       {running && <TypedQuestionInput onSubmit={(text) => detector.submitTypedQuestion(text)} />}
       <ScreenshotToolbar api={images} locked={state.finishing} />

@@ -158,7 +158,6 @@ export const sessionInterview = {
     end: "End",
     pause: "Pause",
     resume: "Resume",
-    retryCapture: "Restart capture",
     status: { ready: "Ready", inProgress: "In progress", finished: "Finished", paused: "Paused by the service" },
     localPaused: "Paused",
     transcript: "Recognised speech",

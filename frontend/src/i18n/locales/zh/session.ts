@@ -158,7 +158,6 @@ export const sessionInterview = {
     end: "结束",
     pause: "暂停",
     resume: "继续",
-    retryCapture: "重新采集",
     status: { ready: "就绪", inProgress: "进行中", finished: "已结束", paused: "已被服务暂停" },
     localPaused: "已暂停",
     transcript: "识别到的语音",
