@@ -19,6 +19,7 @@ import { useImageQuestions } from "@/features/image-questions/use-image-question
 import { AiToolsMenu } from "@/features/session-controls/ai-tools-menu";
 import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";
 import { SessionStatusStrip } from "@/features/session-controls/session-status-strip";
+import { SessionFigures } from "@/features/session-controls/session-figures";
 import { toolConflictState, toolVisibility } from "@/features/session-controls/tool-switches";
 import { useFastResponse, useToolSwitches } from "@/features/session-controls/use-session-controls";
 import { pcmLevel } from "@/features/session/audio-levels";
@@ -102,6 +103,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
   const switcher = useRef<LiveAudioDeviceSwitcherHandle | null>(null);
   const [finishDialogOpen, setFinishDialogOpen] = useState(false);
   const [desktopDialogOpen, setDesktopDialogOpen] = useState(false);
+  const [headerExpanded, setHeaderExpanded] = useState(true);
   const main = useAudioCapture({
     onData: (chunk) => {
       switcher.current?.setLevel(c()?.getSnapshot().sourceMode === QuestionSourceMicrophone ? "microphone" : "system", pcmLevel(chunk));
@@ -343,19 +345,32 @@ function InterviewSession({ recordId }: { recordId: number }) {
             <span data-slot="session-elapsed">
               {t("interview.elapsedTime")} {elapsed.kind === "none" ? "-" : formatDuration(elapsed.seconds, t).trim()}
             </span>
+            {headerExpanded && (
+              <SessionFigures details={record.data?.details} languageName={info.language_name} startTime={info.start_time} isWrittenTest={state.isWrittenTest} />
+            )}
           </span>
         }
         action={
           <div className="flex flex-wrap items-center gap-2">
-            {toolsMenu}
+            <Button
+              type="button"
+              variant="ghost"
+              size="sm"
+              data-slot="header-expand-toggle"
+              aria-expanded={headerExpanded}
+              onClick={() => setHeaderExpanded((expanded) => !expanded)}
+            >
+              {headerExpanded ? t("interview.detail.collapseStats") : t("interview.detail.expandStats")}
+            </Button>
+            {headerExpanded && toolsMenu}
             <Badge data-slot="record-status" variant={running ? "default" : "secondary"}>{t(statusLabel[status])}</Badge>
             {state.paused && <Badge variant="warning">{t("interview.live.localPaused")}</Badge>}
-            {running && !state.isWrittenTest && (
+            {headerExpanded && running && !state.isWrittenTest && (
               <Button variant="outline" disabled={state.pausing || state.switching !== null || state.finishing} onClick={() => controller.togglePause()}>
                 {state.paused ? t("interview.live.resume") : t("interview.live.pause")}
               </Button>
             )}
-            {(running || status === RecordStatus.Ready) && (
+            {headerExpanded && (running || status === RecordStatus.Ready) && (
               <Button variant="destructive" disabled={state.finishing} onClick={end}>
                 {state.finishing ? t("interview.finishConfirm.finishing") : t("interview.live.end")}
               </Button>

@@ -36,6 +36,19 @@ export const sessionControlsInterview = {
   retryRecording: "to restart recording",
   recording: "Recording",
   paused: "Paused",
+  times: "times",
+  stats: {
+    questions: "Answered",
+    language: "Language",
+    startTime: "Started",
+    interviewerQuestions: "Interviewer questions",
+    avgResponse: "Average response",
+    continuousDialogs: "Continuous dialogs",
+  },
+  detail: {
+    collapseStats: "Hide details",
+    expandStats: "Show details",
+  },
   fastResponse: {
     unavailable: "Fast response is not available right now. Please try again later.",
   },

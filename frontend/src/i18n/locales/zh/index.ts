@@ -42,7 +42,7 @@ export const zh = {
     startModal: { ...interview.startModal, ...sessionStartModal },
     fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
-    detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail },
+    detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
   },
   writtenTest,
   interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText },

@@ -34,6 +34,19 @@ export const sessionControlsInterview = {
   retryRecording: "重新开始录音",
   recording: "录音中",
   paused: "已暂停",
+  times: "次",
+  stats: {
+    questions: "已回答",
+    language: "语言",
+    startTime: "开始时间",
+    interviewerQuestions: "面试官提问",
+    avgResponse: "平均响应",
+    continuousDialogs: "连续对话",
+  },
+  detail: {
+    collapseStats: "收起详情",
+    expandStats: "展开详情",
+  },
   fastResponse: {
     unavailable: "极速回答暂不可用，请稍后重试",
   },

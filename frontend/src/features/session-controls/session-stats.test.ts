@@ -1,0 +1,25 @@
+import { describe, expect, it } from "vitest";
+import type { StoredDetail } from "@/features/session/stored-details";
+import { computeSessionStats } from "./session-stats";
+
+const at = (create_time: number, extra: Partial<StoredDetail> = {}): StoredDetail => ({ question: "q", answer: "a", role: 1, create_time, ...extra });
+
+describe("computeSessionStats", () => {
+  it.each<[string, StoredDetail[] | undefined, ReturnType<typeof computeSessionStats>]>([
+    ["no details", undefined, { totalQuestions: 0, validAnswers: 0, avgResponseTime: 0, interviewerQuestions: 0, candidateQuestions: 0, maxInterval: 0, continuousDialogs: 0 }],
+    ["one detail", [at(5)], { totalQuestions: 1, validAnswers: 1, avgResponseTime: 0, interviewerQuestions: 1, candidateQuestions: 0, maxInterval: 0, continuousDialogs: 0 }],
+    [
+      "details at 0, 10, 50 and 60 s",
+      [at(0), at(10), at(50), at(60)],
+      { totalQuestions: 4, validAnswers: 4, avgResponseTime: 20, interviewerQuestions: 4, candidateQuestions: 0, maxInterval: 40, continuousDialogs: 2 },
+    ],
+    [
+      "the same, listed out of order, with candidates and unanswered details",
+      [at(50, { role: 2, answer: "no" }), at(0), at(60, { answer: "" }), at(10, { role: 2 })],
+      { totalQuestions: 4, validAnswers: 2, avgResponseTime: 20, interviewerQuestions: 2, candidateQuestions: 2, maxInterval: 40, continuousDialogs: 2 },
+    ],
+    ["a gap of exactly 30 s is not continuous", [at(0), at(30), at(31)], { totalQuestions: 3, validAnswers: 3, avgResponseTime: 16, interviewerQuestions: 3, candidateQuestions: 0, maxInterval: 30, continuousDialogs: 1 }],
+  ])("%s", (_name, details, stats) => {
+    expect(computeSessionStats(details)).toEqual(stats);
+  });
+});

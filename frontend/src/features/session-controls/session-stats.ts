@@ -1,0 +1,41 @@
+/**
+ * The figures of a record's header, computed over its stored details: how
+ * many questions there were and how many got an answer, who asked them, the
+ * average and longest gap between questions, and how many questions followed
+ * the previous one within 30 seconds (a continuous dialog).
+ */
+import type { StoredDetail } from "@/features/session/stored-details";
+
+export const continuousDialogGapSeconds = 30;
+
+export interface SessionStats {
+  totalQuestions: number;
+  validAnswers: number;
+  /** Seconds, rounded; 0 for fewer than two details. */
+  avgResponseTime: number;
+  interviewerQuestions: number;
+  candidateQuestions: number;
+  /** Seconds; 0 for fewer than two details. */
+  maxInterval: number;
+  continuousDialogs: number;
+}
+
+export function computeSessionStats(details: readonly StoredDetail[] | null | undefined): SessionStats {
+  const list = details ?? [];
+  // The gaps are taken in time order, whatever order the service listed them in.
+  const times = list
+    .map((d) => d.create_time)
+    .filter((t): t is number => typeof t === "number" && Number.isFinite(t))
+    .sort((a, b) => a - b);
+  const gaps = times.slice(1).map((t, i) => t - times[i]!);
+  const average = Math.round(gaps.reduce((sum, gap) => sum + gap, 0) / (list.length - 1));
+  return {
+    totalQuestions: list.length,
+    validAnswers: list.filter((d) => typeof d.answer === "string" && d.answer !== "" && d.answer !== "no").length,
+    avgResponseTime: Number.isFinite(average) && average > 0 ? average : 0,
+    interviewerQuestions: list.filter((d) => d.role === 1).length,
+    candidateQuestions: list.filter((d) => d.role === 2).length,
+    maxInterval: gaps.length > 0 ? Math.max(...gaps) : 0,
+    continuousDialogs: gaps.filter((gap) => gap < continuousDialogGapSeconds).length,
+  };
+}
