@@ -456,3 +456,48 @@ test("the tools menu: web search switched on travels with the next question, fas
     await context.close();
   }
 });
+
+test("a card inserted at the top while the reader looks at an older card leaves that card in place, and the reader can jump back", async () => {
+  const { context, page, createRecord } = await signedIn("anchor@example.com", { width: 1280, height: 900 });
+  try {
+    const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
+    await control("POST", "/copilot/status", { record_id: recordId, status: 1 });
+    const long = Array.from({ length: 12 }, (_, i) => `Paragraph ${i + 1} of a long stored answer.`).join("\n\n");
+    await control("POST", "/copilot/details", {
+      record_id: recordId,
+      details: Array.from({ length: 6 }, (_, i) => ({ question: `Stored question ${i + 1}?`, answer: long, create_time: 1_700_000_000 + i * 60 })),
+    });
+    await page.goto(`/interview/${recordId}`);
+    const live = page.locator("[data-slot=interview-session]");
+    await expect(live).toHaveAttribute("data-status", "1");
+    const list = page.locator("[data-slot=session-messages]");
+    const cards = list.locator("[data-slot=session-message]");
+    await expect(cards).toHaveCount(6);
+    await expect(cards.first()).toContainText("Stored question 6?");
+
+    // Read the fourth card: its top a little below the list's top.
+    const reading = cards.filter({ hasText: "Stored question 3?" });
+    await list.evaluate((el, target) => {
+      const card = [...el.querySelectorAll("[data-slot=session-message]")].find((c) => c.textContent?.includes(target))!;
+      el.scrollTop += card.getBoundingClientRect().top - el.getBoundingClientRect().top - 40;
+    }, "Stored question 3?");
+    const topOf = () => reading.evaluate((el) => el.getBoundingClientRect().top);
+    await expect.poll(async () => Math.round(await list.evaluate((el) => el.scrollTop)), { timeout: 5000 }).toBeGreaterThan(100);
+    const before = await topOf();
+
+    await page.getByPlaceholder("Type a question and press Enter").fill("What is a hash map?");
+    await page.keyboard.press("Enter");
+    await expect(cards).toHaveCount(7);
+    const asked = list.locator("[data-slot=answer-card]").first();
+    await expect(asked.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
+    await expect.poll(async () => Math.abs((await topOf()) - before), { timeout: 5000 }).toBeLessThan(1);
+
+    const back = page.locator("[data-slot=back-to-latest]");
+    await expect(back).toHaveText("1 new · Back to latest");
+    await back.click();
+    await expect(back).toBeHidden();
+    await expect.poll(() => list.evaluate((el) => el.scrollTop), { timeout: 5000 }).toBe(0);
+  } finally {
+    await context.close();
+  }
+});

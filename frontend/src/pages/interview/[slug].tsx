@@ -20,6 +20,7 @@ import { AiToolsMenu } from "@/features/session-controls/ai-tools-menu";
 import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";
 import { SessionStatusStrip } from "@/features/session-controls/session-status-strip";
 import { SessionFigures } from "@/features/session-controls/session-figures";
+import { useScrollAnchor } from "@/features/session-controls/use-scroll-anchor";
 import { toolConflictState, toolVisibility } from "@/features/session-controls/tool-switches";
 import { useFastResponse, useToolSwitches } from "@/features/session-controls/use-session-controls";
 import { pcmLevel } from "@/features/session/audio-levels";
@@ -254,6 +255,32 @@ function InterviewSession({ recordId }: { recordId: number }) {
     setMessages((list) => mergeStoredDetails(list, data.details, data.info.status));
   }, [controller, record.data]);
 
+  // The reading position: the list keeps the card being read in place while newer cards arrive at the top.
+  const [listElement, setListElement] = useState<HTMLElement | null>(null);
+  const cardElements = useRef(new Map<string, HTMLElement>());
+  const messageIds = useMemo(() => messages.map((m) => m.messageId), [messages]);
+  const listFinished = (state.status ?? info?.status) === RecordStatus.Finish;
+  const scrollAnchor = useScrollAnchor({
+    container: listElement,
+    getItemElement: (id) => cardElements.current.get(id),
+    itemIds: messageIds,
+    enabled: !listFinished,
+  });
+  const [newCards, setNewCards] = useState(0);
+  const previousCount = useRef(messages.length);
+  useEffect(() => {
+    const grown = messages.length - previousCount.current;
+    previousCount.current = messages.length;
+    if (grown < 0 || listFinished) setNewCards(0);
+    else if (grown > 0 && !scrollAnchor.isFollowingRef.current) setNewCards((count) => count + grown);
+  }, [messages.length, listFinished, scrollAnchor.isFollowingRef]);
+  useEffect(() => scrollAnchor.subscribeFollowing((following) => following && setNewCards(0)), [scrollAnchor]);
+  const backToLatest = () => {
+    setNewCards(0);
+    scrollAnchor.suspend(1000);
+    listElement?.scrollTo({ top: 0, behavior: "smooth" });
+  };
+
   // The source mode on mount and the rules that keep it valid.
   const mobile = useMemo(() => isMobileAgent(navigator.userAgent), []);
   useEffect(() => {
@@ -430,25 +457,54 @@ function InterviewSession({ recordId }: { recordId: number }) {
       {running && <TypedQuestionInput onSubmit={(text) => detector.submitTypedQuestion(text)} />}
       <ScreenshotToolbar api={images} locked={state.finishing} />
       {(!state.isWrittenTest || messages.length > 0) && (
-        <section data-slot="session-messages" aria-label={t("interview.live.transcript")} className="space-y-2">
-          {messages.length === 0 && !finished && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
-          {messages.map((m) => (
-            <article key={m.messageId} data-slot="session-message" data-question-end={m.isQuestionEnd} data-answer-end={m.isAnswerEnd === true}>
-              <AnswerCard
-                message={m}
-                recordId={recordId}
-                mediaSource={state.sourceMode}
-                copilotMode={CopilotMode.CopilotModeVerbose}
-                sessionEnded={finished}
-                isMobile={narrow}
-                onAnswer={patches.applyAnswerChunk}
-                onAnswerEnd={patches.onAnswerEnd}
-                onRoleChange={onRoleChange}
-                {...(answerNow && m.messageId === pendingId ? { onAnswerImmediately: answerNow } : {})}
-              />
-            </article>
-          ))}
-        </section>
+        // The back-to-latest button floats over the list, so showing it moves no card.
+        <div className="relative">
+          {newCards > 0 && !finished && (
+            <Button
+              type="button"
+              variant="secondary"
+              size="sm"
+              data-slot="back-to-latest"
+              className="absolute top-2 left-1/2 z-10 -translate-x-1/2 shadow-md"
+              onClick={backToLatest}
+            >
+              {t("interview.detail.backToLatest", { count: newCards })}
+            </Button>
+          )}
+          <section
+            ref={setListElement}
+            data-slot="session-messages"
+            aria-label={t("interview.live.transcript")}
+            className={finished ? "space-y-2" : "max-h-[70vh] space-y-2 overflow-y-auto"}
+          >
+            {messages.length === 0 && !finished && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
+            {messages.map((m) => (
+              <article
+                key={m.messageId}
+                ref={(element) => {
+                  if (element) cardElements.current.set(m.messageId, element);
+                  else cardElements.current.delete(m.messageId);
+                }}
+                data-slot="session-message"
+                data-question-end={m.isQuestionEnd}
+                data-answer-end={m.isAnswerEnd === true}
+              >
+                <AnswerCard
+                  message={m}
+                  recordId={recordId}
+                  mediaSource={state.sourceMode}
+                  copilotMode={CopilotMode.CopilotModeVerbose}
+                  sessionEnded={finished}
+                  isMobile={narrow}
+                  onAnswer={patches.applyAnswerChunk}
+                  onAnswerEnd={patches.onAnswerEnd}
+                  onRoleChange={onRoleChange}
+                  {...(answerNow && m.messageId === pendingId ? { onAnswerImmediately: answerNow } : {})}
+                />
+              </article>
+            ))}
+          </section>
+        </div>
       )}
       <FinishConfirmDialog open={finishDialogOpen} finishing={state.finishing} onOpenChange={setFinishDialogOpen} onConfirm={() => controller.endInterviewSession()} />
       <DesktopClientRequiredDialog open={desktopDialogOpen} onClose={() => setDesktopDialogOpen(false)} />

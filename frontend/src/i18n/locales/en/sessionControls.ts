@@ -46,6 +46,7 @@ export const sessionControlsInterview = {
     continuousDialogs: "Continuous dialogs",
   },
   detail: {
+    backToLatest: "{{count}} new · Back to latest",
     collapseStats: "Hide details",
     expandStats: "Show details",
   },

@@ -44,6 +44,7 @@ export const sessionControlsInterview = {
     continuousDialogs: "连续对话",
   },
   detail: {
+    backToLatest: "{{count}} 条新消息 · 回到最新",
     collapseStats: "收起详情",
     expandStats: "展开详情",
   },
