@@ -490,7 +490,8 @@ test("a card inserted at the top while the reader looks at an older card leaves 
     await expect(cards).toHaveCount(7);
     const asked = list.locator("[data-slot=answer-card]").first();
     await expect(asked.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
-    await expect.poll(async () => Math.abs((await topOf()) - before), { timeout: 5000 }).toBeLessThan(1);
+    // Scroll positions snap to whole device pixels at each correction: a few pixels of drift, against a card's height without the anchor.
+    await expect.poll(async () => Math.abs((await topOf()) - before), { timeout: 5000 }).toBeLessThan(3);
 
     const back = page.locator("[data-slot=back-to-latest]");
     await expect(back).toHaveText("1 new · Back to latest");

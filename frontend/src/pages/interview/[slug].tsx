@@ -20,6 +20,7 @@ import { AiToolsMenu } from "@/features/session-controls/ai-tools-menu";
 import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";
 import { SessionStatusStrip } from "@/features/session-controls/session-status-strip";
 import { SessionFigures } from "@/features/session-controls/session-figures";
+import { JobDescriptionButton } from "@/features/session-controls/job-description-button";
 import { useScrollAnchor } from "@/features/session-controls/use-scroll-anchor";
 import { toolConflictState, toolVisibility } from "@/features/session-controls/tool-switches";
 import { useFastResponse, useToolSwitches } from "@/features/session-controls/use-session-controls";
@@ -375,6 +376,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
             {headerExpanded && (
               <SessionFigures details={record.data?.details} languageName={info.language_name} startTime={info.start_time} isWrittenTest={state.isWrittenTest} />
             )}
+            {headerExpanded && !state.isWrittenTest && <JobDescriptionButton jobDescription={info.job_desc} />}
           </span>
         }
         action={

@@ -50,6 +50,8 @@ export const sessionControlsInterview = {
     collapseStats: "Hide details",
     expandStats: "Show details",
   },
+  jobDescFilled: "Job description",
+  jobDescDialogTitle: "Job description",
   fastResponse: {
     unavailable: "Fast response is not available right now. Please try again later.",
   },

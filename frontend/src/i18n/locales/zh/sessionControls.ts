@@ -48,6 +48,8 @@ export const sessionControlsInterview = {
     collapseStats: "收起详情",
     expandStats: "展开详情",
   },
+  jobDescFilled: "已填写岗位描述",
+  jobDescDialogTitle: "岗位描述",
   fastResponse: {
     unavailable: "极速回答暂不可用，请稍后重试",
   },
