@@ -83,8 +83,11 @@ async function makeSpeechWav(dir: string): Promise<string> {
     const spoken = join(dir, `q${i}.wav`);
     const padded = join(dir, `q${i}-padded.wav`);
     await run("espeak-ng", ["-v", "en-us", "-w", spoken, text]);
-    // Silence before each question; the gap lets a dropped connection come back in between.
-    await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", padded, "pad", i === 0 ? "1.5" : "3.5", "0"]);
+    // Silence before each question. The fake device starts playing when it
+    // is opened, before the page's audio graph runs, which takes a while on
+    // a busy machine: the first question waits 4 s. The gap lets a dropped
+    // connection come back in between.
+    await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", padded, "pad", i === 0 ? "4" : "3.5", "0"]);
     parts.push(padded);
   }
   const out = join(dir, "questions.wav");
