@@ -502,3 +502,48 @@ test("a card inserted at the top while the reader looks at an older card leaves 
     await context.close();
   }
 });
+
+test("the outline lists the typed questions newest first, and an entry scrolls its card to the top of the list", async () => {
+  const { context, page, createRecord } = await signedIn("outline@example.com", { width: 1280, height: 900 });
+  try {
+    const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
+    await control("POST", "/copilot/status", { record_id: recordId, status: 1 });
+    await page.goto(`/interview/${recordId}`);
+    const live = page.locator("[data-slot=interview-session]");
+    await expect(live).toHaveAttribute("data-status", "1");
+    const outline = page.locator("[data-slot=question-outline]");
+    await expect(outline.getByRole("heading", { name: "Interview questions" })).toBeVisible();
+    await expect(outline).toContainText("No questions yet");
+
+    const list = page.locator("[data-slot=session-messages]");
+    const cards = list.locator("[data-slot=session-message]");
+    const questions = ["What is a hash map?", "How does a binary search tree stay balanced when keys arrive in sorted order?", "什么是死锁？如何避免死锁的发生，请结合实际的项目经验详细说明一下"];
+    const input = page.getByPlaceholder("Type a question and press Enter");
+    for (const [i, question] of questions.entries()) {
+      await input.fill(question);
+      await page.keyboard.press("Enter");
+      await expect(cards).toHaveCount(i + 1);
+      await expect(list.locator("[data-slot=answer-card]").first().locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
+    }
+
+    const entries = outline.locator("[data-slot=question-outline-entry]");
+    await expect(outline.locator("[data-slot=question-outline-count]")).toHaveText("3 questions in total");
+    await expect(entries.locator("[data-slot=question-outline-text]")).toHaveText([
+      "什么是死锁？如何避免死锁的发生，请结合实际的项目经验详细说明一...",
+      "How does a binary search tree stay balanced w...",
+      "What is a hash map?",
+    ]);
+    await expect(entries.first()).toHaveAccessibleName("Go to question 3");
+
+    // Read the oldest card, then jump to the newest from the outline: its top comes to the list's top.
+    await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await expect.poll(() => list.evaluate((el) => el.scrollTop), { timeout: 5000 }).toBeGreaterThan(100);
+    await expect(entries.last()).toHaveAttribute("aria-current", "true");
+    await entries.first().click();
+    const offset = () => cards.first().evaluate((card) => card.getBoundingClientRect().top - card.parentElement!.getBoundingClientRect().top);
+    await expect.poll(async () => Math.abs(await offset()), { timeout: 5000 }).toBeLessThan(2);
+    await expect(entries.first()).toHaveAttribute("aria-current", "true");
+  } finally {
+    await context.close();
+  }
+});

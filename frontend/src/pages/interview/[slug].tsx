@@ -22,6 +22,7 @@ import { SessionStatusStrip } from "@/features/session-controls/session-status-s
 import { SessionFigures } from "@/features/session-controls/session-figures";
 import { JobDescriptionButton } from "@/features/session-controls/job-description-button";
 import { useScrollAnchor } from "@/features/session-controls/use-scroll-anchor";
+import { QuestionOutline } from "@/features/session-controls/question-outline";
 import { toolConflictState, toolVisibility } from "@/features/session-controls/tool-switches";
 import { useFastResponse, useToolSwitches } from "@/features/session-controls/use-session-controls";
 import { pcmLevel } from "@/features/session/audio-levels";
@@ -459,53 +460,66 @@ function InterviewSession({ recordId }: { recordId: number }) {
       {running && <TypedQuestionInput onSubmit={(text) => detector.submitTypedQuestion(text)} />}
       <ScreenshotToolbar api={images} locked={state.finishing} />
       {(!state.isWrittenTest || messages.length > 0) && (
-        // The back-to-latest button floats over the list, so showing it moves no card.
-        <div className="relative">
-          {newCards > 0 && !finished && (
-            <Button
-              type="button"
-              variant="secondary"
-              size="sm"
-              data-slot="back-to-latest"
-              className="absolute top-2 left-1/2 z-10 -translate-x-1/2 shadow-md"
-              onClick={backToLatest}
-            >
-              {t("interview.detail.backToLatest", { count: newCards })}
-            </Button>
-          )}
-          <section
-            ref={setListElement}
-            data-slot="session-messages"
-            aria-label={t("interview.live.transcript")}
-            className={finished ? "space-y-2" : "max-h-[70vh] space-y-2 overflow-y-auto"}
-          >
-            {messages.length === 0 && !finished && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
-            {messages.map((m) => (
-              <article
-                key={m.messageId}
-                ref={(element) => {
-                  if (element) cardElements.current.set(m.messageId, element);
-                  else cardElements.current.delete(m.messageId);
-                }}
-                data-slot="session-message"
-                data-question-end={m.isQuestionEnd}
-                data-answer-end={m.isAnswerEnd === true}
+        // The outline sits beside the list on wide layouts and above it on the narrow one.
+        <div className={narrow ? "flex flex-col gap-2" : "flex items-start gap-3"}>
+          {/* The back-to-latest button floats over the list, so showing it moves no card. */}
+          <div className="relative min-w-0 flex-1">
+            {newCards > 0 && !finished && (
+              <Button
+                type="button"
+                variant="secondary"
+                size="sm"
+                data-slot="back-to-latest"
+                className="absolute top-2 left-1/2 z-10 -translate-x-1/2 shadow-md"
+                onClick={backToLatest}
               >
-                <AnswerCard
-                  message={m}
-                  recordId={recordId}
-                  mediaSource={state.sourceMode}
-                  copilotMode={CopilotMode.CopilotModeVerbose}
-                  sessionEnded={finished}
-                  isMobile={narrow}
-                  onAnswer={patches.applyAnswerChunk}
-                  onAnswerEnd={patches.onAnswerEnd}
-                  onRoleChange={onRoleChange}
-                  {...(answerNow && m.messageId === pendingId ? { onAnswerImmediately: answerNow } : {})}
-                />
-              </article>
-            ))}
-          </section>
+                {t("interview.detail.backToLatest", { count: newCards })}
+              </Button>
+            )}
+            <section
+              ref={setListElement}
+              data-slot="session-messages"
+              aria-label={t("interview.live.transcript")}
+              className={finished ? "space-y-2" : "max-h-[70vh] space-y-2 overflow-y-auto"}
+            >
+              {messages.length === 0 && !finished && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
+              {messages.map((m) => (
+                <article
+                  key={m.messageId}
+                  ref={(element) => {
+                    if (element) cardElements.current.set(m.messageId, element);
+                    else cardElements.current.delete(m.messageId);
+                  }}
+                  data-slot="session-message"
+                  data-question-end={m.isQuestionEnd}
+                  data-answer-end={m.isAnswerEnd === true}
+                >
+                  <AnswerCard
+                    message={m}
+                    recordId={recordId}
+                    mediaSource={state.sourceMode}
+                    copilotMode={CopilotMode.CopilotModeVerbose}
+                    sessionEnded={finished}
+                    isMobile={narrow}
+                    onAnswer={patches.applyAnswerChunk}
+                    onAnswerEnd={patches.onAnswerEnd}
+                    onRoleChange={onRoleChange}
+                    {...(answerNow && m.messageId === pendingId ? { onAnswerImmediately: answerNow } : {})}
+                  />
+                </article>
+              ))}
+            </section>
+          </div>
+          <QuestionOutline
+            className={narrow ? "order-first" : "sticky top-2"}
+            cards={messages}
+            oldestFirst={finished}
+            isWrittenTest={state.isWrittenTest}
+            narrow={narrow}
+            container={listElement}
+            getCardElement={(id) => cardElements.current.get(id)}
+            suspendAnchor={scrollAnchor.suspend}
+          />
         </div>
       )}
       <FinishConfirmDialog open={finishDialogOpen} finishing={state.finishing} onOpenChange={setFinishDialogOpen} onConfirm={() => controller.endInterviewSession()} />

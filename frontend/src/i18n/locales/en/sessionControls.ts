@@ -1,6 +1,7 @@
 /**
  * Texts of the session page's controls: the AI tool switches and their menu,
- * the fast-response setting, the header and the status strip. Merged into
+ * the fast-response setting, the header, the status strip and the question
+ * outline. Merged into
  * the "interview" group of the English tree.
  */
 export const sessionControlsInterview = {
@@ -49,6 +50,15 @@ export const sessionControlsInterview = {
     backToLatest: "{{count}} new · Back to latest",
     collapseStats: "Hide details",
     expandStats: "Show details",
+  },
+  outline: {
+    interviewQuestions: "Interview questions",
+    writtenTestQuestions: "Written test questions",
+    totalQuestions: "{{count}} questions in total",
+    noQuestions: "No questions yet",
+    jumpToQuestion: "Go to question {{index}}",
+    expandQuestionList: "Question list",
+    collapseQuestionList: "Hide the question list",
   },
   jobDescFilled: "Job description",
   jobDescDialogTitle: "Job description",

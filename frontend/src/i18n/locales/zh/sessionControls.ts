@@ -48,6 +48,15 @@ export const sessionControlsInterview = {
     collapseStats: "收起详情",
     expandStats: "展开详情",
   },
+  outline: {
+    interviewQuestions: "面试问题",
+    writtenTestQuestions: "笔试题目",
+    totalQuestions: "共 {{count}} 题",
+    noQuestions: "暂无问题",
+    jumpToQuestion: "跳转到第 {{index}} 题",
+    expandQuestionList: "问题列表",
+    collapseQuestionList: "收起问题列表",
+  },
   jobDescFilled: "已填写岗位描述",
   jobDescDialogTitle: "岗位描述",
   fastResponse: {
