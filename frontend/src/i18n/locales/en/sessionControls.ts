@@ -1,8 +1,7 @@
 /**
  * Texts of the session page's controls: the AI tool switches and their menu,
  * the fast-response setting, the header, the status strip and the question
- * outline. Merged into
- * the "interview" group of the English tree.
+ * outline. Merged into the "interview" group of the English tree.
  */
 export const sessionControlsInterview = {
   codeInterpreterEnabledNotice: "Code interpreter is on. Deep think was switched on with it and the calculator off.",
