@@ -483,6 +483,9 @@ test("a card inserted at the top while the reader looks at an older card leaves 
     }, "Stored question 3?");
     const topOf = () => reading.evaluate((el) => el.getBoundingClientRect().top);
     await expect.poll(async () => Math.round(await list.evaluate((el) => el.scrollTop)), { timeout: 5000 }).toBeGreaterThan(100);
+    // The list takes its reading anchor in the animation frame after a
+    // scroll: let two frames pass so the anchor exists before a card arrives.
+    await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
     const before = await topOf();
 
     await page.getByPlaceholder("Type a question and press Enter").fill("What is a hash map?");
