@@ -56,38 +56,20 @@ export async function signedInRecord(standinUrl: string, email: string, fields: 
 
 /**
  * Stores the session token the way the page does after signing in, opens
- * the record's session page and waits for its ready screen.
- *
- * A program started with a token left by an earlier test (from another
- * stand-in) gets 401 for it and clears the stored token; when that clear
- * lands after our store, the page loses our token, so the store is repeated.
+ * the record's session page and waits for its ready screen. The program must
+ * have started with no stored session (see `signedInRecord`).
  */
 export async function openReadyRecord(desktop: DesktopSession, token: string, recordId: number): Promise<void> {
-  for (let attempt = 1; attempt <= 3; attempt++) {
-    const stored = await desktop.executeAsync<unknown>(
-      "const done = arguments[arguments.length - 1];" +
-        "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
-      token,
-    );
-    assert.equal(stored, "ok");
-    await desktop.execute("window.location.href = arguments[0]; return null;", `/interview/${recordId}`);
-    const outcome = await waitFor(
-      "the ready session",
-      async () => {
-        const ready = await desktop.execute<boolean>(
-          "const e = document.querySelector('[data-slot=interview-session]'); return !!e && e.dataset.status === '3';",
-        );
-        if (ready) return "ready";
-        const kept = await desktop.executeAsync<unknown>(
-          "const done = arguments[arguments.length - 1];" +
-            "window.__BRINDLOW_HOST__ ? window.__BRINDLOW_HOST__.invoke('read_auth_token').then(done, () => done(null)) : done(arguments[0]);",
-          token,
-        );
-        return kept === token ? null : "lost";
-      },
-      30000,
-    );
-    if (outcome === "ready") return;
-  }
-  assert.fail("the session token kept being cleared");
+  const stored = await desktop.executeAsync<unknown>(
+    "const done = arguments[arguments.length - 1];" +
+      "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
+    token,
+  );
+  assert.equal(stored, "ok");
+  await desktop.execute("window.location.href = arguments[0]; return null;", `/interview/${recordId}`);
+  await waitFor(
+    "the ready session",
+    () => desktop.execute<boolean>("const e = document.querySelector('[data-slot=interview-session]'); return !!e && e.dataset.status === '3';"),
+    30000,
+  );
 }
