@@ -36,3 +36,19 @@ export const RecordStatus = {
   ResumeStatusDeleted: 9,
 } as const;
 export type RecordStatus = (typeof RecordStatus)[keyof typeof RecordStatus];
+
+/** The kind of a session record: `type` of a record, `interview_type` of a new one. */
+export const InterviewType = {
+  InterviewTypeInterview: 1,
+  InterviewTypeWrittenTest: 2,
+} as const;
+export type InterviewType = (typeof InterviewType)[keyof typeof InterviewType];
+
+/** Who a question card or stored detail belongs to (`role`); a card without one is still undecided. */
+export const MessageRole = {
+  /** A question of the interviewer: it gets an answer. */
+  MessageRoleInterviewer: 1,
+  /** A line of the candidate: it gets none. */
+  MessageRoleCandidate: 2,
+} as const;
+export type MessageRole = (typeof MessageRole)[keyof typeof MessageRole];
