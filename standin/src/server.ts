@@ -16,8 +16,10 @@ import { asrRoutes } from "./routes/asr.js";
 import { copilotQuestionRoutes } from "./routes/copilot-question.js";
 import { copilotRoutes } from "./routes/copilot.js";
 import { copilotVisionRoutes } from "./routes/copilot-vision.js";
+import { hotwordRoutes } from "./routes/hotwords.js";
+import { knowledgeRoutes } from "./routes/knowledge.js";
 
-export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotQuestionRoutes, copilotVisionRoutes];
+export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotQuestionRoutes, copilotVisionRoutes, knowledgeRoutes, hotwordRoutes];
 
 export const controlPrefix = "/__control";
 

@@ -178,12 +178,10 @@ export const copilotRoutes: RouteGroup = {
       requireUser(standin, req);
       sendJson(res, 200, { languages: recognitionLanguages });
     });
-    for (const path of ["/resume/list", "/knowledge/group/list", "/hotword/group/list"]) {
-      routes.get(path, ({ req, res }) => {
-        requireUser(standin, req);
-        sendJson(res, 200, { list: [], total: 0 });
-      });
-    }
+    routes.get("/resume/list", ({ req, res }) => {
+      requireUser(standin, req);
+      sendJson(res, 200, { list: [], total: 0 });
+    });
 
     routes.post("/copilot/create", ({ req, res, body }) => {
       const user = requireUser(standin, req);
