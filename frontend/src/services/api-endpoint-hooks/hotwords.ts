@@ -1,0 +1,81 @@
+/** The hot-word endpoints: libraries (groups) and their words. */
+import { useQuery, useQueryClient, type QueryKey } from "@tanstack/react-query";
+import { endpointQueryKey, getJson, useEndpointMutation } from "./define-endpoint";
+import { fetchEveryPage } from "./knowledge";
+
+export interface HotwordGroup {
+  id: number;
+  group_name: string;
+  word_count?: number;
+  pinned_count?: number;
+  /** False means the library is disabled. */
+  enabled?: boolean;
+  last_used_at?: number;
+  updated_at?: number;
+  created_at?: number;
+}
+
+export interface Hotword {
+  word: string;
+  pinned?: boolean;
+}
+
+export const hotwordGroupListUrl = "/hotword/group/list";
+export const hotwordListUrl = "/hotword/list";
+/** Libraries asked for per request; the list reads page after page until the service has no more. */
+export const hotwordGroupPageSize = 100;
+
+export function hotwordGroupListKey(keyword = ""): QueryKey {
+  return endpointQueryKey(hotwordGroupListUrl, keyword ? { all: true, keyword } : { all: true });
+}
+
+export function fetchHotwordGroups(keyword = "", signal?: AbortSignal): Promise<HotwordGroup[]> {
+  return fetchEveryPage(
+    (page) => {
+      const query: Record<string, unknown> = { page, size: hotwordGroupPageSize };
+      if (keyword) query.keyword = keyword;
+      return getJson<{ list?: HotwordGroup[]; count?: number }>(hotwordGroupListUrl, query, undefined, signal);
+    },
+    hotwordGroupPageSize,
+  );
+}
+
+/** All of the user's libraries matching the keyword (every page); the keyword is left out when empty. */
+export function useHotwordGroups(keyword = "", enabled = true) {
+  return useQuery({ queryKey: hotwordGroupListKey(keyword), queryFn: ({ signal }) => fetchHotwordGroups(keyword, signal), enabled });
+}
+
+export function hotwordListKey(groupId: number): QueryKey {
+  return endpointQueryKey(hotwordListUrl, { group_id: groupId });
+}
+
+/** The words of a library; asked for only for a finite id above 0. */
+export function useHotwords(groupId: number) {
+  return useQuery({
+    queryKey: hotwordListKey(groupId),
+    enabled: Number.isFinite(groupId) && groupId > 0,
+    queryFn: ({ signal }) => getJson<{ list?: Hotword[] }>(hotwordListUrl, { group_id: groupId }, undefined, signal),
+  });
+}
+
+function useHotwordMutation<TBody, TData = unknown>(url: string, refreshWords: boolean) {
+  const client = useQueryClient();
+  return useEndpointMutation<TData, TBody>(url, {
+    mutation: {
+      meta: { handlesOwnErrors: true },
+      onSuccess: async () => {
+        await client.invalidateQueries({ queryKey: [{ url: hotwordGroupListUrl }] });
+        if (refreshWords) await client.invalidateQueries({ queryKey: [{ url: hotwordListUrl }] });
+      },
+    },
+  });
+}
+
+export type UpsertHotwordGroupBody = { group_name: string } | { id: number; group_name: string };
+export const useUpsertHotwordGroup = () => useHotwordMutation<UpsertHotwordGroupBody, { id: number }>("/hotword/group/upsert", false);
+export const useDeleteHotwordGroup = () => useHotwordMutation<{ id: number }>("/hotword/group/delete", false);
+/** Sends the library's whole word list. The page refreshes after the whole save, not after each step. */
+export const useBatchUpsertHotwords = () =>
+  useEndpointMutation<unknown, { group_id: number; words: { word: string; pinned: boolean }[] }>("/hotword/batch_upsert", { mutation: { meta: { handlesOwnErrors: true } } });
+export const useDeleteHotwords = () =>
+  useEndpointMutation<unknown, { group_id: number; words: string[] }>("/hotword/delete", { mutation: { meta: { handlesOwnErrors: true } } });
