@@ -1,12 +1,10 @@
 // /hotword/*: hot-word libraries (groups) and their words, each word
 // optionally pinned. Words are matched without regard to case: a library
 // never holds two words that differ only in case.
-import type { IncomingMessage } from "node:http";
 import { ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
 import type { RouteGroup } from "../router.js";
-import type { Standin } from "../standin.js";
 import type { User } from "../auth/store.js";
-import { notLoggedInMessage } from "./user.js";
+import { positiveInt, requireUser } from "./knowledge.js";
 
 interface Hotword {
   word: string;
@@ -32,17 +30,6 @@ const maxPageSize = 100;
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 const bad = (message: string) => new HttpError(400, ErrorCode.invalidParameter, message);
 const fold = (word: string) => word.toLocaleLowerCase();
-
-function requireUser(standin: Standin, req: IncomingMessage): User {
-  const user = standin.userOf(req);
-  if (!user) throw new HttpError(401, ErrorCode.notLoggedIn, notLoggedInMessage);
-  return user;
-}
-
-function positiveInt(value: unknown): number | null {
-  const n = typeof value === "number" ? value : typeof value === "string" && /^[1-9][0-9]{0,15}$/.test(value) ? Number(value) : NaN;
-  return Number.isSafeInteger(n) && n > 0 ? n : null;
-}
 
 function libraryName(value: unknown): string {
   const name = typeof value === "string" ? value.trim() : "";

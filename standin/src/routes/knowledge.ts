@@ -73,14 +73,15 @@ const nowSeconds = () => Math.floor(Date.now() / 1000);
 const codePoints = (text: string) => [...text].length;
 const bad = (message: string) => new HttpError(400, ErrorCode.invalidParameter, message);
 
-function requireUser(standin: Standin, req: IncomingMessage): User {
+/** The request's signed-in user, or a 401 with the service's body. */
+export function requireUser(standin: Standin, req: IncomingMessage): User {
   const user = standin.userOf(req);
   if (!user) throw new HttpError(401, ErrorCode.notLoggedIn, notLoggedInMessage);
   return user;
 }
 
 /** A positive whole number from a JSON value or a query text. */
-function positiveInt(value: unknown): number | null {
+export function positiveInt(value: unknown): number | null {
   const n = typeof value === "number" ? value : typeof value === "string" && /^[1-9][0-9]{0,15}$/.test(value) ? Number(value) : NaN;
   return Number.isSafeInteger(n) && n > 0 ? n : null;
 }
