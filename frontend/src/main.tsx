@@ -1,7 +1,7 @@
 import "./styles/globals.css";
 import { queryClient } from "@/app/query-client";
 import { startApp } from "@/app/start-app";
-import { applyWindowsTitlebarClass } from "@/components/window/windows-titlebar";
+import { applyWindowsTitlebarClass } from "@/features/window/windows-titlebar";
 import { setupDates } from "@/lib/dates";
 import { captureReferralCode } from "@/services/referral-capture";
 import { captureAdvertisingChannel } from "@/startup/advertising-channel";

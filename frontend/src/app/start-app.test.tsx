@@ -8,7 +8,7 @@ vi.mock("@/services/auth-token-store", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/services/auth-token-store")>()),
   restoreSecureSession: session.restore,
 }));
-vi.mock("@/services/google-web-sign-in", () => ({ completeGoogleWebSignIn: session.google }));
+vi.mock("@/features/auth/google-web-sign-in", () => ({ completeGoogleWebSignIn: session.google }));
 
 import { createQueryClient } from "./query-client";
 import { SECURE_SESSION_UNAVAILABLE_WARNING, startApp } from "./start-app";

@@ -4,16 +4,16 @@ import { createRoot, type Root } from "react-dom/client";
 import { I18nextProvider } from "react-i18next";
 import { toast } from "sonner";
 import { AppToaster } from "@/components/app-toaster";
-import { AuthProvider } from "@/components/auth/auth-context";
+import { AuthProvider } from "@/features/auth/auth-context";
 import { AppThemeProvider } from "@/components/theme/app-theme-provider";
-import { AppUpdater } from "@/components/updater/app-updater";
-import { OpacityProvider } from "@/components/window/opacity-context";
-import { WindowsTitlebar } from "@/components/window/windows-titlebar";
+import { AppUpdater } from "@/features/updater/app-updater";
+import { OpacityProvider } from "@/features/window/opacity-context";
+import { WindowsTitlebar } from "@/features/window/windows-titlebar";
 import { getAppConfig } from "@/config/app-config";
 import { i18n } from "@/i18n";
 import { AppRouter } from "@/router/app-router";
 import { restoreSecureSession } from "@/services/auth-token-store";
-import { completeGoogleWebSignIn } from "@/services/google-web-sign-in";
+import { completeGoogleWebSignIn } from "@/features/auth/google-web-sign-in";
 import { queryClient as sharedQueryClient } from "./query-client";
 
 export const SECURE_SESSION_UNAVAILABLE_WARNING =

@@ -5,7 +5,7 @@ import { I18nextProvider } from "react-i18next";
 import { createMemoryRouter, RouterProvider, type RouteObject } from "react-router";
 import { createQueryClient } from "@/app/query-client";
 import { AppToaster } from "@/components/app-toaster";
-import { AuthProvider } from "@/components/auth/auth-context";
+import { AuthProvider } from "@/features/auth/auth-context";
 import { AppThemeProvider } from "@/components/theme/app-theme-provider";
 import { createUiI18n, type UiLanguage } from "@/i18n";
 import { buildRoutes } from "@/router/app-router";

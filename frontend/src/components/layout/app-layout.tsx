@@ -10,7 +10,7 @@ import type { AppRouteHandle } from "@/router/page-files";
 import { mergeClassNames, useMediaQuery } from "@/components/ui";
 import { toast } from "sonner";
 import { useTranslation } from "react-i18next";
-import { contentProtectionProblem, useWindowContentProtection } from "@/components/window/window-content-protection";
+import { contentProtectionProblem, useWindowContentProtection } from "@/features/window/window-content-protection";
 import { isDesktopRuntime } from "@/native";
 import { AppErrorBoundary } from "./app-error-boundary";
 import { MobileBottomTabs } from "./mobile-bottom-tabs";

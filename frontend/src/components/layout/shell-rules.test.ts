@@ -8,7 +8,7 @@ import { isBottomTabHidden, isSessionPath, mobileBackTargetFor, shouldShowBottom
 import { activeNavTarget, autoOpenGroupFor } from "./navigation";
 import { pageTitleFor, pageTitleText, type PageTitle } from "./page-titles";
 import { readSidebarGroups, SIDEBAR_GROUPS_STORAGE_KEY, writeSidebarGroups } from "./sidebar-groups";
-import { contentProtectionChip } from "./window-status";
+import { contentProtectionChip } from "@/features/window/window-status";
 
 const key = (name: string): PageTitle => ({ key: name as never });
 

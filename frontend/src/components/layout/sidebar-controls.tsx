@@ -22,7 +22,7 @@ import {
   TooltipContent,
   TooltipTrigger,
 } from "@/components/ui";
-import type { ContentProtectionStatus, ShortcutStatuses } from "./window-status";
+import type { ContentProtectionStatus, ShortcutStatuses } from "@/features/window/window-status";
 
 export interface SidebarControlsProps {
   collapsed: boolean;

@@ -7,8 +7,8 @@ import { ChevronDownIcon, ChevronsLeftIcon, ChevronsRightIcon, LogInIcon, MicIco
 import { useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Link, useLocation } from "react-router";
-import { useAuth, useSignOut } from "@/components/auth/auth-context";
-import { SignInDialog, SignInPromptCard } from "@/components/auth/sign-in-dialog";
+import { useAuth, useSignOut } from "@/features/auth/auth-context";
+import { SignInDialog, SignInPromptCard } from "@/features/auth/sign-in-dialog";
 import {
   Button,
   Collapsible,
@@ -23,13 +23,13 @@ import {
   TooltipTrigger,
   useModals,
 } from "@/components/ui";
-import { startWindowsTitlebarDrag } from "@/components/window/windows-titlebar";
+import { startWindowsTitlebarDrag } from "@/features/window/windows-titlebar";
 import { isDesktopRuntime } from "@/native";
 import { useUserInfo, type UserInfo } from "@/services/api-endpoint-hooks";
 import { activeNavTarget, autoOpenGroupFor, navigationModel, type NavGroup, type NavItem } from "./navigation";
 import { SidebarControls } from "./sidebar-controls";
 import { readSidebarGroups, writeSidebarGroups, type SidebarGroupsState } from "./sidebar-groups";
-import type { ContentProtectionStatus, ShortcutStatuses } from "./window-status";
+import type { ContentProtectionStatus, ShortcutStatuses } from "@/features/window/window-status";
 
 export interface SidebarProps {
   collapsed?: boolean;

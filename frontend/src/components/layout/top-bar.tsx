@@ -3,12 +3,12 @@ import { Fragment } from "react";
 import { useTranslation } from "react-i18next";
 import { Link, useLocation } from "react-router";
 import { Breadcrumb, BreadcrumbItem, BreadcrumbLink, BreadcrumbList, BreadcrumbPage, BreadcrumbSeparator, Button, mergeClassNames } from "@/components/ui";
-import { dragRegionProps, WindowsTitlebarSlot } from "@/components/window/windows-titlebar";
+import { dragRegionProps, WindowsTitlebarSlot } from "@/features/window/windows-titlebar";
 import { isDesktopRuntime, isWindowsDesktop } from "@/native";
 import { breadcrumbTrail } from "./breadcrumbs";
 import { isWrittenTestSession } from "./mobile-shell-rules";
 import { pageTitleText } from "./page-titles";
-import { clickThroughChip, contentProtectionChip, type ChipTone, type ContentProtectionStatus } from "./window-status";
+import { clickThroughChip, contentProtectionChip, type ChipTone, type ContentProtectionStatus } from "@/features/window/window-status";
 
 export interface TopBarProps {
   className?: string;

@@ -1,7 +1,7 @@
 /** Opening the start dialogs: a sign-in check first, then the modal route (or the page form on narrow web screens). */
 import { useCallback } from "react";
 import { useNavigate as useRouterNavigate } from "react-router";
-import { useAuth } from "@/components/auth/auth-context";
+import { useAuth } from "@/features/auth/auth-context";
 import { useModals } from "@/components/ui";
 import { isDesktopRuntime } from "@/native";
 

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate, useSearchParams } from "react-router";
-import { useAuth } from "@/components/auth/auth-context";
+import { useAuth } from "@/features/auth/auth-context";
 import { PageContainer, PageHeader } from "@/components/ui";
 import { parseSessionSlug } from "@/features/session/session-controller";
 import { sessionHref } from "@/features/session/session-route";

@@ -1,7 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeHost, type FakeHost } from "@/native/testing/fake-host";
-import { contentProtectionChip } from "@/components/layout/window-status";
+import { contentProtectionChip } from "./window-status";
 import { readScreenShareHiddenPreference } from "./screen-share-hidden-preference";
 import { contentProtectionFallbackStatus, contentProtectionProblem, contentProtectionStatusEvent, useWindowContentProtection } from "./window-content-protection";
 

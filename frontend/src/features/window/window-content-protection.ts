@@ -4,7 +4,7 @@
  * shows the status and lets the user switch it.
  */
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { ContentProtectionStatus } from "@/components/layout/window-status";
+import type { ContentProtectionStatus } from "./window-status";
 import { invoke, listen, type UnlistenFn } from "@/native";
 import { readScreenShareHiddenPreference, writeScreenShareHiddenPreference } from "./screen-share-hidden-preference";
 

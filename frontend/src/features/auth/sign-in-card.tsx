@@ -10,9 +10,9 @@ import { getAppConfig, TURNSTILE_SCRIPT_ORIGIN, TURNSTILE_SITE_KEY } from "@/con
 import { pageNavigation } from "@/lib/page-navigation";
 import { isDesktopRuntime } from "@/native";
 import { isSessionTokenForm, saveAuthToken } from "@/services/auth-token-store";
-import { postAuth, signInFailedMessage } from "@/services/post-auth";
+import { postAuth, signInFailedMessage } from "@/features/auth/post-auth";
 import { getReferralCode } from "@/services/referral-capture";
-import { SignInVerification, verificationRetryMessage, type VerificationState } from "@/services/sign-in-verification";
+import { SignInVerification, verificationRetryMessage, type VerificationState } from "@/features/auth/sign-in-verification";
 
 export const RESEND_COUNTDOWN_SECONDS = 60;
 export const CODE_SENT_STATUS = "Code sent. Check your email.";
