@@ -5,7 +5,7 @@
 
 #include "auth_store/auth_store.h"
 #include "common/runtime.h"
-#include "lib/args.h"
+#include "desktop/args.h"
 #include "lib/encoders.h"
 #include "screenshot/screenshot.h"
 #include "system_audio/system_audio.h"
@@ -17,6 +17,7 @@ namespace brindlow::lib {
 namespace {
 
 using desktop::App;
+using desktop::Args;
 using desktop::Invocation;
 using desktop::Responder;
 

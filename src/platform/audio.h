@@ -144,9 +144,6 @@ class AudioHost {
  public:
   virtual ~AudioHost() = default;
   virtual Result<std::unique_ptr<AudioThread>> initialize_thread() = 0;
-  // Whether the process runs with administrator rights (on Linux: its
-  // effective user is root).
-  virtual Result<bool> process_elevated() = 0;
 };
 
 // The audio host the program was linked with (PulseAudio on Linux, the

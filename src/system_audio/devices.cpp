@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/os.h"
 #include "screenshot/screenshot.h"
 #include "system_audio/capture.h"
 
@@ -152,7 +153,7 @@ WindowsPreflightStatus get_windows_preflight_status() {
   WindowsPreflightStatus status;
   status.platform = kPlatform;
   try {
-    auto elevated = platform::audio().process_elevated();
+    auto elevated = platform::os().process_elevated();
     if (elevated) {
       status.is_elevated = *elevated;
       status.elevation_message = std::nullopt;

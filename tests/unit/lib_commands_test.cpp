@@ -1,7 +1,7 @@
 // The command dispatcher: argument rules and texts, routing, exactly one reply.
 #include <gtest/gtest.h>
 
-#include "lib/args.h"
+#include "desktop/args.h"
 #include "lib/commands.h"
 #include "lib/encoders.h"
 #include "support/fake_host.h"
@@ -169,7 +169,7 @@ TEST(Dispatch, AsynchronousCommandsEachGetTheirOwnReply) {
 TEST(Args, OptionalValuesAbsentNullOrGivenAndBytePayloads) {
   json body = {{"captureId", nullptr}, {"deviceId", "dev"}, {"flag", false}};
   desktop::Body body_a(body);
-  lib::Args a("start_audio_capture", body_a);
+  desktop::Args a("start_audio_capture", body_a);
   EXPECT_EQ(a.optional_string("captureId").value(), std::nullopt);
   EXPECT_EQ(a.optional_string("missing").value(), std::nullopt);
   EXPECT_EQ(a.optional_string("deviceId").value(), "dev");
@@ -177,14 +177,14 @@ TEST(Args, OptionalValuesAbsentNullOrGivenAndBytePayloads) {
   EXPECT_FALSE(a.optional_string("flag").has_value());
 
   desktop::Body bytes = desktop::ByteBody{1, 2, 3};
-  lib::Args b("store_auth_token", bytes);
+  desktop::Args b("store_auth_token", bytes);
   EXPECT_EQ(b.string("token").error(),
             "invalid args `token` for command `store_auth_token`: command store_auth_token expected "
             "a value for key token but the IPC call used a bytes payload");
 
   json big = {{"n", 18446744073709551615ULL}, {"m", -2147483648LL}};
   desktop::Body body_c(big);
-  lib::Args c("x", body_c);
+  desktop::Args c("x", body_c);
   EXPECT_EQ(c.u64("n").value(), 18446744073709551615ULL);
   EXPECT_EQ(c.i32("m").value(), INT32_MIN);
 }

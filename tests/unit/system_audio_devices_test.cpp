@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_audio.h"
+#include "platform/fake/fake_os.h"
 #include "system_audio/capture.h"
 #include "system_audio/system_audio.h"
 
@@ -14,6 +15,7 @@ using platform::fake::AudioCall;
 using platform::fake::FakeAudio;
 using platform::fake::FakeAudioDevice;
 using platform::fake::FakeAudioFault;
+using platform::fake::fake_os;
 using platform::fake::wave_format;
 
 const char* kCause = "Error { code: HRESULT(0x80004005), message: \"Unspecified error\" }";
@@ -44,7 +46,10 @@ std::vector<Row> rows(const std::vector<AudioDeviceInfo>& devices) {
 
 class SystemAudioDevices : public ::testing::Test {
  protected:
-  void SetUp() override { FakeAudio::get().reset(); }
+  void SetUp() override {
+    FakeAudio::get().reset();
+    fake_os().reset();
+  }
   void TearDown() override { EXPECT_EQ(FakeAudio::get().open_objects(), 0); }
 };
 
@@ -203,7 +208,7 @@ TEST_F(SystemAudioDevices, ReadinessCheck) {
   EXPECT_EQ(fake.calls(AudioCall::stop), 2);
   EXPECT_EQ(fake.calls(AudioCall::next_packet_size), 0) << "a probe reads nothing";
 
-  fake.set_elevated(true);
+  fake_os().set_elevated(true);
   EXPECT_TRUE(get_windows_preflight_status().is_elevated);
 }
 
@@ -211,7 +216,7 @@ TEST_F(SystemAudioDevices, ReadinessFailuresStayInTheirItems) {
   auto& fake = FakeAudio::get();
   fake.add_device(input("i1", "In"));
   fake.set_default(AudioFlow::capture, "i1");
-  fake.set_elevated(fail("Failed to query token elevation: broken"));
+  fake_os().set_elevated(fail("Failed to query token elevation: broken"));
 
   auto status = get_windows_preflight_status();
   EXPECT_FALSE(status.is_elevated);
@@ -224,7 +229,7 @@ TEST_F(SystemAudioDevices, ReadinessFailuresStayInTheirItems) {
 
   // A failing stop is the probe's own error; an exception the fallback text.
   fake.fault(AudioCall::stop, FakeAudioFault{FakeAudioFault::Kind::error, kCause});
-  fake.fault(AudioCall::process_elevated, FakeAudioFault{FakeAudioFault::Kind::exception, "boom"});
+  fake_os().set_elevation_exception("boom");
   status = get_windows_preflight_status();
   EXPECT_EQ(status.microphone.message, std::string("Failed to stop audio client: ") + kCause);
   EXPECT_FALSE(status.is_elevated);

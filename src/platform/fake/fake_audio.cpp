@@ -26,7 +26,6 @@ struct FakeAudio::State {
     int per_poll = 1;
   };
   std::map<std::string, Stream> streams;
-  Result<bool> elevated = false;
   std::map<AudioCall, int> calls;
   int open_objects = 0;
   int cancelled_waits = 0;
@@ -322,14 +321,6 @@ class FakeHost final : public AudioHost {
     }
     return std::unique_ptr<AudioThread>(new FakeThread());
   }
-
-  Result<bool> process_elevated() override {
-    if (auto s = g_state->check(AudioCall::process_elevated, nullptr, nullptr); !s) {
-      return fail(s.error());
-    }
-    std::lock_guard lock(g_state->mutex);
-    return g_state->elevated;
-  }
 };
 
 }  // namespace
@@ -359,7 +350,6 @@ void FakeAudio::reset() {
   state_->faults.clear();
   state_->queued.clear();
   state_->streams.clear();
-  state_->elevated = false;
   state_->calls.clear();
   state_->initializations.clear();
   state_->enumerator_threads.clear();
@@ -394,11 +384,6 @@ void FakeAudio::queue_packets(const std::string& device_id, std::vector<FakeAudi
 void FakeAudio::stream(const std::string& device_id, FakeAudioPacket packet, int per_poll) {
   std::lock_guard lock(state_->mutex);
   state_->streams[device_id] = State::Stream{std::move(packet), per_poll};
-}
-
-void FakeAudio::set_elevated(Result<bool> elevated) {
-  std::lock_guard lock(state_->mutex);
-  state_->elevated = std::move(elevated);
 }
 
 int FakeAudio::calls(AudioCall call) const {

@@ -33,7 +33,6 @@ enum class AudioCall {
   next_packet_size,
   get_buffer,
   release_buffer,
-  process_elevated,
 };
 
 struct FakeAudioDevice {
@@ -67,7 +66,7 @@ class FakeAudio {
  public:
   static FakeAudio& get();
 
-  // Back to no devices, no defaults, no faults, no packets, not elevated.
+  // Back to no devices, no defaults, no faults, no packets.
   void reset();
 
   void add_device(FakeAudioDevice device);
@@ -77,7 +76,6 @@ class FakeAudio {
   void queue_packets(const std::string& device_id, std::vector<FakeAudioPacket> packets);
   // An endless supply: every drain of the device finds `per_poll` packets.
   void stream(const std::string& device_id, FakeAudioPacket packet, int per_poll = 1);
-  void set_elevated(Result<bool> elevated);
 
   int calls(AudioCall call) const;
   // Objects (threads, enumerators, endpoints, clients) created and not yet released.

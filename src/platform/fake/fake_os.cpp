@@ -1,5 +1,7 @@
 #include "platform/fake/fake_os.h"
 
+#include <stdexcept>
+
 namespace brindlow::platform::fake {
 
 Result<OsVersion> FakeOs::version() const {
@@ -7,6 +9,22 @@ Result<OsVersion> FakeOs::version() const {
   ++queries_;
   if (failure_) return fail(*failure_);
   return version_;
+}
+
+Result<bool> FakeOs::process_elevated() const {
+  std::lock_guard lock(mutex_);
+  if (elevation_exception_) throw std::runtime_error(*elevation_exception_);
+  return elevated_;
+}
+
+void FakeOs::set_elevated(Result<bool> elevated) {
+  std::lock_guard lock(mutex_);
+  elevated_ = std::move(elevated);
+}
+
+void FakeOs::set_elevation_exception(std::optional<std::string> what) {
+  std::lock_guard lock(mutex_);
+  elevation_exception_ = std::move(what);
 }
 
 void FakeOs::set_windows_build(std::uint32_t build) {
@@ -34,6 +52,8 @@ void FakeOs::reset() {
   version_ = {true, 19045, "Windows 10.0.19045"};
   failure_.reset();
   queries_ = 0;
+  elevated_ = false;
+  elevation_exception_.reset();
 }
 
 FakeOs& fake_os() {

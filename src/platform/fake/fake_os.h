@@ -1,5 +1,6 @@
 // The fake operating system for unit tests: a Windows build, a non-Windows
-// system, or a version query that fails, as the test sets it.
+// system, or a version query that fails, as the test sets it; an elevated or
+// plain process, or an elevation query that fails or throws.
 #pragma once
 
 #include <mutex>
@@ -13,6 +14,7 @@ namespace brindlow::platform::fake {
 class FakeOs final : public Os {
  public:
   Result<OsVersion> version() const override;
+  Result<bool> process_elevated() const override;
 
   // Windows with this build number (the default is 19045).
   void set_windows_build(std::uint32_t build);
@@ -21,7 +23,11 @@ class FakeOs final : public Os {
   // Every query fails with this text until cleared with nullopt.
   void set_failure(std::optional<std::string> error);
   int queries() const;
-  // Back to Windows build 19045, no failure, no queries counted.
+  // What the elevation query answers (a value or an error).
+  void set_elevated(Result<bool> elevated);
+  // The elevation query throws this text until cleared with nullopt.
+  void set_elevation_exception(std::optional<std::string> what);
+  // Back to Windows build 19045, no failure, no queries counted, not elevated.
   void reset();
 
  private:
@@ -29,6 +35,8 @@ class FakeOs final : public Os {
   OsVersion version_{true, 19045, "Windows 10.0.19045"};
   std::optional<std::string> failure_;
   mutable int queries_ = 0;
+  Result<bool> elevated_ = false;
+  std::optional<std::string> elevation_exception_;
 };
 
 // The instance that platform::os() returns in unit tests.

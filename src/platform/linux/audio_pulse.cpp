@@ -518,8 +518,6 @@ class PulseHost final : public AudioHost {
     if (!loop->loop) return fail(pa_error(PA_ERR_INTERNAL));
     return std::unique_ptr<AudioThread>(new PulseThread(std::move(loop)));
   }
-
-  Result<bool> process_elevated() override { return geteuid() == 0; }
 };
 
 }  // namespace

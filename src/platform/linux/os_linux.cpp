@@ -1,6 +1,7 @@
 // The Linux host is not Windows: it has no build number, so window privacy
 // treats it like a Windows build without capture exclusion.
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +26,8 @@ class LinuxOs final : public Os {
     v.name = std::string(u.sysname) + " " + u.release;
     return v;
   }
+
+  Result<bool> process_elevated() const override { return geteuid() == 0; }
 };
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include "common/result.h"
 #include "desktop/invocation.h"
 
-namespace brindlow::lib {
+namespace brindlow::desktop {
 
 class Args {
  public:
-  Args(std::string_view command, const desktop::Body& body) : command_(command), body_(body) {}
+  Args(std::string_view command, const Body& body) : command_(command), body_(body) {}
 
   Result<std::string> string(std::string_view key) const;
   Result<bool> boolean(std::string_view key) const;
@@ -33,7 +33,7 @@ class Args {
                                         std::string_view expected) const;
 
   std::string_view command_;
-  const desktop::Body& body_;
+  const Body& body_;
 };
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::desktop

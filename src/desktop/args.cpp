@@ -1,6 +1,6 @@
-#include "lib/args.h"
+#include "desktop/args.h"
 
-namespace brindlow::lib {
+namespace brindlow::desktop {
 namespace {
 
 // How a JSON value is described in a type-mismatch reason.
@@ -37,7 +37,7 @@ std::unexpected<std::string> Args::mismatch(std::string_view key, const nlohmann
 }
 
 Result<const nlohmann::json*> Args::find(std::string_view key) const {
-  if (std::holds_alternative<desktop::ByteBody>(body_)) {
+  if (std::holds_alternative<ByteBody>(body_)) {
     return error(key, "command " + std::string(command_) + " expected a value for key " +
                           std::string(key) + " but the IPC call used a bytes payload");
   }
@@ -113,4 +113,4 @@ Result<std::optional<bool>> Args::optional_boolean(std::string_view key) const {
   return std::optional<bool>((*v)->get<bool>());
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::desktop
