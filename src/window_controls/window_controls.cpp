@@ -1,7 +1,6 @@
 // The window operations behind the page's global shortcuts and window
-// settings. Stored flags of WindowPrivacyState are written only after the
-// window accepted the change; the privacy lock is held for single reads and
-// writes only.
+// settings. The flags the privacy module keeps are recorded (through its
+// functions) only after the window accepted the change.
 #include "window_controls/window_controls.h"
 
 #include <algorithm>
@@ -56,11 +55,7 @@ Status move_window_by(desktop::Window& window, std::int32_t dx, std::int32_t dy)
 
 Status set_window_skip_taskbar(desktop::App& app, desktop::Window& window, bool enabled) {
   if (auto s = window.set_skip_taskbar(enabled); !s) return s;
-  auto& state = window_privacy::privacy_state(app);
-  {
-    std::lock_guard lock(state.lock);
-    state.preferred_skip_taskbar = enabled;
-  }
+  window_privacy::set_preferred_skip_taskbar(app, enabled);
   (void)window_privacy::apply_content_protection(app, window, "skip_taskbar_changed");
   return ok();
 }
@@ -74,23 +69,11 @@ Result<bool> get_window_is_always_on_top(desktop::Window& window) {
 }
 
 Status set_window_ignore_cursor_events(desktop::App& app, desktop::Window& window, bool enabled) {
-  auto& state = window_privacy::privacy_state(app);
-  bool previous = false;
-  bool wish_before = false;
-  {
-    std::lock_guard lock(state.lock);
-    previous = state.click_through;
-  }
-  {
-    std::lock_guard lock(state.lock);
-    wish_before = state.desired_protection;
-  }
+  const bool previous = window_privacy::click_through(app);
+  const bool wish_before = window_privacy::protection_wanted(app);
 
   if (auto s = window.set_ignore_cursor_events(enabled); !s) return s;
-  {
-    std::lock_guard lock(state.lock);
-    state.click_through = enabled;
-  }
+  window_privacy::set_click_through(app, enabled);
   auto status = window_privacy::apply_content_protection(app, window, "click_through_changed");
   const bool fully_good =
       status.desired && status.effective && status.supported && !status.reason.has_value();
@@ -99,15 +82,11 @@ Status set_window_ignore_cursor_events(desktop::App& app, desktop::Window& windo
   // Click-through would leave a window the user wants protected capturable:
   // undo it, re-arm the wish and apply it again.
   if (auto s = window.set_ignore_cursor_events(previous); s) {
-    std::lock_guard lock(state.lock);
-    state.click_through = previous;
+    window_privacy::set_click_through(app, previous);
   } else {
     log::warn(kTarget, "[window-privacy] failed to roll back click-through: " + s.error());
   }
-  {
-    std::lock_guard lock(state.lock);
-    state.desired_protection = true;
-  }
+  window_privacy::set_protection_wanted(app, true);
   auto second = window_privacy::apply_content_protection(app, window, "click_through_rollback");
   return fail("Click-through was rolled back because content protection became ineffective: " +
               (second.reason ? *second.reason : std::string("none")));

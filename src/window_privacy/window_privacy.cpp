@@ -51,8 +51,10 @@ bool unsupported_system(const platform::OsVersion& v) {
   return !v.windows || v.build <= kLastUnsupportedBuild;
 }
 
-// Steps shared by apply and verify: the build check. Returns the final
-// status when the build decides the outcome (unknown or unsupported).
+// The build check that apply and verify begin with. Returns the final status
+// when the build decides the outcome: an unknown build turns protection off
+// (verification_failed), a build without capture exclusion clears the
+// affinity (unsupported_windows_version).
 std::optional<ContentProtectionStatus> check_build(desktop::Window& window, bool wish) {
   auto version = query_windows_build();
   if (!version) {
@@ -72,8 +74,9 @@ std::optional<ContentProtectionStatus> check_build(desktop::Window& window, bool
   return std::nullopt;
 }
 
-// Steps 8 to 10 of every application: diagnostics, the wish follows the
-// outcome, the event.
+// How every application and verification ends: the diagnostics line is
+// logged, the stored wish takes the outcome's desired (a failure turns the
+// wish off), and the status event is sent when the status changed.
 ContentProtectionStatus finish(desktop::App& app, desktop::Window& window,
                                WindowPrivacyState& state, const ContentProtectionStatus& result,
                                const std::string& source) {
@@ -96,6 +99,32 @@ WindowPrivacyState& privacy_state(desktop::App& app) {
   auto state = app.state<WindowPrivacyState>();
   if (!state) throw std::logic_error("WindowPrivacyState is not managed by the application");
   return *state;
+}
+
+bool protection_wanted(desktop::App& app) { return read_wish(privacy_state(app)); }
+
+void set_protection_wanted(desktop::App& app, bool wanted) {
+  WindowPrivacyState& state = privacy_state(app);
+  std::lock_guard lock(state.lock);
+  state.desired_protection = wanted;
+}
+
+bool click_through(desktop::App& app) {
+  WindowPrivacyState& state = privacy_state(app);
+  std::lock_guard lock(state.lock);
+  return state.click_through;
+}
+
+void set_click_through(desktop::App& app, bool enabled) {
+  WindowPrivacyState& state = privacy_state(app);
+  std::lock_guard lock(state.lock);
+  state.click_through = enabled;
+}
+
+void set_preferred_skip_taskbar(desktop::App& app, bool enabled) {
+  WindowPrivacyState& state = privacy_state(app);
+  std::lock_guard lock(state.lock);
+  state.preferred_skip_taskbar = enabled;
 }
 
 std::string status_json(const ContentProtectionStatus& s) {
@@ -218,11 +247,7 @@ ContentProtectionStatus emit_protection_status(desktop::App& app, WindowPrivacyS
 
 ContentProtectionStatus set_window_content_protected(desktop::App& app, desktop::Window& window,
                                                      bool enabled) {
-  WindowPrivacyState& state = privacy_state(app);
-  {
-    std::lock_guard lock(state.lock);
-    state.desired_protection = enabled;
-  }
+  set_protection_wanted(app, enabled);
   return apply_content_protection(app, window, "frontend_set");
 }
 

@@ -53,6 +53,17 @@ struct WindowPrivacyState {
 // error and throws std::logic_error.
 WindowPrivacyState& privacy_state(desktop::App& app);
 
+// ---- the stored flags, for the window controls (each one locked read or write)
+
+bool protection_wanted(desktop::App& app);
+// Sets the user's wish for protection without applying it.
+void set_protection_wanted(desktop::App& app, bool wanted);
+bool click_through(desktop::App& app);
+// Records that the window now lets clicks through (or no longer does).
+void set_click_through(desktop::App& app, bool enabled);
+// Records the user's hide-from-taskbar preference.
+void set_preferred_skip_taskbar(desktop::App& app, bool enabled);
+
 // ---- commands
 
 // Sets the wish and applies it (tag "frontend_set"); never fails.
