@@ -12,6 +12,10 @@ interface ImportMetaEnv {
   readonly VITE_SUPPORT_EMAIL?: string;
   /** Storage origins of answer images, comma-separated. */
   readonly VITE_STORAGE_BASE_URL?: string;
+  /** Socket origin of the realtime speech-to-text provider (ws:// or wss://). */
+  readonly VITE_ELEVENLABS_ORIGIN?: string;
+  /** Socket address of the Azure speech endpoint; "region" uses the vendor's host of the granted region. */
+  readonly VITE_AZURE_SPEECH_ENDPOINT?: string;
 }
 
 interface ImportMeta {

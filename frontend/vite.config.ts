@@ -55,6 +55,13 @@ export default defineConfig({
         // Libraries change less often than the application: their own chunk.
         codeSplitting: {
           groups: [
+            // The speech vendor's library is loaded only when the service hands out an Azure
+            // session: one chunk of its own with the class that drives it, never in the main bundle.
+            {
+              name: "azure-speech-transport",
+              test: /(node_modules[\\/]microsoft-cognitiveservices-speech-sdk[\\/]|services[\\/]speech[\\/]azure-speech-transport\.ts$)/,
+              priority: 3,
+            },
             { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/, priority: 2 },
             { name: "vendor", test: /node_modules[\\/]/, priority: 1 },
           ],

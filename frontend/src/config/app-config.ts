@@ -77,3 +77,41 @@ export const SUPPORT_EMAIL = (import.meta.env.VITE_SUPPORT_EMAIL ?? "").trim() |
  * this domain or its subdomains never stay in the desktop window.
  */
 export const PRODUCT_WEB_DOMAIN = (import.meta.env.VITE_PRODUCT_WEB_DOMAIN ?? "").trim().toLowerCase().replace(/^\.+|\.+$/g, "");
+
+/**
+ * Socket origin of the ElevenLabs realtime speech-to-text service. A build
+ * setting only: the recognition control stream names the provider and hands
+ * out its token, never the address the page connects to. The default is the
+ * stand-in, which speaks the provider's realtime protocol; a release build
+ * passes "wss://api.elevenlabs.io".
+ */
+export const ELEVENLABS_ORIGIN = speechProviderOrigin(import.meta.env.VITE_ELEVENLABS_ORIGIN, "ws://127.0.0.1:8002");
+
+/** The stand-in's Azure-shaped recognition endpoint (the default of `AZURE_SPEECH_ENDPOINT`). */
+export const STANDIN_AZURE_SPEECH_ENDPOINT = "ws://127.0.0.1:8002/speech/recognition/conversation/cognitiveservices/v1";
+
+/**
+ * The socket address the Azure speech library connects to, or null for the
+ * vendor's own host of the region the service granted (the setting's value
+ * "region", which a release build passes). The default is the stand-in.
+ */
+export const AZURE_SPEECH_ENDPOINT = azureSpeechEndpoint(import.meta.env.VITE_AZURE_SPEECH_ENDPOINT);
+
+/** A ws:// or wss:// origin without a trailing slash; blank gives `fallback`, no scheme counts as wss. */
+export function speechProviderOrigin(value: string | undefined, fallback: string): string {
+  let text = (value ?? "").trim();
+  if (text === "") text = fallback;
+  if (!/^[a-z][a-z0-9+.-]*:\/\//i.test(text)) text = `wss://${text.replace(/^\/+/, "")}`;
+  const url = new URL(text);
+  if (url.protocol !== "ws:" && url.protocol !== "wss:") throw new Error(`a speech provider origin must be ws:// or wss://, not ${url.protocol}`);
+  return url.origin;
+}
+
+export function azureSpeechEndpoint(value: string | undefined): string | null {
+  const text = (value ?? "").trim();
+  if (text === "region") return null;
+  if (text === "") return STANDIN_AZURE_SPEECH_ENDPOINT;
+  const url = new URL(text);
+  if (url.protocol !== "ws:" && url.protocol !== "wss:") throw new Error(`the Azure speech endpoint must be ws:// or wss://, not ${url.protocol}`);
+  return url.toString();
+}

@@ -305,15 +305,35 @@ describe("AsrSessionManager: reconnecting", () => {
     expect(FakeSocket.instances).toHaveLength(2);
   });
 
-  it('a "direct-speech" instruction ends in a clear error and a retry instead of a hang', () => {
+  it('a "direct-speech" instruction moves the audio to the provider and its transcripts arrive as sentences', () => {
+    create();
+    manager.sendAudio(chunk(1));
+    const control = FakeSocket.latest();
+    control.open();
+    control.receive({ header: { event: "direct-speech", task_id: "x" }, direct: { provider: "elevenlabs", token: "short", language: "en-US" } });
+    const provider = FakeSocket.latest();
+    expect(new URL(provider.url).pathname).toBe("/v1/speech-to-text/realtime");
+    provider.open();
+    provider.receive({ message_type: "session_started" });
+    manager.sendAudio(chunk(2));
+    const audio = provider.textFrames().map((f) => atob(f.audio_base_64 as string).charCodeAt(0));
+    expect(audio).toEqual([1, 2]);
+    expect(control.binaryFrames()).toEqual([]);
+    provider.receive({ message_type: "committed_transcript", text: "What is a hash map?" });
+    expect(ofType("onSentenceEnd")).toEqual([expect.objectContaining({ content: "What is a hash map?" })]);
+  });
+
+  it("a provider that refuses the session ends in its error and a retry instead of a hang", () => {
     create();
     manager.preconnect();
-    const socket = FakeSocket.latest();
-    socket.open();
-    socket.receive({ header: { event: "direct-speech", task_id: "x" }, direct: { provider: "elevenlabs", token: "short" } });
-    expect(ofType("onError")).toEqual([new Error("Direct speech provider is not available")]);
+    const control = FakeSocket.latest();
+    control.open();
+    control.receive({ header: { event: "direct-speech", task_id: "x" }, direct: { provider: "elevenlabs", token: "short" } });
+    FakeSocket.latest().open();
+    FakeSocket.latest().receive({ message_type: "auth_error", error: "token expired" });
+    expect(ofType("onError")).toEqual([new Error("Speech provider rejected the session")]);
     vi.advanceTimersByTime(1000);
-    expect(FakeSocket.instances).toHaveLength(2);
+    expect(FakeSocket.instances).toHaveLength(3);
   });
 });
 

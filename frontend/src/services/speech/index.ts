@@ -2,7 +2,10 @@ export {
   SpeechTransport,
   speechAuthorizationTimeoutMs,
   defaultFinalResultTimeoutMs,
+  azureFinalResultTimeoutMs,
   directSpeechProtocol,
+  loadAzureSpeechModule,
+  type AzureSpeechModule,
   speechFailureTexts,
   type SpeechTransportOptions,
 } from "./speech-transport";
@@ -30,3 +33,4 @@ export {
 } from "./use-speech-recognition";
 export { asrStreamUrl, speechSocketBaseUrl, newHexTaskId, parseJsonOrNull, ASR_STREAM_PATH, type AsrStreamOptions } from "./speech-url";
 export { azureRegionForTimeZone, pageTimeZone, requestedAzureRegion, type RequestedAzureRegion } from "./azure-region";
+export { elevenLabsRealtimeUrl, ELEVENLABS_REALTIME_PATH } from "./elevenlabs";

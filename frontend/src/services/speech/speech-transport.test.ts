@@ -175,15 +175,10 @@ describe("SpeechTransport", () => {
     expect(socket.readyState).toBe(FakeSocket.CLOSING);
   });
 
-  it.each([
-    { provider: "elevenlabs", text: "Direct speech provider is not available" },
-    { provider: undefined, text: "Direct speech provider is not available" },
-    { provider: "azure", text: "Direct speech provider is not available" },
-    { provider: "other-vendor", text: "Unsupported speech provider" },
-  ])('a "direct-speech" instruction for $provider ends the wait and fails clearly: $text', ({ provider, text }) => {
+  it('a "direct-speech" instruction for another provider ends the wait and fails with "Unsupported speech provider"', () => {
     socket.open();
-    socket.receive({ header: { event: "direct-speech", task_id: "d1" }, direct: { provider, token: "short-lived", language: "en-US", region: "westus2" } });
-    expect(messages()).toEqual([{ header: { event: "task-failed", error_message: text } }]);
+    socket.receive({ header: { event: "direct-speech", task_id: "d1" }, direct: { provider: "other-vendor", token: "short-lived", language: "en-US" } });
+    expect(messages()).toEqual([{ header: { event: "task-failed", error_message: "Unsupported speech provider" } }]);
     expect([transport.direct, transport.taskId]).toEqual([true, "d1"]);
     expect(socket.readyState).toBe(FakeSocket.CLOSING);
     expect(vi.getTimerCount()).toBe(0);

@@ -6,46 +6,92 @@
  *
  * The service either recognises the audio itself (the page sends the PCM as
  * binary frames on the control socket: "relayed") or answers "run-task" with
- * a "direct-speech" instruction naming a provider that the page should reach
- * itself. This client has no provider sessions, so a "direct-speech"
- * instruction ends the task with a "task-failed" naming the reason instead
- * of leaving the consumer waiting.
+ * a "direct-speech" instruction naming a provider and handing out a
+ * short-lived token: the transport then sends the audio to that provider
+ * itself (ElevenLabs realtime speech-to-text over the provider's socket, or
+ * Azure Speech through the vendor's library, loaded on first use) and turns
+ * the provider's events into the same control events. The control socket
+ * stays open for keep-alives and, for Azure, token renewal. A transport
+ * switches at most once, from relayed to direct.
  *
  * Every failure of the transport reaches the consumer the same way: a
  * "task-failed" control event through onmessage, then the close.
  *
- * The control socket's address carries the session token: it is never
- * logged, and neither are socket events (their target holds the address).
+ * The control socket's address, the provider's address and the tokens are
+ * never logged, and neither are socket events (their target holds the
+ * address).
  */
+import type { AzureSentence, AzureSpeechCallbacks, AzureSpeechTransport } from "./azure-speech-transport";
 import { requestedAzureRegion } from "./azure-region";
+import { audioBytes, audioChunkFrame, commitFrame, elevenLabsRealtimeUrl, maxProviderBufferedBytes } from "./elevenlabs";
 import { controlEventOf, isRecord, parseJsonOrNull } from "./speech-url";
 
 /** Without "task-started" or "direct-speech" this long after opening, the task fails. */
 export const speechAuthorizationTimeoutMs = 30000;
-/** How long a consumer waits for the final result after "finish-task" (no provider session here). */
+/** How long a consumer waits for the final result after "finish-task" without an Azure session. */
 export const defaultFinalResultTimeoutMs = 10000;
+/** How long a consumer waits for the final result after "finish-task" while an Azure session exists. */
+export const azureFinalResultTimeoutMs = 26000;
 /** The direct-session protocol version this page speaks, announced in every "run-task". */
 export const directSpeechProtocol = 2;
+/** A provider session must start within this time. */
+export const providerStartTimeoutMs = 15000;
+/** Keep-alive period of the control socket while a provider session runs. */
+export const keepaliveIntervalMs = 15000;
+/** How long a finishing provider session may take for its final transcript (Azure adds its drain time). */
+export const providerFinishTimeoutMs = 8000;
+/** Token lifetime when "direct-speech" names none, and the accepted range, in seconds. */
+export const defaultTokenLifetimeS = 540;
+export const minTokenLifetimeS = 180;
+export const maxTokenLifetimeS = 600;
+/** A renewed token is asked for this long before the current one expires. */
+export const tokenRefreshLeadS = 120;
 
 export const speechFailureTexts = {
   authorizationTimedOut: "Speech authorization timed out",
   invalidResponse: "Invalid speech response",
   invalidTokenRefresh: "Invalid speech token refresh",
+  invalidTokenLifetime: "Invalid speech token lifetime",
+  authorizationExpired: "Speech authorization expired",
   invalidAuthorization: "Invalid speech authorization",
   unsupportedProvider: "Unsupported speech provider",
-  providerUnavailable: "Direct speech provider is not available",
+  providerTimedOut: "Speech provider timed out",
+  providerConnectionFailed: "Speech provider connection failed",
+  providerDisconnected: "Speech provider disconnected",
+  invalidTranscript: "Invalid speech transcript",
+  providerRejected: "Speech provider rejected the session",
+  unsupportedAudio: "Unsupported audio format",
+  cannotKeepUp: "Speech connection cannot keep up with audio",
+  audioNotSent: "Speech audio could not be sent",
+  azureCouldNotStart: "Azure speech could not start",
+  finalTranscriptTimedOut: "Speech final transcript timed out",
 } as const;
 
 const SOCKET_CONNECTING = 0;
 const SOCKET_OPEN = 1;
 
 type Handler<E> = ((event: E) => void) | null;
+type Timer = ReturnType<typeof setTimeout>;
+
+/** What the Azure chunk gives the transport. */
+export interface AzureSpeechModule {
+  AzureSpeechTransport: new (direct: Record<string, unknown>, callbacks: AzureSpeechCallbacks) => AzureSpeechTransport;
+}
+
+/** Loads the separately built Azure chunk (the vendor library and AzureSpeechTransport). */
+export function loadAzureSpeechModule(): Promise<AzureSpeechModule> {
+  return import("./azure-speech-transport");
+}
 
 export interface SpeechTransportOptions {
-  /** Builds the control socket (tests pass a fake); the browser's WebSocket by default. */
+  /** Builds the control and provider sockets (tests pass a fake); the browser's WebSocket by default. */
   createSocket?: (address: string) => WebSocket;
   /** The region requested on "run-task"; from the page's time zone by default. */
   region?: () => string;
+  /** Socket origin of the ElevenLabs realtime service; the build setting by default. */
+  elevenLabsOrigin?: string;
+  /** Loads the Azure chunk; the lazy import by default. */
+  loadAzure?: () => Promise<AzureSpeechModule>;
 }
 
 export class SpeechTransport {
@@ -60,21 +106,46 @@ export class SpeechTransport {
   onmessage: Handler<MessageEvent> = null;
 
   readonly control: WebSocket;
+  /** The ElevenLabs socket. */
+  audio: WebSocket | null = null;
+  /** The Azure session. */
+  azure: AzureSpeechTransport | null = null;
+  /** Region of the Azure session ("" before one starts). */
+  azureRegion = "";
   /** A provider session was started on this transport (never reset). */
   direct = false;
+  /** Sentence number of provider results. */
+  index = 0;
+  /** ElevenLabs context text, sent once with the first audio. */
+  hint = "";
   /** `task_id` of the "direct-speech" event. */
   taskId = "";
+  /** No audio went to ElevenLabs yet. */
+  first = true;
+  finishing = false;
   /** The consumer's close handler ran. */
   closed = false;
   /** The transport is being torn down. */
   closing = false;
+  /** Audio went to ElevenLabs since its last committed transcript. */
+  hasPendingAudio = false;
 
-  private startTimer: ReturnType<typeof setTimeout> | null = null;
+  private startTimer: Timer | null = null;
+  private finishTimer: Timer | null = null;
+  private refreshTimer: Timer | null = null;
+  private tokenDeadline: Timer | null = null;
+  private keepalive: ReturnType<typeof setInterval> | null = null;
   private readonly region: () => string;
+  private readonly createSocket: (address: string) => WebSocket;
+  private readonly elevenLabsOrigin: string | undefined;
+  private readonly loadAzure: () => Promise<AzureSpeechModule>;
 
   constructor(address: string, options: SpeechTransportOptions = {}) {
     this.region = options.region ?? requestedAzureRegion;
-    this.control = (options.createSocket ?? ((url) => new WebSocket(url)))(address);
+    this.createSocket = options.createSocket ?? ((url) => new WebSocket(url));
+    this.elevenLabsOrigin = options.elevenLabsOrigin;
+    this.loadAzure = options.loadAzure ?? loadAzureSpeechModule;
+    this.control = this.createSocket(address);
     this.control.binaryType = "arraybuffer";
     this.control.onopen = (event) => this.handleOpen(event);
     this.control.onmessage = (event) => this.handleControlMessage(event);
@@ -87,12 +158,12 @@ export class SpeechTransport {
   }
 
   get bufferedAmount(): number {
-    return this.control.bufferedAmount;
+    return (this.audio ?? this.control).bufferedAmount;
   }
 
   /** How long a consumer waits for the final result after "finish-task". */
   get finalResultTimeoutMs(): number {
-    return defaultFinalResultTimeoutMs;
+    return this.azure !== null ? azureFinalResultTimeoutMs : defaultFinalResultTimeoutMs;
   }
 
   /**
@@ -100,10 +171,16 @@ export class SpeechTransport {
    * and the direct-session protocol version), anything else is audio. Frames
    * sent while the control socket is not open are dropped: a socket that is
    * still connecting would throw, and one that is closing discards them anyway.
+   * Once a provider session runs, audio goes to the provider, "finish-task"
+   * finishes the provider session and other control messages are dropped.
    */
   send(data: string | ArrayBufferLike | ArrayBufferView | Blob): void {
-    // A direct instruction always ends this transport (see connectDirect), so nothing is routed to a provider.
-    if (this.closing || this.direct || this.control.readyState !== SOCKET_OPEN) return;
+    if (this.closing) return;
+    if (this.direct) {
+      this.sendDirect(data);
+      return;
+    }
+    if (this.control.readyState !== SOCKET_OPEN) return;
     if (typeof data === "string") {
       this.control.send(this.withRunTaskAdditions(data));
       return;
@@ -115,6 +192,7 @@ export class SpeechTransport {
   close(code?: number, reason?: string): void {
     this.closing = true;
     this.clearTimers();
+    this.closeProviders();
     const state = this.control.readyState;
     if (state !== SOCKET_CONNECTING && state !== SOCKET_OPEN) return;
     try {
@@ -172,19 +250,16 @@ export class SpeechTransport {
     }
     if (name === "task-started") this.clearStartTimer();
     if (name === "speech-token-refreshed" && isRecord(message.direct)) {
-      // Only an Azure session takes renewed tokens, and this client has none.
-      this.fail(speechFailureTexts.invalidTokenRefresh);
+      this.acceptRenewedToken(message.direct);
       return;
     }
     this.onmessage?.(event);
     if (name === "task-failed") this.close();
   }
 
-  /**
-   * Starts the provider session that "direct-speech" names. The instruction
-   * is checked as a provider session would check it; a valid one still fails
-   * the task, since this client cannot reach the providers.
-   */
+  // ---- provider sessions
+
+  /** Starts the provider session that "direct-speech" names. */
   private connectDirect(direct: Record<string, unknown>): void {
     if (this.direct || typeof direct.token !== "string" || direct.token === "") {
       this.fail(speechFailureTexts.invalidAuthorization);
@@ -192,11 +267,221 @@ export class SpeechTransport {
     }
     this.direct = true;
     const provider = direct.provider ?? "elevenlabs";
-    if (provider !== "elevenlabs" && provider !== "azure") {
+    if (provider === "azure") {
+      this.connectAzure(direct);
+      return;
+    }
+    if (provider !== "elevenlabs") {
       this.fail(speechFailureTexts.unsupportedProvider);
       return;
     }
-    this.fail(speechFailureTexts.providerUnavailable);
+    this.hint = typeof direct.context === "string" ? direct.context : "";
+    const socket = this.createSocket(
+      elevenLabsRealtimeUrl({ token: direct.token, language: direct.language, keyterms: direct.keyterms }, this.elevenLabsOrigin),
+    );
+    this.audio = socket;
+    socket.onmessage = (event) => this.handleProviderFrame(event);
+    socket.onerror = () => this.fail(speechFailureTexts.providerConnectionFailed);
+    socket.onclose = () => {
+      if (!this.closed && !this.closing && !this.finishing) this.fail(speechFailureTexts.providerDisconnected);
+    };
+    this.startProviderWaits();
+  }
+
+  /** The provider start wait and the control socket's keep-alive. */
+  private startProviderWaits(): void {
+    this.startTimer = setTimeout(() => {
+      this.startTimer = null;
+      this.fail(speechFailureTexts.providerTimedOut);
+    }, providerStartTimeoutMs);
+    this.keepalive = setInterval(() => {
+      if (this.control.readyState === SOCKET_OPEN) this.control.send(JSON.stringify({ header: { action: "keepalive" } }));
+    }, keepaliveIntervalMs);
+  }
+
+  private handleProviderFrame(event: MessageEvent): void {
+    if (this.closed || this.closing) return;
+    const frame = typeof event.data === "string" ? parseJsonOrNull(event.data) : null;
+    if (!isRecord(frame)) {
+      this.fail(speechFailureTexts.invalidTranscript);
+      return;
+    }
+    const type = typeof frame.message_type === "string" ? frame.message_type : "";
+    if (
+      frame.error !== undefined ||
+      type.endsWith("_error") ||
+      type === "quota_exceeded" ||
+      type === "rate_limited"
+    ) {
+      this.fail(speechFailureTexts.providerRejected);
+      return;
+    }
+    if (type === "session_started") {
+      this.clearStartTimer();
+      this.emit("task-started");
+      return;
+    }
+    if (type !== "partial_transcript" && type !== "committed_transcript") return;
+    const committed = type === "committed_transcript";
+    const text = typeof frame.text === "string" ? frame.text : "";
+    if (text !== "") {
+      this.emitSentence({ text, begin_time: 0, end_time: committed ? 0 : null, sentence_end: committed });
+    }
+    if (!committed) return;
+    this.index += 1;
+    this.hasPendingAudio = false;
+    if (this.finishing) this.finish();
+  }
+
+  private connectAzure(direct: Record<string, unknown>): void {
+    this.azureRegion = typeof direct.region === "string" ? direct.region : "";
+    this.startProviderWaits();
+    const callbacks: AzureSpeechCallbacks = {
+      started: () => {
+        if (this.closed || this.closing) return;
+        this.clearStartTimer();
+        this.emit("task-started");
+      },
+      sentence: (sentence) => {
+        if (this.closed || this.closing) return;
+        this.emitSentence(sentence);
+        if (sentence.sentence_end) this.index += 1;
+      },
+      stopped: () => {
+        if (this.finishing) this.finish();
+        else this.fail(speechFailureTexts.providerDisconnected);
+      },
+      failed: (message) => this.fail(message),
+    };
+    this.loadAzure().then(
+      (module) => {
+        if (this.closed || this.closing) return;
+        try {
+          this.azure = new module.AzureSpeechTransport(direct, callbacks);
+        } catch {
+          this.fail(speechFailureTexts.azureCouldNotStart);
+          return;
+        }
+        this.scheduleRefresh(direct.expires_in);
+      },
+      () => this.fail(speechFailureTexts.azureCouldNotStart),
+    );
+  }
+
+  /** Schedules the renewal request and the expiry of the Azure token. */
+  private scheduleRefresh(expiresIn: unknown): void {
+    this.clearTokenTimers();
+    const lifetime = expiresIn === undefined || expiresIn === null ? defaultTokenLifetimeS : expiresIn;
+    if (typeof lifetime !== "number" || !Number.isFinite(lifetime) || lifetime < minTokenLifetimeS || lifetime > maxTokenLifetimeS) {
+      this.fail(speechFailureTexts.invalidTokenLifetime);
+      return;
+    }
+    this.refreshTimer = setTimeout(() => {
+      this.refreshTimer = null;
+      if (this.closing || this.finishing || this.control.readyState !== SOCKET_OPEN) return;
+      this.control.send(JSON.stringify({ header: { action: "refresh-token" }, payload: {} }));
+    }, (lifetime - tokenRefreshLeadS) * 1000);
+    this.tokenDeadline = setTimeout(() => {
+      this.tokenDeadline = null;
+      this.fail(speechFailureTexts.authorizationExpired);
+    }, lifetime * 1000);
+  }
+
+  private acceptRenewedToken(direct: Record<string, unknown>): void {
+    const token = typeof direct.token === "string" ? direct.token : "";
+    if (this.azure === null || direct.provider !== "azure" || direct.region !== this.azureRegion || token === "") {
+      this.fail(speechFailureTexts.invalidTokenRefresh);
+      return;
+    }
+    try {
+      this.azure.renew(token);
+    } catch {
+      this.fail(speechFailureTexts.invalidTokenRefresh);
+      return;
+    }
+    this.scheduleRefresh(direct.expires_in);
+  }
+
+  private sendDirect(data: string | ArrayBufferLike | ArrayBufferView | Blob): void {
+    if (typeof data === "string") {
+      const message = parseJsonOrNull(data);
+      if (isRecord(message) && isRecord(message.header) && message.header.action === "finish-task") this.startFinish();
+      return;
+    }
+    if (this.finishing) return;
+    if (this.azure !== null) {
+      if (data instanceof Blob) {
+        this.fail(speechFailureTexts.unsupportedAudio);
+        return;
+      }
+      try {
+        this.azure.send(data);
+      } catch (error) {
+        this.fail(error instanceof Error && error.message ? error.message : speechFailureTexts.audioNotSent);
+      }
+      return;
+    }
+    const socket = this.audio;
+    if (socket === null || socket.readyState !== SOCKET_OPEN) return;
+    if (data instanceof Blob) {
+      this.fail(speechFailureTexts.unsupportedAudio);
+      return;
+    }
+    if (socket.bufferedAmount > maxProviderBufferedBytes) {
+      this.fail(speechFailureTexts.cannotKeepUp);
+      return;
+    }
+    const previousText = this.first ? this.hint : "";
+    this.first = false;
+    socket.send(audioChunkFrame(audioBytes(data), previousText));
+    this.hasPendingAudio = true;
+  }
+
+  /** The consumer's "finish-task" on a provider session. */
+  private startFinish(): void {
+    if (this.finishing) return;
+    this.finishing = true;
+    if (this.azure !== null) {
+      if (this.refreshTimer !== null) clearTimeout(this.refreshTimer);
+      this.refreshTimer = null;
+      const drainMs = this.azure.finish();
+      this.startFinishTimer(providerFinishTimeoutMs + drainMs);
+      return;
+    }
+    const socket = this.audio;
+    if (!this.hasPendingAudio || socket === null || socket.readyState !== SOCKET_OPEN) {
+      // Nothing was heard since the last committed transcript (or no session is running yet).
+      this.finish();
+      return;
+    }
+    socket.send(commitFrame);
+    this.startFinishTimer(providerFinishTimeoutMs);
+  }
+
+  private startFinishTimer(ms: number): void {
+    this.finishTimer = setTimeout(() => {
+      this.finishTimer = null;
+      this.fail(speechFailureTexts.finalTranscriptTimedOut);
+    }, ms);
+  }
+
+  /** The provider session ended after "finish-task": "task-finished", then the close. */
+  private finish(): void {
+    if (this.closed || this.closing) return;
+    if (this.finishTimer !== null) clearTimeout(this.finishTimer);
+    this.finishTimer = null;
+    this.emit("task-finished");
+    this.close();
+  }
+
+  private emitSentence(sentence: AzureSentence): void {
+    this.emit("result-generated", { output: { sentence: { ...sentence, index: this.index } } });
+  }
+
+  /** A control event made by the transport: direct sessions always look "continuous". */
+  private emit(event: string, payload: Record<string, unknown> = {}): void {
+    const data = JSON.stringify({ header: { event, task_id: this.taskId, audio_stream_mode: "continuous" }, payload });
+    this.onmessage?.(new MessageEvent("message", { data }));
   }
 
   /** Reports a failure as "task-failed" and closes. */
@@ -207,15 +492,30 @@ export class SpeechTransport {
     this.close();
   }
 
+  private closeProviders(): void {
+    const azure = this.azure;
+    if (azure !== null) azure.close();
+    const socket = this.audio;
+    if (socket !== null && (socket.readyState === SOCKET_CONNECTING || socket.readyState === SOCKET_OPEN)) {
+      try {
+        socket.close();
+      } catch {
+        // Closing a socket that is already going away.
+      }
+    }
+  }
+
   private handleSocketError(event: Event): void {
     this.closing = true;
     this.clearTimers();
+    this.closeProviders();
     this.onerror?.(event);
   }
 
   private handleSocketClose(event: CloseEvent): void {
     this.closing = true;
     this.clearTimers();
+    this.closeProviders();
     if (this.closed) return;
     this.closed = true;
     this.onclose?.(event);
@@ -226,7 +526,19 @@ export class SpeechTransport {
     this.startTimer = null;
   }
 
+  private clearTokenTimers(): void {
+    if (this.refreshTimer !== null) clearTimeout(this.refreshTimer);
+    if (this.tokenDeadline !== null) clearTimeout(this.tokenDeadline);
+    this.refreshTimer = null;
+    this.tokenDeadline = null;
+  }
+
   private clearTimers(): void {
     this.clearStartTimer();
+    this.clearTokenTimers();
+    if (this.finishTimer !== null) clearTimeout(this.finishTimer);
+    this.finishTimer = null;
+    if (this.keepalive !== null) clearInterval(this.keepalive);
+    this.keepalive = null;
   }
 }
