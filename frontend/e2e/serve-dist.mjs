@@ -38,6 +38,8 @@ const csp = [
   "style-src 'self' 'unsafe-inline'",
   "img-src 'self' data: blob:",
   "font-src 'self' data:",
+  // As the desktop host's policy: the speech vendor's library runs its timers in a data: worker.
+  "worker-src 'self' blob: data:",
   "connect-src 'self' http://127.0.0.1:8002 ws://127.0.0.1:8002",
   "object-src 'none'",
   "base-uri 'self'",

@@ -103,6 +103,8 @@ function serveHarness(dir: string, socketOrigin: string): Promise<{ server: Serv
     "default-src 'self'",
     "script-src 'self'",
     "style-src 'self' 'unsafe-inline'",
+    // As the desktop host's policy: the speech vendor's library runs its timers in a data: worker.
+    "worker-src 'self' blob: data:",
     `connect-src 'self' ${socketOrigin}`,
     "object-src 'none'",
   ].join("; ");
@@ -241,3 +243,38 @@ test("a dropped connection comes back after 1 s and the next question arrives wi
     await browser.close();
   }
 });
+
+for (const provider of ["elevenlabs", "azure"] as const) {
+  test(`the control stream hands the task to ${provider}: the sentences arrive through the provider session, in order`, async () => {
+    test.setTimeout(90_000);
+    await control("PUT", "/asr/config", { direct: { provider } });
+    const browser = await launchWithMicrophone();
+    try {
+      const page = await openHarness(browser);
+      await expect.poll(async () => (await finalsOf(page)).map((f) => f.content), { timeout: 60_000 }).toEqual([FIRST, SECOND]);
+      await expect(page.getByTestId("finals").getByRole("listitem")).toHaveText([FIRST, SECOND]);
+      const finals = await finalsOf(page);
+      // One task, numbered by the transport.
+      expect(finals.map((f) => f.id)).toEqual([expect.stringMatching(/^[0-9a-f]{32}_0$/), expect.stringMatching(/^[0-9a-f]{32}_1$/)]);
+      expect((await harnessLog(page)).entries.filter((e) => e.kind === "error")).toEqual([]);
+
+      await page.getByRole("button", { name: "Finish" }).click();
+      await expect(page.getByTestId("status")).toHaveText("finished");
+      expect((await harnessLog(page)).entries.filter((e) => e.kind === "error")).toEqual([]);
+
+      const [controlSocket] = (await control("GET", "/sockets?path=/asr/stream")).sockets;
+      expect(controlSocket.scripted).toBe(`direct-speech ${provider}`);
+      // The audio went to the provider, not over the control stream.
+      expect(controlSocket.audioBytes).toBe(0);
+      const path = provider === "elevenlabs" ? "/v1/speech-to-text/realtime" : "/speech/recognition/conversation/cognitiveservices/v1";
+      const [providerSocket] = (await control("GET", `/sockets?path=${path}&frames=0`)).sockets;
+      expect(providerSocket.audioBytes).toBeGreaterThan(32000 * 3);
+      expect(providerSocket.recognitions.flatMap((r: { sentences: string[] }) => r.sentences)).toEqual([FIRST, SECOND]);
+      if (provider === "elevenlabs") {
+        expect(providerSocket.query).toMatchObject({ model_id: "scribe_v2_realtime", audio_format: "pcm_16000", language_code: "en", secondary_languages: "zh" });
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+}

@@ -14,7 +14,7 @@ export const consoleLogger: Logger = {
 
 export const silentLogger: Logger = { info: () => {}, warn: () => {} };
 
-const secretQueryKeys = new Set(["token", "short_token", "jwt-token", "transaction"]);
+const secretQueryKeys = new Set(["token", "short_token", "jwt-token", "transaction", "authorization", "Authorization"]);
 
 export function redact(value: string | null | undefined): string {
   if (!value) return "(none)";

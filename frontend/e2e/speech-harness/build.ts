@@ -20,7 +20,14 @@ export async function buildSpeechHarness(apiBaseUrl: string): Promise<string> {
     logLevel: "warn",
     plugins: [react()],
     resolve: { alias: { "@": join(frontend, "src") } },
-    define: { "import.meta.env.VITE_API_BASE_URL": JSON.stringify(apiBaseUrl) },
+    define: {
+      "import.meta.env.VITE_API_BASE_URL": JSON.stringify(apiBaseUrl),
+      // The stand-in also plays both speech providers.
+      "import.meta.env.VITE_ELEVENLABS_ORIGIN": JSON.stringify(apiBaseUrl.replace(/^http/, "ws")),
+      "import.meta.env.VITE_AZURE_SPEECH_ENDPOINT": JSON.stringify(
+        `${apiBaseUrl.replace(/^http/, "ws")}/speech/recognition/conversation/cognitiveservices/v1`,
+      ),
+    },
     build: { outDir, emptyOutDir: true, target: "es2022", minify: false },
   });
   return outDir;

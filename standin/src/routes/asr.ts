@@ -15,6 +15,7 @@ import { defaultSentences } from "../recognizer/sentences.js";
 import { SegmentCutter, type Segment } from "../recognizer/vad.js";
 import { FaultQueue, parseFault, type AsrFault, type FaultPoint } from "./asr-faults.js";
 import { notLoggedInMessage } from "./user.js";
+import { installProviderSockets, partialLengths, ProviderTokens, type ProviderName } from "./speech-providers.js";
 
 export interface AsrConfig {
   /** The sentences the recognizer expects; the final text is the sentence as written here. */
@@ -39,6 +40,16 @@ export interface AsrConfig {
   /** A grammar match whose score trails the free phone loop by more than this per 10 ms of
    *  speech is taken for other speech; null turns the check off. */
   maxScoreGap: number | null;
+  /** Hand every task to a speech provider ("direct-speech") instead of recognising it here.
+   *  `provider` "elevenlabs" or "azure" gets a token issued here (and renewed on "refresh-token");
+   *  the other fields go into the instruction as given and override what the stand-in fills in
+   *  (`token: ""`, another `provider` or `region`, `expires_in` … test the page's checks). */
+  direct: DirectSettings | null;
+}
+
+export interface DirectSettings {
+  provider?: string;
+  [field: string]: unknown;
 }
 
 export function defaultAsrConfig(options: { sentences?: string[] } = {}): AsrConfig {
@@ -53,6 +64,7 @@ export function defaultAsrConfig(options: { sentences?: string[] } = {}): AsrCon
     vadThresholdDb: -40,
     requireToken: true,
     maxScoreGap: defaultMaxScoreGap,
+    direct: null,
   };
 }
 
@@ -93,6 +105,10 @@ function updateConfig(config: AsrConfig, patch: Record<string, unknown>): AsrCon
         if (typeof value !== "number" || !(value < 0 && value > -100)) throw bad("vadThresholdDb must lie between -100 and 0");
         next.vadThresholdDb = value;
         break;
+      case "direct":
+        if (value !== null && !isPlainObject(value)) throw bad("direct must be an object or null");
+        next.direct = value === null ? null : { ...(value as Record<string, unknown>) };
+        break;
       case "prefetch":
       case "sentenceIndex":
       case "requireToken":
@@ -125,6 +141,7 @@ class AsrStreamState {
   config: AsrConfig;
   sets = new Map<string, SentenceSet>();
   readonly faults = new FaultQueue();
+  readonly tokens = new ProviderTokens();
 
   constructor(
     readonly standin: Standin,
@@ -136,6 +153,7 @@ class AsrStreamState {
   reset(): void {
     this.config = defaultAsrConfig(this.standin.options);
     this.faults.clear();
+    this.tokens.clear();
   }
 
   sentenceSet(texts: readonly string[]): SentenceSet {
@@ -151,6 +169,7 @@ class AsrStreamState {
 
 class AsrSession {
   private task: Task | null = null;
+  private directSession: { provider: "azure"; region: string; lifetime: number } | null = null;
   private silenced = false;
   private closed = false;
   private readonly config: AsrConfig;
@@ -274,7 +293,8 @@ class AsrSession {
     const action = message.header.action;
     if (action === "run-task") this.guard(this.onRunTask(message));
     else if (action === "finish-task") this.guard(this.onFinishTask(message));
-    // "keepalive", "refresh-token" and anything else: recorded, nothing to answer.
+    else if (action === "refresh-token") this.onRefreshToken();
+    // "keepalive" and anything else: recorded, nothing to answer.
   }
 
   private async onRunTask(message: Record<string, unknown>): Promise<void> {
@@ -295,6 +315,11 @@ class AsrSession {
               : null;
     if (problem) {
       this.event("task-failed", taskId, { error_code: "InvalidParameter", error_message: problem });
+      return;
+    }
+    if (this.config.direct) {
+      if (await this.faultAt("run-task")) return;
+      this.sendDirect(taskId, typeof payload.language_code === "string" ? payload.language_code : "", parameters);
       return;
     }
     const unavailable = this.state.recognizer.unavailableReason();
@@ -419,6 +444,39 @@ class AsrSession {
     }
   }
 
+  /** Hands the task to the configured provider with a token issued for it. */
+  private sendDirect(taskId: string, languageCode: string, parameters: Record<string, unknown>): void {
+    const settings = this.config.direct!;
+    const provider = settings.provider ?? "elevenlabs";
+    const known: ProviderName | null = provider === "azure" || provider === "elevenlabs" ? provider : null;
+    const lifetime = typeof settings.expires_in === "number" && settings.expires_in > 0 ? settings.expires_in : 540;
+    const token = known ? this.state.tokens.issue(known, lifetime).token : "unsupported-provider-token";
+    const direct: Record<string, unknown> = { provider, token, language: languageCode };
+    if (provider === "azure") {
+      direct.region = typeof parameters.azure_region === "string" ? parameters.azure_region : "westus2";
+      direct.expires_in = lifetime;
+    }
+    Object.assign(direct, settings);
+    if (provider === "azure") this.directSession = { provider: "azure", region: String(direct.region ?? ""), lifetime };
+    this.record.scripted = `direct-speech ${provider}`;
+    this.send({ header: { event: "direct-speech", task_id: taskId }, direct });
+    this.log.info(`asr #${this.record.id}: task handed to ${provider}`);
+  }
+
+  /** A renewed Azure token for the session this connection handed out. */
+  private onRefreshToken(): void {
+    const session = this.directSession;
+    if (!session) {
+      this.send({ error: "no speech token to refresh" });
+      return;
+    }
+    const token = this.state.tokens.issue("azure", session.lifetime).token;
+    this.send({
+      header: { event: "speech-token-refreshed" },
+      direct: { provider: "azure", region: session.region, token, expires_in: session.lifetime },
+    });
+  }
+
   private async onFinishTask(message: Record<string, unknown>): Promise<void> {
     const header = message.header as Record<string, unknown>;
     const taskId = typeof header.task_id === "string" ? header.task_id : "";
@@ -461,15 +519,7 @@ class AsrSession {
   }
 }
 
-/** Word counts of the partials before a final of `words` words. */
-export function partialLengths(words: number, partials: number): number[] {
-  const out: number[] = [];
-  for (let i = 1; i <= partials; i++) {
-    const length = Math.round((words * i) / (partials + 1));
-    if (length > 0 && length < words && !out.includes(length)) out.push(length);
-  }
-  return out;
-}
+export { partialLengths };
 
 export const asrRoutes: RouteGroup = {
   name: "asr",
@@ -504,6 +554,22 @@ export const asrRoutes: RouteGroup = {
         new AsrSession(state, ws, record, (locals.fault as AsrFault | null | undefined) ?? null);
       },
     });
+
+    installProviderSockets(
+      {
+        standin,
+        recognizer,
+        tokens: state.tokens,
+        streamSettings: () => ({
+          set: state.sentenceSet(state.config.sentences),
+          thresholdDb: state.config.vadThresholdDb,
+          maxScoreGap: state.config.maxScoreGap,
+          partials: state.config.partials,
+        }),
+      },
+      routes,
+      control,
+    );
 
     control.get("/asr/config", ({ res }) => sendJson(res, 200, state.config));
 
