@@ -1,6 +1,6 @@
 import { expect, test, type Page } from "@playwright/test";
 import { installFakeHost } from "./fake-host";
-import { standin } from "./standin";
+import { signInPage } from "./standin";
 
 /** Every route of the table, as an address to open, and what it shows (a page's route, or where it leads). */
 const ROUTES: { open: string; route?: string; leadsTo?: string }[] = [
@@ -44,17 +44,7 @@ const ROUTES: { open: string; route?: string; leadsTo?: string }[] = [
 
 const sidebar = (page: Page) => page.locator("aside[data-slot=sidebar]").first();
 
-async function signIn(page: Page) {
-  const session = await standin.session(`shell-${Date.now().toString(36)}@example.com`);
-  await page.addInitScript((token) => {
-    if (!sessionStorage.getItem("seeded")) {
-      sessionStorage.setItem("seeded", "1");
-      localStorage.setItem("authing_token", token);
-      localStorage.setItem("tall-wick-jwt", token);
-    }
-  }, session.token);
-  return session;
-}
+const signIn = (page: Page) => signInPage(page, "shell");
 
 test("every route opens in the shell", async ({ page }) => {
   const problems: string[] = [];

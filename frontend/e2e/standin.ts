@@ -37,4 +37,22 @@ export const standin = {
   requests: async (path: string, method?: string) =>
     (await control<{ requests: RecordedRequest[] }>("GET", `/requests?path=${encodeURIComponent(path)}${method ? `&method=${method}` : ""}`)).requests,
   turnstile: (target: "frame" | "widget", outcomes: unknown[]) => control("POST", "/auth/turnstile", { target, outcomes }),
+  seedKnowledgeGroups: (token: string, count: number, prefix: string, knowledge_type: "qa" | "document" = "qa") =>
+    control<{ ids: number[] }>("POST", "/knowledge/groups", { token, count, prefix, knowledge_type }),
+  knowledgeImport: (settings: { failNext?: string; pollErrors?: number; stepMs?: number }) => control("POST", "/knowledge/import", settings),
+  seedHotwordLibraries: (token: string, count: number, prefix: string, words: { word: string; pinned?: boolean }[] = []) =>
+    control<{ ids: number[] }>("POST", "/hotwords/groups", { token, count, prefix, words }),
 };
+
+/** Signs the page in with a fresh session (the token seeded into local storage before the first load). */
+export async function signInPage(page: import("@playwright/test").Page, name: string) {
+  const session = await standin.session(`${name}-${Date.now().toString(36)}@example.com`);
+  await page.addInitScript((token) => {
+    if (!sessionStorage.getItem("seeded")) {
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem("authing_token", token);
+      localStorage.setItem("tall-wick-jwt", token);
+    }
+  }, session.token);
+  return session;
+}

@@ -1,6 +1,443 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { Check, FileUp, Pencil, Plus, Search, Trash2, X } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useParams } from "react-router";
+import { toast } from "sonner";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+  Badge,
+  Button,
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  EmptyState,
+  Input,
+  Label,
+  PageContainer,
+  Skeleton,
+  Textarea,
+  Tooltip,
+  TooltipContent,
+  TooltipTrigger,
+} from "@/components/ui";
+import { formatKnowledgeTime } from "@/features/knowledge/format-time";
+import { KnowledgeImportDialog } from "@/features/knowledge/knowledge-import-dialog";
+import {
+  charCount,
+  defaultKnowledgeCharLimit,
+  defaultKnowledgeItemLimit,
+  itemCountOf,
+  knowledgeEmptyState,
+  knowledgeTypeOf,
+  mergeKnowledgeItems,
+  pageCountOf,
+  pageWindow,
+  qaCharCount,
+  remainingCapacity,
+  type KnowledgeItem,
+} from "@/features/knowledge/knowledge-rules";
+import {
+  knowledgePageSize,
+  useDeleteDocumentChunk,
+  useDeleteKnowledgeQa,
+  useInsertKnowledgeQa,
+  useKnowledgeGroups,
+  useKnowledgeItems,
+  useUpsertDocumentChunk,
+  useUpsertKnowledgeGroup,
+  useUpsertKnowledgeQa,
+  type DocumentChunk,
+  type KnowledgeQaItem,
+} from "@/services/api-endpoint-hooks";
+import { displayErrorMessage } from "@/services/error-messages";
 
-/** One knowledge group. NOT BUILT YET. */
+/** Delay after the last keystroke before the search text becomes the keyword. */
+const searchDebounceMs = 500;
+
+/** One knowledge group: its pairs or pieces with search, paging, add, edit, delete, rename and import. */
 export default function KnowledgeGroupPage() {
-  return <PlaceholderPage route="/knowledge/:id" />;
+  const { t } = useTranslation();
+  const params = useParams();
+  const groupId = Number(params.id);
+  const groups = useKnowledgeGroups();
+  const group = groups.data?.find((g) => g.id === groupId);
+  const type = knowledgeTypeOf(group?.knowledge_type);
+
+  const [text, setText] = useState("");
+  const [keyword, setKeyword] = useState("");
+  // Nothing is taken while an input-method composition is open; its end restarts the delay.
+  const composing = useRef(false);
+  const [compositionEnds, setCompositionEnds] = useState(0);
+  useEffect(() => {
+    if (composing.current) return;
+    const timer = setTimeout(() => setKeyword(text.trim()), searchDebounceMs);
+    return () => clearTimeout(timer);
+  }, [text, compositionEnds]);
+
+  // The page belongs to the (group, type, keyword) it was chosen for; a new key starts at page 1.
+  const key = `${groupId}|${type}|${keyword}`;
+  const [paged, setPaged] = useState({ key, page: 1 });
+  const page = paged.key === key ? paged.page : 1;
+  const setPage = (next: number) => setPaged({ key, page: next });
+
+  const items = useKnowledgeItems({ groupId, type, page, keyword }, group !== undefined);
+  const total = items.data?.total ?? 0;
+  const pages = pageCountOf(total, knowledgePageSize);
+  useEffect(() => {
+    if (items.data && !items.isPlaceholderData && page > pages) setPaged({ key, page: pages });
+  }, [items.data, items.isPlaceholderData, page, pages, key]);
+
+  // Capacity comes from the group's own count, never from a filtered page.
+  const stored = group ? itemCountOf(group) : 0;
+  const remaining = remainingCapacity(stored, defaultKnowledgeItemLimit);
+  const full = remaining === 0;
+
+  const [adding, setAdding] = useState(false);
+  const [importing, setImporting] = useState(false);
+  const [deleting, setDeleting] = useState<KnowledgeItem | null>(null);
+  const deleteQa = useDeleteKnowledgeQa();
+  const deleteChunk = useDeleteDocumentChunk();
+
+  if (groups.isLoading) return <PageContainer><Skeleton className="h-40 w-full" /></PageContainer>;
+  if (groups.isError)
+    return (
+      <PageContainer>
+        <EmptyState title={t("knowledge.list.loadFailed")} description={displayErrorMessage(groups.error) ?? undefined} action={<Button onClick={() => void groups.refetch()}>{t("knowledge.list.retry")}</Button>} />
+      </PageContainer>
+    );
+  if (!group)
+    return (
+      <PageContainer>
+        <EmptyState title={t("knowledge.detail.notFoundTitle")} description={t("knowledge.detail.notFoundDescription")} />
+      </PageContainer>
+    );
+
+  const list = items.data?.list ?? [];
+  const merged = mergeKnowledgeItems(type === "qa" ? (list as KnowledgeQaItem[]) : [], type === "document" ? (list as DocumentChunk[]) : []);
+  const blockedAttempt = () => toast.error(t("knowledge.detail.groupFull", { max: defaultKnowledgeItemLimit }));
+  const guarded = (action: () => void) => (full ? blockedAttempt() : action());
+  const limitTip = (button: React.ReactNode) =>
+    full ? (
+      <Tooltip>
+        <TooltipTrigger asChild>
+          <span tabIndex={0}>{button}</span>
+        </TooltipTrigger>
+        <TooltipContent>{t("knowledge.detail.limitReached", { max: defaultKnowledgeItemLimit })}</TooltipContent>
+      </Tooltip>
+    ) : (
+      button
+    );
+  const addButton = limitTip(
+    <Button disabled={full} onClick={() => guarded(() => setAdding(true))}>
+      <Plus />
+      {t(type === "qa" ? "knowledge.detail.addQa" : "knowledge.detail.addDocument")}
+    </Button>,
+  );
+  const importButton = limitTip(
+    <Button variant="outline" disabled={full} onClick={() => guarded(() => setImporting(true))}>
+      <FileUp />
+      {t("knowledge.detail.import")}
+    </Button>,
+  );
+  const empty = knowledgeEmptyState(type, keyword !== "");
+
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    try {
+      await (deleting.type === "qa" ? deleteQa : deleteChunk).mutateAsync({ ids: [deleting.id] });
+      setDeleting(null);
+    } catch (error) {
+      toast.error(displayErrorMessage(error) ?? t("knowledge.import.unknownError"));
+    }
+  };
+
+  return (
+    <PageContainer>
+      <header className="flex flex-col gap-3 sm:flex-row sm:items-start sm:justify-between">
+        <div className="min-w-0 space-y-1">
+          <GroupTitle id={group.id} name={group.group_name} />
+          <div className="flex flex-wrap items-center gap-2 text-sm text-muted-foreground">
+            <Badge variant="secondary">{t(type === "qa" ? "knowledge.types.qa" : "knowledge.types.document")}</Badge>
+            <span data-slot="knowledge-capacity">{t("knowledge.detail.capacity", { count: stored, max: defaultKnowledgeItemLimit })}</span>
+          </div>
+        </div>
+        <div className="flex gap-2">
+          {importButton}
+          {addButton}
+        </div>
+      </header>
+      <div className="relative">
+        <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
+        <Input
+          type="search"
+          className="pl-8"
+          value={text}
+          placeholder={t("knowledge.detail.searchPlaceholder")}
+          aria-label={t("knowledge.detail.searchPlaceholder")}
+          onChange={(e) => setText(e.target.value)}
+          onCompositionStart={() => (composing.current = true)}
+          onCompositionEnd={(e) => {
+            composing.current = false;
+            setText(e.currentTarget.value);
+            setCompositionEnds((n) => n + 1);
+          }}
+        />
+      </div>
+      {items.isLoading ? (
+        <Skeleton className="h-40 w-full" />
+      ) : merged.length === 0 ? (
+        <EmptyState
+          title={t(empty.title)}
+          action={
+            empty.actions ? (
+              <div className="flex gap-2">
+                {importButton}
+                {addButton}
+              </div>
+            ) : undefined
+          }
+        />
+      ) : (
+        <ul className="space-y-3" aria-label={t("knowledge.detail.itemsLabel")}>
+          {merged.map((item) => (
+            <KnowledgeItemRow key={item.key} item={item} onDelete={() => setDeleting(item)} />
+          ))}
+        </ul>
+      )}
+      {total > 0 && (
+        <nav className="flex flex-col items-center justify-between gap-2 sm:flex-row" aria-label={t("knowledge.detail.pagination")}>
+          <p className="text-sm text-muted-foreground" data-slot="knowledge-pagination-summary">
+            {t("knowledge.detail.paginationSummary", { current: page, total: pages, count: total })}
+          </p>
+          <div className="flex items-center gap-1">
+            <Button variant="outline" size="sm" disabled={page <= 1 || items.isFetching} onClick={() => setPage(page - 1)}>
+              {t("knowledge.detail.previous")}
+            </Button>
+            {pageWindow(page, pages).map((n) => (
+              <Button key={n} variant={n === page ? "default" : "ghost"} size="sm" aria-current={n === page ? "page" : undefined} disabled={items.isFetching} onClick={() => setPage(n)}>
+                {n}
+              </Button>
+            ))}
+            <Button variant="outline" size="sm" disabled={page >= pages || items.isFetching} onClick={() => setPage(page + 1)}>
+              {t("knowledge.detail.next")}
+            </Button>
+          </div>
+        </nav>
+      )}
+      <AddItemDialog open={adding} onOpenChange={setAdding} groupId={group.id} type={type} />
+      <KnowledgeImportDialog open={importing} onOpenChange={setImporting} groupId={group.id} type={type} remaining={remaining} />
+      <AlertDialog open={deleting !== null} onOpenChange={(o) => !o && setDeleting(null)}>
+        <AlertDialogContent>
+          <AlertDialogHeader>
+            <AlertDialogTitle>{t("knowledge.detail.deleteItemTitle")}</AlertDialogTitle>
+            <AlertDialogDescription>{t("knowledge.detail.deleteItemDescription")}</AlertDialogDescription>
+          </AlertDialogHeader>
+          <AlertDialogFooter>
+            <AlertDialogCancel>{t("common.cancel")}</AlertDialogCancel>
+            <AlertDialogAction
+              onClick={(e) => {
+                e.preventDefault();
+                void confirmDelete();
+              }}
+            >
+              {t("common.delete")}
+            </AlertDialogAction>
+          </AlertDialogFooter>
+        </AlertDialogContent>
+      </AlertDialog>
+    </PageContainer>
+  );
+}
+
+/** The group's name with the pencil that renames it in place (Enter saves, Escape cancels). */
+function GroupTitle({ id, name }: { id: number; name: string }) {
+  const { t } = useTranslation();
+  const upsert = useUpsertKnowledgeGroup();
+  const [editing, setEditing] = useState(false);
+  const [value, setValue] = useState(name);
+  const input = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    if (editing) {
+      input.current?.focus();
+      input.current?.select();
+    }
+  }, [editing]);
+  const save = async () => {
+    const next = value.trim();
+    if (!next) return;
+    if (next === name) return setEditing(false);
+    try {
+      await upsert.mutateAsync({ id, group_name: next });
+      setEditing(false);
+    } catch (error) {
+      toast.error(displayErrorMessage(error) ?? t("knowledge.import.unknownError"));
+    }
+  };
+  if (!editing)
+    return (
+      <div className="flex items-center gap-2">
+        <h1 className="truncate text-2xl font-semibold tracking-tight">{name}</h1>
+        <Button variant="ghost" size="icon" aria-label={t("knowledge.detail.rename")} onClick={() => { setValue(name); setEditing(true); }}>
+          <Pencil />
+        </Button>
+      </div>
+    );
+  return (
+    <div className="flex items-center gap-2">
+      <Input
+        ref={input}
+        value={value}
+        aria-label={t("knowledge.detail.rename")}
+        onChange={(e) => setValue(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") void save();
+          if (e.key === "Escape") setEditing(false);
+        }}
+      />
+      <Button size="icon" aria-label={t("common.save")} disabled={!value.trim() || upsert.isPending} onClick={() => void save()}>
+        <Check />
+      </Button>
+      <Button size="icon" variant="ghost" aria-label={t("common.cancel")} onClick={() => setEditing(false)}>
+        <X />
+      </Button>
+    </div>
+  );
+}
+
+/** Question and answer inputs (or the content input) with their counts and checks. */
+function useItemFields(type: "qa" | "document", initial?: KnowledgeItem) {
+  const { t } = useTranslation();
+  const [question, setQuestion] = useState(initial?.title ?? "");
+  const [answer, setAnswer] = useState(initial?.body ?? "");
+  const check = (): boolean => {
+    if (type === "qa") {
+      if (!question.trim() || !answer.trim()) return void toast.error(t("knowledge.detail.qaRequired")), false;
+      if (qaCharCount(question, answer) > defaultKnowledgeCharLimit) return void toast.error(t("knowledge.detail.entryTooLong", { max: defaultKnowledgeCharLimit })), false;
+    } else {
+      if (!answer.trim()) return void toast.error(t("knowledge.detail.documentRequired")), false;
+      if (charCount(answer.trim()) > defaultKnowledgeCharLimit) return void toast.error(t("knowledge.detail.entryTooLong", { max: defaultKnowledgeCharLimit })), false;
+    }
+    return true;
+  };
+  const fields = (
+    <div className="space-y-3">
+      {type === "qa" && (
+        <div className="space-y-1">
+          <Label htmlFor="knowledge-question">{t("knowledge.detail.questionLabel")}</Label>
+          <Textarea id="knowledge-question" rows={2} maxLength={defaultKnowledgeCharLimit} value={question} onChange={(e) => setQuestion(e.target.value)} />
+          <p className="text-right text-xs text-muted-foreground">{charCount(question)}/{defaultKnowledgeCharLimit}</p>
+        </div>
+      )}
+      <div className="space-y-1">
+        <Label htmlFor="knowledge-answer">{t(type === "qa" ? "knowledge.detail.answerLabel" : "knowledge.detail.contentLabel")}</Label>
+        <Textarea id="knowledge-answer" rows={4} maxLength={defaultKnowledgeCharLimit} value={answer} onChange={(e) => setAnswer(e.target.value)} />
+        <p className="text-right text-xs text-muted-foreground">{charCount(answer)}/{defaultKnowledgeCharLimit}</p>
+      </div>
+      <p className="text-xs text-muted-foreground">
+        {type === "qa" ? t("knowledge.detail.lengthWarning") : t("knowledge.detail.documentLengthWarning", { limit: defaultKnowledgeCharLimit })}
+      </p>
+    </div>
+  );
+  return { question: question.trim(), answer: answer.trim(), check, fields };
+}
+
+function AddItemDialog(props: { open: boolean; onOpenChange(open: boolean): void; groupId: number; type: "qa" | "document" }) {
+  return (
+    <Dialog open={props.open} onOpenChange={props.onOpenChange}>
+      <DialogContent>{props.open && <AddItemForm {...props} />}</DialogContent>
+    </Dialog>
+  );
+}
+
+function AddItemForm(props: { onOpenChange(open: boolean): void; groupId: number; type: "qa" | "document" }) {
+  const { t } = useTranslation();
+  const insertQa = useInsertKnowledgeQa();
+  const upsertChunk = useUpsertDocumentChunk();
+  const item = useItemFields(props.type);
+  const pending = insertQa.isPending || upsertChunk.isPending;
+  const submit = async () => {
+    if (!item.check()) return;
+    try {
+      if (props.type === "qa") await insertQa.mutateAsync({ group_id: props.groupId, question: item.question, answer: item.answer });
+      else await upsertChunk.mutateAsync({ group_id: props.groupId, content: item.answer });
+      props.onOpenChange(false);
+    } catch (error) {
+      toast.error(displayErrorMessage(error) ?? t("knowledge.import.unknownError"));
+    }
+  };
+  return (
+    <>
+      <DialogHeader>
+        <DialogTitle>{t(props.type === "qa" ? "knowledge.detail.addQa" : "knowledge.detail.addDocument")}</DialogTitle>
+      </DialogHeader>
+      {item.fields}
+      <DialogFooter>
+        <Button variant="outline" onClick={() => props.onOpenChange(false)}>{t("common.cancel")}</Button>
+        <Button disabled={pending} onClick={() => void submit()}>{t("common.save")}</Button>
+      </DialogFooter>
+    </>
+  );
+}
+
+function KnowledgeItemRow({ item, onDelete }: { item: KnowledgeItem; onDelete(): void }) {
+  const { t } = useTranslation();
+  const [editing, setEditing] = useState(false);
+  return (
+    <li className="rounded-xl border bg-card p-4" data-slot="knowledge-item" data-key={item.key}>
+      {editing ? (
+        <EditItem item={item} onDone={() => setEditing(false)} />
+      ) : (
+        <div className="flex items-start justify-between gap-3">
+          <div className="min-w-0 space-y-1">
+            {item.title && <p className="font-medium whitespace-pre-wrap">{item.title}</p>}
+            <p className="text-sm whitespace-pre-wrap text-muted-foreground">{item.body}</p>
+            <p className="text-xs text-muted-foreground">{t("knowledge.detail.updatedAt", { time: formatKnowledgeTime(item.updatedAt) })}</p>
+          </div>
+          <div className="flex shrink-0 gap-1">
+            <Button variant="ghost" size="icon" aria-label={t("knowledge.detail.editItem")} onClick={() => setEditing(true)}>
+              <Pencil />
+            </Button>
+            <Button variant="ghost" size="icon" aria-label={t("knowledge.detail.deleteItem")} onClick={onDelete}>
+              <Trash2 />
+            </Button>
+          </div>
+        </div>
+      )}
+    </li>
+  );
+}
+
+function EditItem({ item, onDone }: { item: KnowledgeItem; onDone(): void }) {
+  const { t } = useTranslation();
+  const upsertQa = useUpsertKnowledgeQa();
+  const upsertChunk = useUpsertDocumentChunk();
+  const fields = useItemFields(item.type === "qa" ? "qa" : "document", item);
+  const save = async () => {
+    if (!fields.check()) return;
+    try {
+      if (item.type === "qa") await upsertQa.mutateAsync({ id: item.id, question: fields.question, answer: fields.answer });
+      else await upsertChunk.mutateAsync({ id: item.id, content: fields.answer });
+      onDone();
+    } catch (error) {
+      toast.error(displayErrorMessage(error) ?? t("knowledge.import.unknownError"));
+    }
+  };
+  return (
+    <div className="space-y-3">
+      {fields.fields}
+      <div className="flex justify-end gap-2">
+        <Button variant="outline" onClick={onDone}>{t("common.cancel")}</Button>
+        <Button disabled={upsertQa.isPending || upsertChunk.isPending} onClick={() => void save()}>{t("common.save")}</Button>
+      </div>
+    </div>
+  );
 }

@@ -2,7 +2,7 @@
  * The knowledge base's endpoints: groups, their question-answer pairs and
  * document pieces, and imports (template, preview, confirm, task status).
  */
-import { useQuery, useQueryClient, type QueryClient, type QueryKey } from "@tanstack/react-query";
+import { keepPreviousData, useQuery, useQueryClient, type QueryClient, type QueryKey } from "@tanstack/react-query";
 import { apiRequest } from "../api-client";
 import { endpointQueryKey, getJson, postJson, useEndpointMutation } from "./define-endpoint";
 
@@ -127,7 +127,7 @@ export function useKnowledgeItems(q: KnowledgeItemQuery, enabled: boolean) {
   return useQuery({
     queryKey: key,
     enabled,
-    placeholderData: (previous) => previous,
+    placeholderData: keepPreviousData,
     queryFn: ({ signal }) =>
       getJson<KnowledgeList<KnowledgeQaItem | DocumentChunk>>(
         q.type === "qa" ? knowledgeQaListUrl : knowledgeChunkListUrl,

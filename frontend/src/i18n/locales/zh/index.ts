@@ -13,7 +13,7 @@ import { window } from "./window";
 import { interview } from "./interview";
 import { liveAnswersCommon, liveAnswersInterfaceText, liveAnswersInterview } from "./liveAnswers";
 import { resume } from "./resume";
-import { knowledge } from "./knowledge";
+import { knowledge, knowledgeInterfaceText } from "./knowledge";
 import { hotwords } from "./hotwords";
 import { error } from "./error";
 import { clientErrors } from "./clientErrors";
@@ -45,7 +45,7 @@ export const zh = {
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
   },
   writtenTest,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText },
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText },
   resume,
   knowledge,
   hotwords,

@@ -1,0 +1,122 @@
+import { expect, test, type Page } from "@playwright/test";
+import { writeDocx } from "../../standin/src/office-files";
+import { signInPage, standin } from "./standin";
+
+const phone = { width: 390, height: 844 };
+
+async function createGroupInDialog(page: Page, name: string, type: "Q&A pairs" | "Documents") {
+  await page.goto("/knowledge");
+  await page.getByRole("button", { name: "New Knowledge Group" }).first().click();
+  const dialog = page.getByRole("dialog", { name: "New Knowledge Group" });
+  await dialog.getByLabel("Name").fill(name);
+  await dialog.getByRole("radio", { name: new RegExp(type) }).click();
+  await dialog.getByRole("button", { name: "Create" }).click();
+  await expect(page).toHaveURL(/\/knowledge\/\d+$/);
+  await expect(page.getByRole("heading", { name })).toBeVisible();
+}
+
+test("a Q&A group: create it, add, edit, search and delete pairs", async ({ page }) => {
+  await signInPage(page, "knowledge-qa");
+  await createGroupInDialog(page, "Backend prep", "Q&A pairs");
+
+  for (const [question, answer] of [["What is Kafka?", "A distributed log."], ["What is Redis?", "An in-memory store."]]) {
+    await page.getByRole("button", { name: "Add Q&A pair" }).first().click();
+    const dialog = page.getByRole("dialog", { name: "Add Q&A pair" });
+    await dialog.getByLabel("Question").fill(question!);
+    await dialog.getByLabel("Answer").fill(answer!);
+    await dialog.getByRole("button", { name: "Save" }).click();
+    await expect(dialog).toBeHidden();
+  }
+  const items = page.getByRole("list", { name: "Items" }).locator("[data-slot=knowledge-item]");
+  await expect(items).toHaveCount(2);
+  await expect(page.locator("[data-slot=knowledge-capacity]")).toHaveText("2 / 80 items");
+
+  // Edit in place.
+  const kafka = items.filter({ hasText: "What is Kafka?" });
+  await kafka.getByRole("button", { name: "Edit" }).click();
+  await kafka.getByLabel("Answer").fill("An ordered, replicated log.");
+  await kafka.getByRole("button", { name: "Save" }).click();
+  await expect(items.filter({ hasText: "An ordered, replicated log." })).toHaveCount(1);
+
+  // Search goes to the service as the keyword.
+  await page.getByRole("searchbox", { name: "Search this group" }).fill("redis");
+  await expect(items).toHaveCount(1);
+  await expect(items.first()).toContainText("What is Redis?");
+  const searched = await standin.requests("/knowledge/qa/list", "GET");
+  expect(searched.some((r) => (r as unknown as { query: Record<string, string> }).query?.keyword === "redis")).toBe(true);
+  await page.getByRole("searchbox", { name: "Search this group" }).fill("nothing like this");
+  await expect(page.getByText("No Q&A pairs match your search")).toBeVisible();
+  await page.getByRole("searchbox", { name: "Search this group" }).fill("");
+  await expect(items).toHaveCount(2);
+
+  await items.filter({ hasText: "What is Redis?" }).getByRole("button", { name: "Delete" }).click();
+  await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
+  await expect(items).toHaveCount(1);
+  await expect(page.locator("[data-slot=knowledge-capacity]")).toHaveText("1 / 80 items");
+
+  // The list shows the group with its count.
+  await page.goto("/knowledge");
+  const card = page.locator("[data-slot=knowledge-group-card]", { hasText: "Backend prep" });
+  await expect(card.locator("[data-slot=knowledge-item-count]")).toHaveText("1 pairs");
+});
+
+test.describe("on a phone", () => {
+  test.use({ viewport: phone });
+
+  test("a document group made on the create page imports a .docx as a background task", async ({ page }) => {
+    await signInPage(page, "knowledge-doc");
+    await standin.knowledgeImport({ stepMs: 100 });
+    await page.goto("/knowledge");
+    await page.getByRole("button", { name: "New Knowledge Group" }).first().click();
+    await expect(page).toHaveURL(/\/knowledge\/create\?hideBottomTab=true$/);
+    await page.getByLabel("Name").fill("Design docs");
+    await page.getByRole("radio", { name: /Documents/ }).click();
+    await page.getByRole("button", { name: "Create" }).click();
+    await expect(page).toHaveURL(/\/knowledge\/\d+\?hideBottomTab=true$/);
+
+    await page.getByRole("button", { name: "Import" }).first().click();
+    const dialog = page.getByRole("dialog", { name: "Import documents" });
+    const paragraphs = ["Kafka keeps ordered logs per partition.", "x".repeat(390), "Consumers track their offsets."];
+    await dialog.getByLabel("Choose a file").setInputFiles({ name: "design.docx", mimeType: "application/octet-stream", buffer: writeDocx(paragraphs) });
+    await expect(dialog.locator("[data-slot=knowledge-import-file]")).toContainText("design.docx");
+    await dialog.getByRole("button", { name: "Parse preview" }).click();
+    await expect(dialog.locator("[data-slot=knowledge-import-item]")).toHaveCount(3);
+    await expect(dialog.getByText("Room for 80 more items")).toBeVisible();
+    await dialog.getByRole("button", { name: "Import", exact: true }).click();
+    await expect(dialog.locator("[data-slot=knowledge-import-task]")).toBeVisible();
+    // While it runs the dialog stays; when it finishes it closes and the list shows the pieces.
+    await expect(dialog).toBeHidden({ timeout: 30_000 });
+    await expect(page.locator("[data-slot=knowledge-item]")).toHaveCount(3);
+    const upload = (await standin.requests("/knowledge/import/preview", "POST"))[0]!;
+    expect(upload.headers["content-type"]).toMatch(/^multipart\/form-data; boundary=/);
+  });
+});
+
+test("more than 100 groups are all listed; an unknown group says it is not found", async ({ page }) => {
+  const session = await signInPage(page, "knowledge-many");
+  await standin.seedKnowledgeGroups(session.token, 101, "Seed");
+  await page.goto("/knowledge");
+  await page.getByRole("combobox", { name: "Sort by" }).click();
+  await page.getByRole("option", { name: "Name" }).click();
+  await expect(page.locator("[data-slot=knowledge-group-card]")).toHaveCount(101);
+  await page.getByRole("searchbox", { name: "Search knowledge groups" }).fill("Seed 001");
+  await page.locator("[data-slot=knowledge-group-card]", { hasText: "Seed 001" }).click();
+  await expect(page.getByRole("heading", { name: "Seed 001" })).toBeVisible();
+  await page.goto("/knowledge/999999");
+  await expect(page.getByText("Knowledge group not found")).toBeVisible();
+});
+
+test("an import whose progress cannot be read can still be closed", async ({ page }) => {
+  const session = await signInPage(page, "knowledge-poll");
+  const [id] = (await standin.seedKnowledgeGroups(session.token, 1, "Docs", "document")).ids;
+  await standin.knowledgeImport({ pollErrors: 1000, stepMs: 100 });
+  await page.goto(`/knowledge/${id}`);
+  await page.getByRole("button", { name: "Import" }).first().click();
+  const dialog = page.getByRole("dialog", { name: "Import documents" });
+  await dialog.getByLabel("Choose a file").setInputFiles({ name: "a.docx", mimeType: "application/octet-stream", buffer: writeDocx(["One piece."]) });
+  await dialog.getByRole("button", { name: "Parse preview" }).click();
+  await dialog.getByRole("button", { name: "Import", exact: true }).click();
+  await expect(dialog.getByText("The import's progress could not be read; trying again.")).toBeVisible();
+  await dialog.getByRole("button", { name: "Close" }).first().click();
+  await expect(dialog).toBeHidden();
+});

@@ -1,0 +1,97 @@
+/**
+ * The form that creates a knowledge group: the name (with three preset
+ * names) and the type, fixed once the group exists. Used by the dialog of the
+ * list page and by the narrow-screen page /knowledge/create.
+ */
+import { zodResolver } from "@hookform/resolvers/zod";
+import { useForm } from "react-hook-form";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { z } from "zod";
+import { Button, Form, FormControl, FormDescription, FormField, FormItem, FormLabel, FormMessage, Input, mergeClassNames } from "@/components/ui";
+import { useUpsertKnowledgeGroup, type KnowledgeType } from "@/services/api-endpoint-hooks";
+import { displayErrorMessage } from "@/services/error-messages";
+
+const schema = z.object({
+  group_name: z.string().refine((v) => v.trim() !== ""),
+  knowledge_type: z.enum(["qa", "document"]),
+});
+type Values = z.infer<typeof schema>;
+
+const presets = ["knowledge.dialog.presets.technical", "knowledge.dialog.presets.product", "knowledge.dialog.presets.campus"] as const;
+
+export function KnowledgeGroupForm(props: { onCreated(id: number): void; onCancel?(): void }) {
+  const { t } = useTranslation();
+  const upsert = useUpsertKnowledgeGroup();
+  const form = useForm<Values>({ resolver: zodResolver(schema), defaultValues: { group_name: "", knowledge_type: "qa" } });
+  const name = form.watch("group_name");
+  const submit = form.handleSubmit(async (values) => {
+    try {
+      const reply = await upsert.mutateAsync({ id: 0, group_name: values.group_name.trim(), knowledge_type: values.knowledge_type });
+      props.onCreated(reply.id);
+    } catch (error) {
+      toast.error(displayErrorMessage(error) ?? t("knowledge.import.unknownError"));
+    }
+  });
+  return (
+    <Form {...form}>
+      <form onSubmit={(e) => void submit(e)} className="space-y-4" data-slot="knowledge-group-form">
+        <FormField
+          control={form.control}
+          name="group_name"
+          render={({ field }) => (
+            <FormItem>
+              <FormLabel>{t("knowledge.dialog.nameLabel")}</FormLabel>
+              <FormControl>
+                <Input {...field} placeholder={t("knowledge.dialog.namePlaceholder")} autoFocus />
+              </FormControl>
+              <div className="flex flex-wrap gap-2">
+                {presets.map((key) => (
+                  <Button key={key} type="button" variant="outline" size="sm" onClick={() => form.setValue("group_name", t(key), { shouldValidate: true })}>
+                    {t(key)}
+                  </Button>
+                ))}
+              </div>
+              <FormMessage />
+            </FormItem>
+          )}
+        />
+        <FormField
+          control={form.control}
+          name="knowledge_type"
+          render={({ field }) => (
+            <FormItem>
+              <FormLabel>{t("knowledge.dialog.typeLabel")}</FormLabel>
+              <div role="radiogroup" aria-label={t("knowledge.dialog.typeLabel")} className="grid grid-cols-2 gap-2">
+                {(["qa", "document"] as KnowledgeType[]).map((type) => (
+                  <button
+                    key={type}
+                    type="button"
+                    role="radio"
+                    aria-checked={field.value === type}
+                    onClick={() => field.onChange(type)}
+                    className={mergeClassNames("rounded-lg border p-3 text-left text-sm", field.value === type && "border-primary bg-primary/5")}
+                  >
+                    <span className="block font-medium">{t(type === "qa" ? "knowledge.types.qa" : "knowledge.types.document")}</span>
+                    <span className="block text-xs text-muted-foreground">{t(type === "qa" ? "knowledge.dialog.qaDescription" : "knowledge.dialog.documentDescription")}</span>
+                  </button>
+                ))}
+              </div>
+              <FormDescription>{t("knowledge.dialog.typeFixed")}</FormDescription>
+            </FormItem>
+          )}
+        />
+        <div className="flex justify-end gap-2">
+          {props.onCancel && (
+            <Button type="button" variant="outline" onClick={props.onCancel}>
+              {t("common.cancel")}
+            </Button>
+          )}
+          <Button type="submit" disabled={name.trim() === "" || upsert.isPending}>
+            {upsert.isPending ? t("knowledge.dialog.creating") : t("knowledge.dialog.create")}
+          </Button>
+        </div>
+      </form>
+    </Form>
+  );
+}
