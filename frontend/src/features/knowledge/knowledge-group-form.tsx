@@ -18,7 +18,7 @@ const schema = z.object({
 });
 type Values = z.infer<typeof schema>;
 
-const presets = ["knowledge.dialog.presets.technical", "knowledge.dialog.presets.product", "knowledge.dialog.presets.campus"] as const;
+
 
 export function KnowledgeGroupForm(props: { onCreated(id: number): void; onCancel?(): void }) {
   const { t } = useTranslation();
@@ -46,9 +46,9 @@ export function KnowledgeGroupForm(props: { onCreated(id: number): void; onCance
                 <Input {...field} placeholder={t("knowledge.dialog.namePlaceholder")} autoFocus />
               </FormControl>
               <div className="flex flex-wrap gap-2">
-                {presets.map((key) => (
-                  <Button key={key} type="button" variant="outline" size="sm" onClick={() => form.setValue("group_name", t(key), { shouldValidate: true })}>
-                    {t(key)}
+                {[t("knowledge.dialog.presets.technical"), t("knowledge.dialog.presets.product"), t("knowledge.dialog.presets.campus")].map((preset) => (
+                  <Button key={preset} type="button" variant="outline" size="sm" onClick={() => form.setValue("group_name", preset, { shouldValidate: true })}>
+                    {preset}
                   </Button>
                 ))}
               </div>
@@ -72,8 +72,8 @@ export function KnowledgeGroupForm(props: { onCreated(id: number): void; onCance
                     onClick={() => field.onChange(type)}
                     className={mergeClassNames("rounded-lg border p-3 text-left text-sm", field.value === type && "border-primary bg-primary/5")}
                   >
-                    <span className="block font-medium">{t(type === "qa" ? "knowledge.types.qa" : "knowledge.types.document")}</span>
-                    <span className="block text-xs text-muted-foreground">{t(type === "qa" ? "knowledge.dialog.qaDescription" : "knowledge.dialog.documentDescription")}</span>
+                    <span className="block font-medium">{(type === "qa" ? t("knowledge.types.qa") : t("knowledge.types.document"))}</span>
+                    <span className="block text-xs text-muted-foreground">{(type === "qa" ? t("knowledge.dialog.qaDescription") : t("knowledge.dialog.documentDescription"))}</span>
                   </button>
                 ))}
               </div>

@@ -152,7 +152,7 @@ export function KnowledgeImportDialog(props: KnowledgeImportDialogProps) {
   const hasPreview = pairs !== null || chunks !== null;
 
   const confirm = async () => {
-    if (validCount === 0) return void toast.error(t(props.type === "qa" ? "knowledge.import.emptyQa" : "knowledge.import.emptyChunks"));
+    if (validCount === 0) return void toast.error((props.type === "qa" ? t("knowledge.import.emptyQa") : t("knowledge.import.emptyChunks")));
     if (overCapacity) return void toast.error(t("knowledge.import.limitExceeded", { count: validCount, remaining: props.remaining }));
     if (tooLong) return void toast.error(t("interfaceText.knowledgeImportCapacity", { limit: defaultKnowledgeCharLimit }));
     setConfirming(true);
@@ -216,7 +216,7 @@ export function KnowledgeImportDialog(props: KnowledgeImportDialogProps) {
     <Dialog open={props.open} onOpenChange={requestClose}>
       <DialogContent className="max-h-[90vh] overflow-y-auto sm:max-w-2xl" data-slot="knowledge-import-dialog">
         <DialogHeader>
-          <DialogTitle>{t(props.type === "qa" ? "knowledge.import.qaTitle" : "knowledge.import.documentTitle")}</DialogTitle>
+          <DialogTitle>{(props.type === "qa" ? t("knowledge.import.qaTitle") : t("knowledge.import.documentTitle"))}</DialogTitle>
           <DialogDescription>{t("knowledge.import.description")}</DialogDescription>
         </DialogHeader>
         {task ? (

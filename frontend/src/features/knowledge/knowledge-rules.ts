@@ -3,6 +3,7 @@
  * list, character counts, capacity, paging, file checks and the import
  * task's poll schedule.
  */
+import { uiKey } from "@/i18n";
 import type { DocumentChunk, KnowledgeGroup, KnowledgeQaItem, KnowledgeType } from "@/services/api-endpoint-hooks";
 
 /** Items a group may hold. */
@@ -138,8 +139,8 @@ export function importProgressPercent(processed: number, total: number): number 
   return Math.min(100, Math.round((processed / total) * 100));
 }
 
-/** Which notice an empty item list shows. */
+/** Which notice an empty item list shows, and whether it offers the add and import actions. */
 export function knowledgeEmptyState(type: KnowledgeType, searching: boolean) {
-  if (searching) return { title: type === "qa" ? "knowledge.detail.empty.noSearchQaResults" : "knowledge.detail.empty.noSearchChunkResults", actions: false } as const;
-  return { title: type === "qa" ? "knowledge.detail.empty.qaTitle" : "knowledge.detail.empty.chunkTitle", actions: true } as const;
+  if (searching) return { title: type === "qa" ? uiKey("knowledge.detail.empty.noSearchQaResults") : uiKey("knowledge.detail.empty.noSearchChunkResults"), actions: false };
+  return { title: type === "qa" ? uiKey("knowledge.detail.empty.qaTitle") : uiKey("knowledge.detail.empty.chunkTitle"), actions: true };
 }

@@ -174,7 +174,7 @@ export default function HotwordLibraryPage() {
                     variant="ghost"
                     size="icon"
                     className="size-7 md:size-7"
-                    aria-label={t(w.pinned ? "hotwords.detail.unpin" : "hotwords.detail.pin", { word: w.word })}
+                    aria-label={(w.pinned ? t("hotwords.detail.unpin", { word: w.word }) : t("hotwords.detail.pin", { word: w.word }))}
                     onClick={() => setWorking((list) => togglePinned(list, w.word))}
                   >
                     {w.pinned ? <PinOff /> : <Pin />}

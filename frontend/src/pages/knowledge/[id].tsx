@@ -139,7 +139,7 @@ export default function KnowledgeGroupPage() {
   const addButton = limitTip(
     <Button disabled={full} onClick={() => guarded(() => setAdding(true))}>
       <Plus />
-      {t(type === "qa" ? "knowledge.detail.addQa" : "knowledge.detail.addDocument")}
+      {(type === "qa" ? t("knowledge.detail.addQa") : t("knowledge.detail.addDocument"))}
     </Button>,
   );
   const importButton = limitTip(
@@ -166,7 +166,7 @@ export default function KnowledgeGroupPage() {
         <div className="min-w-0 space-y-1">
           <GroupTitle id={group.id} name={group.group_name} />
           <div className="flex flex-wrap items-center gap-2 text-sm text-muted-foreground">
-            <Badge variant="secondary">{t(type === "qa" ? "knowledge.types.qa" : "knowledge.types.document")}</Badge>
+            <Badge variant="secondary">{(type === "qa" ? t("knowledge.types.qa") : t("knowledge.types.document"))}</Badge>
             <span data-slot="knowledge-capacity">{t("knowledge.detail.capacity", { count: stored, max: defaultKnowledgeItemLimit })}</span>
           </div>
         </div>
@@ -338,7 +338,7 @@ function useItemFields(type: "qa" | "document", initial?: KnowledgeItem) {
         </div>
       )}
       <div className="space-y-1">
-        <Label htmlFor="knowledge-answer">{t(type === "qa" ? "knowledge.detail.answerLabel" : "knowledge.detail.contentLabel")}</Label>
+        <Label htmlFor="knowledge-answer">{(type === "qa" ? t("knowledge.detail.answerLabel") : t("knowledge.detail.contentLabel"))}</Label>
         <Textarea id="knowledge-answer" rows={4} maxLength={defaultKnowledgeCharLimit} value={answer} onChange={(e) => setAnswer(e.target.value)} />
         <p className="text-right text-xs text-muted-foreground">{charCount(answer)}/{defaultKnowledgeCharLimit}</p>
       </div>
@@ -377,7 +377,7 @@ function AddItemForm(props: { onOpenChange(open: boolean): void; groupId: number
   return (
     <>
       <DialogHeader>
-        <DialogTitle>{t(props.type === "qa" ? "knowledge.detail.addQa" : "knowledge.detail.addDocument")}</DialogTitle>
+        <DialogTitle>{(props.type === "qa" ? t("knowledge.detail.addQa") : t("knowledge.detail.addDocument"))}</DialogTitle>
       </DialogHeader>
       {item.fields}
       <DialogFooter>

@@ -122,8 +122,8 @@ export default function KnowledgePage() {
                   </Button>
                 </div>
                 <div className="flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
-                  <Badge variant="secondary">{t(type === "qa" ? "knowledge.types.qa" : "knowledge.types.document")}</Badge>
-                  <span data-slot="knowledge-item-count">{t(type === "qa" ? "knowledge.list.qaCount" : "knowledge.list.chunkCount", { count: itemCountOf(group) })}</span>
+                  <Badge variant="secondary">{(type === "qa" ? t("knowledge.types.qa") : t("knowledge.types.document"))}</Badge>
+                  <span data-slot="knowledge-item-count">{(type === "qa" ? t("knowledge.list.qaCount", { count: itemCountOf(group) }) : t("knowledge.list.chunkCount", { count: itemCountOf(group) }))}</span>
                 </div>
                 <p className="text-xs text-muted-foreground">{t("knowledge.createdAt", { time: formatKnowledgeTime(group.created_at ?? 0) })}</p>
                 <p className="text-xs text-muted-foreground">
