@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate } from "react-router";
-import { useAuth } from "@/components/auth/auth-context";
-import { SignInRequiredState } from "@/components/auth/sign-in-dialog";
+import { useAuth } from "@/features/auth/auth-context";
+import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { PageContainer, PageHeader } from "@/components/ui";
 import { KnowledgeGroupForm } from "@/features/knowledge/knowledge-group-form";
 

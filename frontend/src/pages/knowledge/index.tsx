@@ -3,8 +3,8 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
-import { useAuth } from "@/components/auth/auth-context";
-import { SignInRequiredState } from "@/components/auth/sign-in-dialog";
+import { useAuth } from "@/features/auth/auth-context";
+import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { isMobileWebViewport } from "@/components/layout/mobile-shell-rules";
 import {
   AlertDialog,
