@@ -47,6 +47,8 @@ const sidebar = (page: Page) => page.locator("aside[data-slot=sidebar]").first()
 const signIn = (page: Page) => signInPage(page, "shell");
 
 test("every route opens in the shell", async ({ page }) => {
+  // Thirty-six page loads in one test: a bound for a busy machine, not a speed target.
+  test.setTimeout(240_000);
   const problems: string[] = [];
   page.on("pageerror", (error) => problems.push(error.message));
   const session = await signIn(page);
