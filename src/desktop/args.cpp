@@ -22,24 +22,39 @@ bool is_integer(const nlohmann::json& v) { return v.is_number_integer() || v.is_
 
 }  // namespace
 
-std::unexpected<std::string> Args::error(std::string_view key, std::string_view reason) const {
-  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
-              "`: " + std::string(reason));
+std::unexpected<ArgError> Args::error(ArgErrorKind kind, std::string_view key,
+                                      std::string_view reason) const {
+  return std::unexpected(ArgError{kind, "invalid args `" + std::string(key) + "` for command `" +
+                                            std::string(command_) + "`: " + std::string(reason)});
 }
 
-std::unexpected<std::string> Args::mismatch(std::string_view key, const nlohmann::json& value,
-                                            std::string_view expected) const {
+std::unexpected<ArgError> Args::mismatch(std::string_view key, const nlohmann::json& value,
+                                         Expected expected) const {
+  const char* name = "";
+  bool numeric = false;
+  switch (expected) {
+    case Expected::string: name = "a string"; break;
+    case Expected::boolean: name = "a boolean"; break;
+    case Expected::i32: name = "i32"; numeric = true; break;
+    case Expected::i64: name = "i64"; numeric = true; break;
+    case Expected::u64: name = "u64"; numeric = true; break;
+    case Expected::strings: name = "a sequence of strings"; break;
+  }
   // An integer of the right kind but out of range is a wrong value; anything
   // else is a wrong type.
-  bool numeric = expected == "i32" || expected == "u64";
-  std::string kind = numeric && is_integer(value) ? "invalid value: " : "invalid type: ";
-  return error(key, kind + describe(value) + ", expected " + std::string(expected));
+  if (numeric && is_integer(value)) {
+    return error(ArgErrorKind::out_of_range, key,
+                 "invalid value: " + describe(value) + ", expected " + name);
+  }
+  return error(ArgErrorKind::wrong_type, key,
+               "invalid type: " + describe(value) + ", expected " + name);
 }
 
-Result<const nlohmann::json*> Args::find(std::string_view key) const {
+ArgResult<const nlohmann::json*> Args::find(std::string_view key) const {
   if (std::holds_alternative<ByteBody>(body_)) {
-    return error(key, "command " + std::string(command_) + " expected a value for key " +
-                          std::string(key) + " but the IPC call used a bytes payload");
+    return error(ArgErrorKind::bytes_payload, key,
+                 "command " + std::string(command_) + " expected a value for key " +
+                     std::string(key) + " but the IPC call used a bytes payload");
   }
   const auto& object = std::get<nlohmann::json>(body_);
   if (!object.is_object()) return nullptr;
@@ -48,31 +63,31 @@ Result<const nlohmann::json*> Args::find(std::string_view key) const {
   return &*it;
 }
 
-Result<const nlohmann::json*> Args::require(std::string_view key) const {
+ArgResult<const nlohmann::json*> Args::require(std::string_view key) const {
   auto v = find(key);
   if (!v) return std::unexpected(v.error());
   if (!*v) {
-    return error(key, "command " + std::string(command_) + " missing required key " +
-                          std::string(key));
+    return error(ArgErrorKind::missing, key,
+                 "command " + std::string(command_) + " missing required key " + std::string(key));
   }
   return *v;
 }
 
-Result<std::string> Args::string(std::string_view key) const {
+ArgResult<std::string> Args::string(std::string_view key) const {
   auto v = require(key);
   if (!v) return std::unexpected(v.error());
-  if (!(*v)->is_string()) return mismatch(key, **v, "a string");
+  if (!(*v)->is_string()) return mismatch(key, **v, Expected::string);
   return (*v)->get<std::string>();
 }
 
-Result<bool> Args::boolean(std::string_view key) const {
+ArgResult<bool> Args::boolean(std::string_view key) const {
   auto v = require(key);
   if (!v) return std::unexpected(v.error());
-  if (!(*v)->is_boolean()) return mismatch(key, **v, "a boolean");
+  if (!(*v)->is_boolean()) return mismatch(key, **v, Expected::boolean);
   return (*v)->get<bool>();
 }
 
-Result<std::int32_t> Args::i32(std::string_view key) const {
+ArgResult<std::int32_t> Args::i32(std::string_view key) const {
   auto v = require(key);
   if (!v) return std::unexpected(v.error());
   const auto& j = **v;
@@ -83,10 +98,24 @@ Result<std::int32_t> Args::i32(std::string_view key) const {
     auto n = j.get<std::uint64_t>();
     if (n <= static_cast<std::uint64_t>(INT32_MAX)) return static_cast<std::int32_t>(n);
   }
-  return mismatch(key, j, "i32");
+  return mismatch(key, j, Expected::i32);
 }
 
-Result<std::uint64_t> Args::u64(std::string_view key) const {
+ArgResult<std::int64_t> Args::i64(std::string_view key) const {
+  auto v = require(key);
+  if (!v) return std::unexpected(v.error());
+  const auto& j = **v;
+  // nlohmann reads every non-negative integer as unsigned.
+  if (j.is_number_unsigned()) {
+    auto n = j.get<std::uint64_t>();
+    if (n <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(n);
+  } else if (j.is_number_integer()) {
+    return j.get<std::int64_t>();
+  }
+  return mismatch(key, j, Expected::i64);
+}
+
+ArgResult<std::uint64_t> Args::u64(std::string_view key) const {
   auto v = require(key);
   if (!v) return std::unexpected(v.error());
   const auto& j = **v;
@@ -94,22 +123,35 @@ Result<std::uint64_t> Args::u64(std::string_view key) const {
   if (j.is_number_integer() && j.get<std::int64_t>() >= 0) {
     return static_cast<std::uint64_t>(j.get<std::int64_t>());
   }
-  return mismatch(key, j, "u64");
+  return mismatch(key, j, Expected::u64);
 }
 
-Result<std::optional<std::string>> Args::optional_string(std::string_view key) const {
+ArgResult<std::vector<std::string>> Args::strings(std::string_view key) const {
+  auto v = require(key);
+  if (!v) return std::unexpected(v.error());
+  const auto& j = **v;
+  if (!j.is_array()) return mismatch(key, j, Expected::strings);
+  std::vector<std::string> out;
+  for (const auto& item : j) {
+    if (!item.is_string()) return mismatch(key, item, Expected::strings);
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+ArgResult<std::optional<std::string>> Args::optional_string(std::string_view key) const {
   auto v = find(key);
   if (!v) return std::unexpected(v.error());
   if (!*v || (*v)->is_null()) return std::optional<std::string>();
-  if (!(*v)->is_string()) return mismatch(key, **v, "a string");
+  if (!(*v)->is_string()) return mismatch(key, **v, Expected::string);
   return std::optional<std::string>((*v)->get<std::string>());
 }
 
-Result<std::optional<bool>> Args::optional_boolean(std::string_view key) const {
+ArgResult<std::optional<bool>> Args::optional_boolean(std::string_view key) const {
   auto v = find(key);
   if (!v) return std::unexpected(v.error());
   if (!*v || (*v)->is_null()) return std::optional<bool>();
-  if (!(*v)->is_boolean()) return mismatch(key, **v, "a boolean");
+  if (!(*v)->is_boolean()) return mismatch(key, **v, Expected::boolean);
   return std::optional<bool>((*v)->get<bool>());
 }
 

@@ -1,39 +1,74 @@
 // Reads a command's JSON arguments with the host's argument rules and error
-// texts: "invalid args `key` for command `name`: reason".
+// texts: "invalid args `key` for command `name`: reason". Every command, the
+// application's and the framework's, reads its arguments through this.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "common/result.h"
 #include "desktop/invocation.h"
 
 namespace brindlow::desktop {
+
+// Why an argument could not be read.
+enum class ArgErrorKind {
+  missing,        // a required key is absent (or the body is not an object)
+  bytes_payload,  // the call sent raw bytes where keys were expected
+  wrong_type,     // the value has another JSON type
+  out_of_range,   // an integer of the right kind outside the type's range
+};
+
+struct ArgError {
+  ArgErrorKind kind;
+  std::string message;  // the text the page receives
+};
+
+template <class T>
+using ArgResult = std::expected<T, ArgError>;
 
 class Args {
  public:
   Args(std::string_view command, const Body& body) : command_(command), body_(body) {}
 
-  Result<std::string> string(std::string_view key) const;
-  Result<bool> boolean(std::string_view key) const;
-  Result<std::int32_t> i32(std::string_view key) const;
-  Result<std::uint64_t> u64(std::string_view key) const;
-  Result<std::optional<std::string>> optional_string(std::string_view key) const;
-  Result<std::optional<bool>> optional_boolean(std::string_view key) const;
+  ArgResult<std::string> string(std::string_view key) const;
+  ArgResult<bool> boolean(std::string_view key) const;
+  ArgResult<std::int32_t> i32(std::string_view key) const;
+  ArgResult<std::int64_t> i64(std::string_view key) const;
+  ArgResult<std::uint64_t> u64(std::string_view key) const;
+  ArgResult<std::vector<std::string>> strings(std::string_view key) const;
+  // Absent and null both read as nullopt.
+  ArgResult<std::optional<std::string>> optional_string(std::string_view key) const;
+  ArgResult<std::optional<bool>> optional_boolean(std::string_view key) const;
 
  private:
+  enum class Expected { string, boolean, i32, i64, u64, strings };
+
   // The value under key; nullptr when the key is absent. Fails for a byte body.
-  Result<const nlohmann::json*> find(std::string_view key) const;
+  ArgResult<const nlohmann::json*> find(std::string_view key) const;
   // The value under key; the missing-key error when it is absent.
-  Result<const nlohmann::json*> require(std::string_view key) const;
-  std::unexpected<std::string> error(std::string_view key, std::string_view reason) const;
-  std::unexpected<std::string> mismatch(std::string_view key, const nlohmann::json& value,
-                                        std::string_view expected) const;
+  ArgResult<const nlohmann::json*> require(std::string_view key) const;
+  std::unexpected<ArgError> error(ArgErrorKind kind, std::string_view key,
+                                  std::string_view reason) const;
+  std::unexpected<ArgError> mismatch(std::string_view key, const nlohmann::json& value,
+                                     Expected expected) const;
 
   std::string_view command_;
   const Body& body_;
 };
+
+// Rejects the call with the first failed read, in the order given; true when
+// one failed. Reads are plain lookups, so reading every argument before the
+// check reports the same error as stopping at the first.
+template <class... Reads>
+bool reject_bad_args(const Responder& responder, const Reads&... reads) {
+  const ArgError* first = nullptr;
+  ((first = first ? first : (reads ? nullptr : &reads.error())), ...);
+  if (first) responder.reject(first->message);
+  return first != nullptr;
+}
 
 }  // namespace brindlow::desktop

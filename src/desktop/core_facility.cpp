@@ -1,6 +1,7 @@
 #include "desktop/core_facility.h"
 
 #include "common/json_text.h"
+#include "desktop/args.h"
 
 namespace brindlow::desktop {
 
@@ -49,12 +50,9 @@ bool CoreFacility::handle(App& app, Invocation& call) {
       call.responder.reject(r.error());
     }
   } else if (c == "window.set_theme") {
-    std::optional<std::string> theme;
-    const json* body = std::get_if<json>(&call.body);
-    if (body && body->is_object() && body->contains("theme") && (*body)["theme"].is_string()) {
-      theme = (*body)["theme"].get<std::string>();
-    }
-    done(window->set_theme(theme));
+    auto theme = Args(c, call.body).optional_string("theme");
+    if (reject_bad_args(call.responder, theme)) return true;
+    done(window->set_theme(*theme));
   } else {
     return false;
   }

@@ -15,17 +15,10 @@ bool GlobalShortcutFacility::handle(App& app, Invocation& call) {
       c != "global_shortcut.is_registered") {
     return false;
   }
-  const json* body = std::get_if<json>(&call.body);
-  if (!body || !body->is_object()) {
-    call.responder.reject("invalid args for command `" + c + "`: expected an object");
-    return true;
-  }
+  Args args(c, call.body);
   if (c == "global_shortcut.is_registered") {
-    auto text = Args(c, call.body).string("shortcut");
-    if (!text) {
-      call.responder.reject(text.error());
-      return true;
-    }
+    auto text = args.string("shortcut");
+    if (reject_bad_args(call.responder, text)) return true;
     auto accel = parse_accelerator(*text);
     if (!accel) {
       call.responder.reject(accel.error());
@@ -34,24 +27,16 @@ bool GlobalShortcutFacility::handle(App& app, Invocation& call) {
     call.responder.resolve(app.hotkeys().is_registered(*accel) ? "true" : "false");
     return true;
   }
-  auto list = body->find("shortcuts");
-  if (list == body->end() || !list->is_array()) {
-    call.responder.reject("invalid args `shortcuts` for command `" + c + "`: expected a sequence");
-    return true;
-  }
+  auto list = args.strings("shortcuts");
+  if (reject_bad_args(call.responder, list)) return true;
   std::vector<std::pair<std::string, Accelerator>> parsed;
   for (const auto& item : *list) {
-    if (!item.is_string()) {
-      call.responder.reject("invalid args `shortcuts` for command `" + c +
-                            "`: expected a sequence of strings");
-      return true;
-    }
-    auto accel = parse_accelerator(item.get<std::string>());
+    auto accel = parse_accelerator(item);
     if (!accel) {
       call.responder.reject(accel.error());
       return true;
     }
-    parsed.emplace_back(item.get<std::string>(), *accel);
+    parsed.emplace_back(item, *accel);
   }
   if (c == "global_shortcut.unregister") {
     for (auto& [text, accel] : parsed) {
@@ -63,12 +48,9 @@ bool GlobalShortcutFacility::handle(App& app, Invocation& call) {
     call.responder.resolve("null");
     return true;
   }
-  auto channel = body->find("channel");
-  if (channel == body->end() || !channel->is_number_integer()) {
-    call.responder.reject("invalid args `channel` for command `" + c + "`: expected a channel");
-    return true;
-  }
-  std::int64_t channel_id = channel->get<std::int64_t>();
+  auto channel = args.i64("channel");
+  if (reject_bad_args(call.responder, channel)) return true;
+  std::int64_t channel_id = *channel;
   static std::atomic<std::int64_t> next_id{1};
   for (auto& [text, accel] : parsed) {
     std::int64_t id = next_id++;

@@ -14,10 +14,7 @@ bool OpenerFacility::allowed_url(std::string_view url) {
 bool OpenerFacility::handle(App& app, Invocation& call) {
   if (call.command != "opener.open_url") return false;
   auto url = Args(call.command, call.body).string("url");
-  if (!url) {
-    call.responder.reject(url.error());
-    return true;
-  }
+  if (reject_bad_args(call.responder, url)) return true;
   if (!allowed_url(*url)) {
     call.responder.reject("Not allowed to open url " + *url);
     return true;

@@ -18,6 +18,7 @@ namespace {
 
 using desktop::App;
 using desktop::Args;
+using desktop::reject_bad_args;
 using desktop::Invocation;
 using desktop::Responder;
 
@@ -39,14 +40,6 @@ void reply(const Responder& r, const Result<T>& s) {
   }
 }
 
-// Stops at the first argument that cannot be read, replying its error.
-#define READ_ARG(var, expr)                        \
-  auto var = (expr);                               \
-  if (!var) {                                      \
-    call.responder.reject(var.error());            \
-    return;                                        \
-  }
-
 // The calling web-view window.
 std::shared_ptr<desktop::Window> calling_window(App& app, const Invocation& call) {
   auto window = app.get_window(call.window_label);
@@ -60,7 +53,8 @@ void with_window_and_enabled(App& app, Invocation& call, F body) {
   auto window = calling_window(app, call);
   if (!window) return;
   Args a(call.command, call.body);
-  READ_ARG(enabled, a.boolean("enabled"));
+  auto enabled = a.boolean("enabled");
+  if (reject_bad_args(call.responder, enabled)) return;
   body(*window, *enabled);
 }
 
@@ -79,16 +73,18 @@ void capture_fullscreen(App& app, Invocation& call) {
 
 void capture_region(App& app, Invocation& call) {
   Args a(call.command, call.body);
-  READ_ARG(x1, a.i32("x1"));
-  READ_ARG(y1, a.i32("y1"));
-  READ_ARG(x2, a.i32("x2"));
-  READ_ARG(y2, a.i32("y2"));
+  auto x1 = a.i32("x1");
+  auto y1 = a.i32("y1");
+  auto x2 = a.i32("x2");
+  auto y2 = a.i32("y2");
+  if (reject_bad_args(call.responder, x1, y1, x2, y2)) return;
   reply(call.responder, screenshot::capture_region(app, *x1, *y1, *x2, *y2));
 }
 
 void start_auto_screenshot_capture(App& app, Invocation& call) {
   Args a(call.command, call.body);
-  READ_ARG(interval, a.u64("intervalSeconds"));
+  auto interval = a.u64("intervalSeconds");
+  if (reject_bad_args(call.responder, interval)) return;
   reply(call.responder, screenshot::start_auto_screenshot_capture(app, *interval));
 }
 
@@ -116,7 +112,8 @@ void read_auth_token(App& app, Invocation& call) {
 
 void store_auth_token(App& app, Invocation& call) {
   Args a(call.command, call.body);
-  READ_ARG(token, a.string("token"));
+  auto token = a.string("token");
+  if (reject_bad_args(call.responder, token)) return;
   reply(call.responder, auth_store::store_auth_token(app, *token));
 }
 
@@ -132,18 +129,20 @@ void list_audio_devices(App&, Invocation& call) {
 
 void start_audio_capture(App& app, Invocation& call) {
   Args a(call.command, call.body);
-  READ_ARG(source, a.string("source"));
-  READ_ARG(include_self, a.optional_boolean("includeSelfAudio"));
-  READ_ARG(device_id, a.optional_string("deviceId"));
-  READ_ARG(capture_id, a.optional_string("captureId"));
+  auto source = a.string("source");
+  auto include_self = a.optional_boolean("includeSelfAudio");
+  auto device_id = a.optional_string("deviceId");
+  auto capture_id = a.optional_string("captureId");
+  if (reject_bad_args(call.responder, source, include_self, device_id, capture_id)) return;
   reply(call.responder, system_audio::start_audio_capture(app, *source, *include_self, *device_id,
                                                           *capture_id));
 }
 
 void stop_audio_capture(App&, Invocation& call) {
   Args a(call.command, call.body);
-  READ_ARG(source, a.string("source"));
-  READ_ARG(capture_id, a.optional_string("captureId"));
+  auto source = a.string("source");
+  auto capture_id = a.optional_string("captureId");
+  if (reject_bad_args(call.responder, source, capture_id)) return;
   reply(call.responder, system_audio::stop_audio_capture(*source, *capture_id));
 }
 
@@ -210,27 +209,31 @@ void move_window_by(App& app, Invocation& call) {
   auto window = calling_window(app, call);
   if (!window) return;
   Args a(call.command, call.body);
-  READ_ARG(dx, a.i32("dx"));
-  READ_ARG(dy, a.i32("dy"));
+  auto dx = a.i32("dx");
+  auto dy = a.i32("dy");
+  if (reject_bad_args(call.responder, dx, dy)) return;
   reply(call.responder, window_controls::move_window_by(*window, *dx, *dy));
 }
 
 void open_external_url(App& app, Invocation& call) {
   Args a(call.command, call.body);
-  READ_ARG(url, a.string("url"));
+  auto url = a.string("url");
+  if (reject_bad_args(call.responder, url)) return;
   reply(call.responder, window_controls::open_external_url(app, *url));
 }
 
 void set_tray_visible(App& app, Invocation& call) {
   Args a(call.command, call.body);
-  READ_ARG(visible, a.boolean("visible"));
+  auto visible = a.boolean("visible");
+  if (reject_bad_args(call.responder, visible)) return;
   reply(call.responder, window_controls::set_tray_visible(app, *visible));
 }
 
 // Has no effect outside macOS; the argument is still checked.
 void set_dock_icon_visible(App&, Invocation& call) {
   Args a(call.command, call.body);
-  READ_ARG(visible, a.boolean("visible"));
+  auto visible = a.boolean("visible");
+  if (reject_bad_args(call.responder, visible)) return;
   (void)visible;
   call.responder.resolve(encode_unit());
 }
@@ -254,11 +257,10 @@ void configure_main_window_shortcut(App& app, Invocation& call) {
     return;
   }
   Args a(call.command, call.body);
-  READ_ARG(shortcut, a.optional_string("shortcut"));
+  auto shortcut = a.optional_string("shortcut");
+  if (reject_bad_args(call.responder, shortcut)) return;
   reply(call.responder, window_shortcut::configure_main_window_shortcut(app, *state, *shortcut));
 }
-
-#undef READ_ARG
 
 constexpr Runs kMain = Runs::main_thread;
 

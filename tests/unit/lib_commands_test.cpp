@@ -178,15 +178,62 @@ TEST(Args, OptionalValuesAbsentNullOrGivenAndBytePayloads) {
 
   desktop::Body bytes = desktop::ByteBody{1, 2, 3};
   desktop::Args b("store_auth_token", bytes);
-  EXPECT_EQ(b.string("token").error(),
+  EXPECT_EQ(b.string("token").error().message,
             "invalid args `token` for command `store_auth_token`: command store_auth_token expected "
             "a value for key token but the IPC call used a bytes payload");
+  EXPECT_EQ(b.string("token").error().kind, desktop::ArgErrorKind::bytes_payload);
 
   json big = {{"n", 18446744073709551615ULL}, {"m", -2147483648LL}};
   desktop::Body body_c(big);
   desktop::Args c("x", body_c);
   EXPECT_EQ(c.u64("n").value(), 18446744073709551615ULL);
   EXPECT_EQ(c.i32("m").value(), INT32_MIN);
+}
+
+TEST(Args, EachFailureHasItsKindAndText) {
+  json body = {{"n", 4294967296LL}, {"s", 7}, {"list", {"a", 1}}, {"neg", -1}};
+  desktop::Body b(body);
+  desktop::Args a("cmd", b);
+  struct Case {
+    desktop::ArgResult<int> read;  // only the error matters
+    desktop::ArgErrorKind kind;
+    std::string message;
+  };
+  auto only_error = [](const auto& r) -> desktop::ArgResult<int> {
+    if (r) return 0;
+    return std::unexpected(r.error());
+  };
+  const std::string prefix = "invalid args ";
+  for (const auto& c : std::vector<Case>{
+           {only_error(a.string("absent")), desktop::ArgErrorKind::missing,
+            "`absent` for command `cmd`: command cmd missing required key absent"},
+           {only_error(a.string("s")), desktop::ArgErrorKind::wrong_type,
+            "`s` for command `cmd`: invalid type: integer `7`, expected a string"},
+           {only_error(a.i32("n")), desktop::ArgErrorKind::out_of_range,
+            "`n` for command `cmd`: invalid value: integer `4294967296`, expected i32"},
+           {only_error(a.u64("neg")), desktop::ArgErrorKind::out_of_range,
+            "`neg` for command `cmd`: invalid value: integer `-1`, expected u64"},
+           {only_error(a.strings("list")), desktop::ArgErrorKind::wrong_type,
+            "`list` for command `cmd`: invalid type: integer `1`, expected a sequence of strings"},
+           {only_error(a.i64("list")), desktop::ArgErrorKind::wrong_type,
+            "`list` for command `cmd`: invalid type: a sequence, expected i64"},
+       }) {
+    ASSERT_FALSE(c.read.has_value()) << c.message;
+    EXPECT_EQ(c.read.error().kind, c.kind) << c.message;
+    EXPECT_EQ(c.read.error().message, prefix + c.message);
+  }
+  // The first failed read, in argument order, is the one the page sees.
+  std::vector<std::string> replies;
+  desktop::Responder r([&](bool, std::string text) { replies.push_back(text); });
+  auto good = a.u64("n");
+  EXPECT_TRUE(desktop::reject_bad_args(r, good, a.string("s"), a.string("absent")));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], json(prefix + "`s` for command `cmd`: invalid type: integer `7`, "
+                                      "expected a string")
+                            .dump());
+  desktop::Responder quiet([&](bool, std::string text) { replies.push_back(text); });
+  EXPECT_FALSE(desktop::reject_bad_args(quiet, good));
+  EXPECT_EQ(replies.size(), 1u);
 }
 
 TEST(Encoders, CompactJsonWithKeysInOrder) {
