@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "common/json_text.h"
 #include "common/log.h"
 #include "desktop/backend.h"
 #include "desktop/bridge.h"
@@ -137,17 +138,17 @@ class AppImpl final : public App {
     nlohmann::json message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string() ||
         !message.contains("key") || !message["key"].is_string()) {
-      reply(reply_error(nlohmann::json("malformed bridge message").dump()));
+      reply(reply_error(json_text(nlohmann::json("malformed bridge message"))));
       return;
     }
     const std::string command = message["cmd"].get<std::string>();
     if (!keys_equal(message["key"].get_ref<const std::string&>(), key_)) {
-      reply(reply_error(nlohmann::json("command " + command + " refused: unknown caller").dump()));
+      reply(reply_error(json_text(nlohmann::json("command " + command + " refused: unknown caller"))));
       return;
     }
     if (!is_local_origin(page_uri) || label != context_.capability.window ||
         !context_.capability.commands.contains(command)) {
-      reply(reply_error(nlohmann::json("command " + command + " not allowed").dump()));
+      reply(reply_error(json_text(nlohmann::json("command " + command + " not allowed"))));
       return;
     }
     Invocation call;
@@ -218,7 +219,7 @@ class AppImpl final : public App {
       auto window = get_window(label);
       if (!window) return;
       nlohmann::json payload{{"width", size.width}, {"height", size.height}};
-      (void)window->eval(event_script("window-resized", payload.dump()));
+      (void)window->eval(event_script("window-resized", json_text(payload)));
     };
     hooks.serve = [this](const std::string& path, const std::optional<std::string>& range) {
       return serve(path, range);

@@ -2,6 +2,7 @@
 // is dropped unanswered is rejected, so the page never waits forever.
 #include <atomic>
 
+#include "common/json_text.h"
 #include "desktop/invocation.h"
 
 namespace brindlow::desktop {
@@ -11,7 +12,7 @@ struct Responder::Slot {
   std::atomic<bool> done{false};
   ~Slot() {
     if (!done.exchange(true) && deliver) {
-      deliver(false, nlohmann::json("the command ended without a reply").dump());
+      deliver(false, json_text(nlohmann::json("the command ended without a reply")));
     }
   }
 };
@@ -20,14 +21,14 @@ Responder::Responder(Deliver deliver) : slot_(std::make_shared<Slot>()) {
   slot_->deliver = std::move(deliver);
 }
 
-void Responder::resolve(std::string json_text) const {
+void Responder::resolve(std::string text) const {
   if (!slot_ || slot_->done.exchange(true)) return;
-  slot_->deliver(true, std::move(json_text));
+  slot_->deliver(true, std::move(text));
 }
 
 void Responder::reject(std::string_view message) const {
   if (!slot_ || slot_->done.exchange(true)) return;
-  slot_->deliver(false, nlohmann::json(std::string(message)).dump());
+  slot_->deliver(false, json_text(nlohmann::json(std::string(message))));
 }
 
 bool Responder::replied() const { return slot_ && slot_->done.load(); }

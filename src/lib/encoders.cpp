@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.h"
+#include "screenshot/triple_click.h"
+
 namespace brindlow::lib {
 namespace {
 
@@ -27,18 +30,13 @@ ordered_json preflight_item(const system_audio::PreflightItem& item) {
   return j;
 }
 
-// Invalid UTF-8 from a device name must not make the reply fail: replace it.
-std::string dump(const ordered_json& j) {
-  return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
 }  // namespace
 
 std::string encode_unit() { return "null"; }
 
 std::string encode(bool value) { return value ? "true" : "false"; }
 
-std::string encode(const std::optional<std::string>& value) { return dump(optional_text(value)); }
+std::string encode(const std::optional<std::string>& value) { return json_text(optional_text(value)); }
 
 std::string encode(const std::vector<system_audio::AudioDeviceInfo>& devices) {
   ordered_json list = ordered_json::array();
@@ -50,7 +48,7 @@ std::string encode(const std::vector<system_audio::AudioDeviceInfo>& devices) {
     j["is_default"] = d.is_default;
     list.push_back(std::move(j));
   }
-  return dump(list);
+  return json_text(list);
 }
 
 std::string encode(const system_audio::AudioCapabilityReport& report) {
@@ -59,7 +57,7 @@ std::string encode(const system_audio::AudioCapabilityReport& report) {
   j["native_supported"] = report.native_supported;
   j["system"] = source_capability(report.system);
   j["microphone"] = source_capability(report.microphone);
-  return dump(j);
+  return json_text(j);
 }
 
 std::string encode(const system_audio::WindowsPreflightStatus& status) {
@@ -71,25 +69,15 @@ std::string encode(const system_audio::WindowsPreflightStatus& status) {
   j["microphone"] = preflight_item(status.microphone);
   j["screenshot"] = preflight_item(status.screenshot);
   j["mouseHook"] = preflight_item(status.mouse_hook);
-  return dump(j);
+  return json_text(j);
 }
 
 std::string encode(const window_privacy::ContentProtectionStatus& status) {
-  ordered_json j;
-  j["desired"] = status.desired;
-  j["effective"] = status.effective;
-  j["supported"] = status.supported;
-  j["reason"] = optional_text(status.reason);
-  return dump(j);
+  return window_privacy::status_json(status);
 }
 
 std::string encode(const screenshot::TripleClickStatus& status) {
-  ordered_json j;
-  j["enabled"] = status.enabled;
-  j["monitoring"] = status.monitoring;
-  j["phase"] = status.phase;
-  j["message"] = optional_text(status.message);
-  return dump(j);
+  return screenshot::encode_triple_click_status(status);
 }
 
 }  // namespace brindlow::lib

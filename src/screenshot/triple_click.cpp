@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/json_text.h"
 #include "common/log.h"
 #include "screenshot/capture.h"
 
@@ -208,7 +209,7 @@ std::string encode_triple_click_status(const TripleClickStatus& status) {
   j["monitoring"] = status.monitoring;
   j["phase"] = status.phase;
   j["message"] = status.message ? nlohmann::ordered_json(*status.message) : nullptr;
-  return j.dump();
+  return json_text(j);
 }
 
 void emit_triple_click_status(desktop::App& app, std::string phase,

@@ -5,15 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.h"
+
 namespace brindlow::system_audio {
 
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
-
-std::string dump(const ordered_json& value) {
-  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
 
 // "-128," ... "127," for every byte value, padded to 8 bytes so each is
 // written with one fixed-size copy, with its length.
@@ -37,7 +35,7 @@ const ByteTexts& byte_texts() {
 
 }  // namespace
 
-std::string json_string(std::string_view text) { return dump(ordered_json(std::string(text))); }
+std::string json_string(std::string_view text) { return json_text(ordered_json(std::string(text))); }
 
 void write_pcm_array(std::span<const std::uint8_t> bytes, std::string& out) {
   const ByteTexts& t = byte_texts();
@@ -92,7 +90,7 @@ std::string native_audio_error_payload(std::string_view source, std::string_view
   payload["source"] = std::string(source);
   payload["message"] = std::string(message);
   payload["captureId"] = capture_id ? ordered_json(*capture_id) : ordered_json(nullptr);
-  return dump(payload);
+  return json_text(payload);
 }
 
 }  // namespace brindlow::system_audio

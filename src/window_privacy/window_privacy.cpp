@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.h"
 #include "common/log.h"
 #include "platform/display_affinity.h"
 
@@ -133,7 +134,7 @@ std::string status_json(const ContentProtectionStatus& s) {
   j["effective"] = s.effective;
   j["supported"] = s.supported;
   j["reason"] = s.reason ? nlohmann::ordered_json(*s.reason) : nlohmann::ordered_json(nullptr);
-  return j.dump();
+  return json_text(j);
 }
 
 Result<platform::OsVersion> query_windows_build() { return platform::os().version(); }

@@ -132,6 +132,16 @@ TEST(Responder, RepliesExactlyOnceAndADroppedCallIsRejected) {
   EXPECT_EQ(got[0].second, "\"the command ended without a reply\"");
 }
 
+TEST(Responder, AnErrorTextThatIsNotUtf8StillReachesThePage) {
+  // System error texts can carry bytes of a file or device name.
+  std::vector<std::pair<bool, std::string>> got;
+  desktop::Responder r([&](bool ok, std::string text) { got.emplace_back(ok, text); });
+  EXPECT_NO_THROW(r.reject("unable to open \xff\xfe.wav"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].first);
+  EXPECT_EQ(got[0].second, "\"unable to open \xEF\xBF\xBD\xEF\xBF\xBD.wav\"");
+}
+
 TEST(FrameworkCommands, AnswerOnlyWhatTheCapabilityGrants) {
   testing::FakeHost host;
   desktop::Builder b(host.take_backend());
