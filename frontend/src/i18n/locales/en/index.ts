@@ -18,6 +18,7 @@ import { clientErrors } from "./clientErrors";
 import { sessionInterfaceText, sessionInterview, sessionInterviewDetail, sessionStartModal, writtenTest } from "./session";
 import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQuestions";
 import { sessionControlsInterview } from "./sessionControls";
+import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -41,18 +42,19 @@ export const en = {
     ...sessionInterview,
     ...imageQuestionsInterview,
     ...sessionControlsInterview,
+    ...syncInterview,
     startModal: { ...interview.startModal, ...sessionStartModal },
     fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
   },
   writtenTest,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText },
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText },
   resume,
   knowledge,
   hotwords,
   // The client errors' texts are kept apart and live under error.client.
-  error: { ...error, client: clientErrors },
+  error: { ...error, client: { ...clientErrors, ...syncClientErrors } },
 };
 
 export type EnglishTextTree = typeof en;

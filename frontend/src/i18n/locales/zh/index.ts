@@ -20,6 +20,7 @@ import { clientErrors } from "./clientErrors";
 import { sessionInterfaceText, sessionInterview, sessionInterviewDetail, sessionStartModal, writtenTest } from "./session";
 import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQuestions";
 import { sessionControlsInterview } from "./sessionControls";
+import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -39,16 +40,17 @@ export const zh = {
     ...sessionInterview,
     ...imageQuestionsInterview,
     ...sessionControlsInterview,
+    ...syncInterview,
     startModal: { ...interview.startModal, ...sessionStartModal },
     fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
   },
   writtenTest,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText },
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText },
   resume,
   knowledge,
   hotwords,
   // The client errors' texts are kept apart and live under error.client.
-  error: { ...error, client: clientErrors },
+  error: { ...error, client: { ...clientErrors, ...syncClientErrors } },
 } satisfies UiTextTree<EnglishTextTree>;

@@ -1,0 +1,164 @@
+/**
+ * Small readers of the session-sync messages, shared by the host page and
+ * the viewer page: record end, error notices, the multi-image collection,
+ * the output-limit mark, the pending question, the replaced-connection
+ * notice and the addresses of images that may be shown.
+ */
+import { uiKey } from "@/i18n";
+import { ClientError } from "@/services/error-messages";
+import { hasHttpStatus } from "@/services/api-client";
+export { parseRemoteScreenshotCommand, rememberCommandId } from "@/features/image-questions/remote-command";
+
+/** The service closed the socket because the record ended; the client never reconnects. */
+export const recordEndedCloseCode = 4001;
+/** Error code of "no answer, the reasoning limit was reached". */
+export const outputLimitCode = 1008;
+
+/**
+ * The replaced-connection notice in both interface languages. A page in
+ * either language recognises either wording, so a replaced page stops
+ * instead of reconnecting and taking the session back.
+ */
+export const deviceReplacedNotices = ["Another device has connected to this session.", "连接已被新设备替换"] as const;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export interface SyncMessage {
+  type?: unknown;
+  content?: unknown;
+  [key: string]: unknown;
+}
+
+export function isDeviceReplacedNotice(message: unknown): boolean {
+  if (!isObject(message) || message.type !== "system" || typeof message.content !== "string") return false;
+  const text = message.content.trim();
+  return (deviceReplacedNotices as readonly string[]).includes(text);
+}
+
+export interface RecordEnded {
+  event: "record_ended";
+  status: number;
+}
+
+export function parseRecordEnded(value: unknown): RecordEnded | null {
+  if (!isObject(value) || value.event !== "record_ended" || !Number.isInteger(value.status)) return null;
+  return { event: "record_ended", status: value.status as number };
+}
+
+export interface SyncError {
+  code: number;
+  message: string;
+}
+
+export function parseSyncError(value: unknown): SyncError | null {
+  if (!isObject(value)) return null;
+  const { code, message } = value;
+  if (typeof code !== "number" || !Number.isInteger(code) || code <= 0) return null;
+  if (typeof message !== "string" || message.trim() === "") return null;
+  return { code, message: message.trim() };
+}
+
+export interface ImageCollection {
+  stage: "collecting" | "submitted";
+  image_urls: string[];
+}
+
+export function parseImageCollection(value: unknown): ImageCollection | null {
+  if (!isObject(value)) return null;
+  const { stage, image_urls: urls } = value;
+  if (stage !== "collecting" && stage !== "submitted") return null;
+  if (!Array.isArray(urls) || urls.length === 0 || !urls.every((u) => typeof u === "string" && u !== "")) return null;
+  return { stage, image_urls: urls as string[] };
+}
+
+/** "collecting" adds the addresses, "submitted" removes them; the order of first insertion is kept. */
+export function applyImageCollection(current: readonly string[], collection: ImageCollection): string[] {
+  const set = new Set(current);
+  for (const url of collection.image_urls) {
+    if (collection.stage === "collecting") set.add(url);
+    else set.delete(url);
+  }
+  return [...set];
+}
+
+export interface OutputLimitChunk {
+  type: string;
+  content: unknown;
+  isEnd?: boolean;
+  sessionId?: string;
+  outputLimit?: boolean;
+}
+
+const blank = (value: unknown) => typeof value !== "string" || value.trim() === "";
+
+/**
+ * The given session when it is not blank; otherwise the one session among the
+ * chunks that thinks without any answer (and has no output-limit mark), when
+ * exactly one such session exists.
+ */
+export function thinkingOnlySessionId(chunks: readonly OutputLimitChunk[], sessionId?: unknown): string | null {
+  if (typeof sessionId === "string" && sessionId.trim() !== "") return sessionId;
+  const sessions = new Map<string, { thinking: boolean; answered: boolean; limited: boolean }>();
+  for (const chunk of chunks) {
+    const id = chunk.sessionId ?? "default";
+    const s = sessions.get(id) ?? { thinking: false, answered: false, limited: false };
+    if (chunk.type === "think" && !blank(chunk.content)) s.thinking = true;
+    if (chunk.type === "answer" && (!blank(chunk.content) || chunk.isEnd)) s.answered = true;
+    if (chunk.outputLimit) s.limited = true;
+    sessions.set(id, s);
+  }
+  const candidates = [...sessions].filter(([, s]) => s.thinking && !s.answered && !s.limited);
+  return candidates.length === 1 ? candidates[0]![0] : null;
+}
+
+export function isOutputLimitOnly(session: { outputLimit?: boolean; answer?: string }): boolean {
+  return session.outputLimit === true && (session.answer ?? "").trim() === "";
+}
+
+export function isUnauthorized(error: unknown): boolean {
+  return hasHttpStatus(error, 401);
+}
+
+export const syncTokenFailedText = "Unable to get the desktop sync control token";
+
+/** The short token of a token fetch's outcome, or the keyed error. */
+export function requireSyncShortToken(result: { ok: true; value: { short_token?: unknown } | null | undefined } | { ok: false; error: unknown }): string {
+  if (!result.ok) {
+    if (result.error instanceof Error) throw result.error;
+    throw new ClientError(syncTokenFailedText, uiKey("error.client.syncTokenFailed"));
+  }
+  const token = result.value?.short_token;
+  if (typeof token !== "string" || token === "") throw new ClientError(syncTokenFailedText, uiKey("error.client.syncTokenFailed"));
+  return token;
+}
+
+export interface InterviewPending {
+  id: string;
+  text: string;
+  canAnswer: boolean;
+}
+
+export function parseInterviewPending(value: unknown): InterviewPending | null {
+  if (!isObject(value)) return null;
+  if (typeof value.id !== "string" || typeof value.text !== "string" || typeof value.canAnswer !== "boolean") return null;
+  return { id: value.id, text: value.text, canAnswer: value.canAnswer };
+}
+
+/**
+ * Whether an image address that arrived over the sync socket may be shown:
+ * https addresses, and blob: addresses of this page's own origin.
+ */
+export function isDisplayableImageUrl(value: unknown, pageOrigin: string = globalThis.location?.origin ?? ""): boolean {
+  if (typeof value !== "string" || value.trim() === "") return false;
+  let url: URL;
+  try {
+    url = new URL(value);
+  } catch {
+    return false;
+  }
+  if (url.protocol === "https:") return true;
+  if (url.protocol === "blob:") return pageOrigin !== "" && pageOrigin !== "null" && url.origin === pageOrigin;
+  return false;
+}
