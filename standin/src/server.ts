@@ -18,8 +18,10 @@ import { copilotRoutes } from "./routes/copilot.js";
 import { copilotVisionRoutes } from "./routes/copilot-vision.js";
 import { hotwordRoutes } from "./routes/hotwords.js";
 import { knowledgeRoutes } from "./routes/knowledge.js";
+import { ttsRoutes } from "./routes/tts.js";
+import { syncRoutes } from "./routes/sync.js";
 
-export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotQuestionRoutes, copilotVisionRoutes, knowledgeRoutes, hotwordRoutes];
+export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotQuestionRoutes, copilotVisionRoutes, knowledgeRoutes, hotwordRoutes, ttsRoutes, syncRoutes];
 
 export const controlPrefix = "/__control";
 

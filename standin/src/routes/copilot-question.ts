@@ -10,12 +10,14 @@
 // Without a scripted stream the answer is built from the question: a little
 // thinking text, then Markdown with a heading, a list, a table, a code block
 // and formulae, streamed in small pieces.
+import { randomBytes } from "node:crypto";
 import type { ServerResponse } from "node:http";
 import { delay, ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
 import type { RequestContext, RouteGroup } from "../router.js";
 import type { Standin } from "../standin.js";
 import { sessionRecordStore, type StoredDetail } from "./copilot.js";
 import { notLoggedInMessage } from "./user.js";
+import { syncRelay } from "./sync.js";
 
 /** One step of a scripted stream. */
 export type StreamStep =
@@ -281,6 +283,7 @@ export async function sendStream(
   stream: ScriptedStream,
   settings: AnswerSettings,
   trailer: StreamStep[] = [],
+  onStep?: (step: StreamStep) => void,
 ): Promise<StreamOutcome> {
   const sentSteps: StreamStep[] = [];
   const outcome = (completed: boolean): StreamOutcome => ({ sent: sentSteps, completed: completed && !res.destroyed });
@@ -311,6 +314,7 @@ export async function sendStream(
     if (res.destroyed) return outcome(false);
     await writeFrame(res, frameOf(step), stream.chunkBytes);
     sentSteps.push(step);
+    onStep?.(step);
     sent += 1;
   }
   if (stream.cutAfter !== undefined && sent >= stream.cutAfter) {
@@ -320,6 +324,29 @@ export async function sendStream(
   const completed = outcome(true);
   res.end();
   return completed;
+}
+
+const mirroredTypes = new Set(["think", "answer", "tool_event", "tool_result"]);
+
+/**
+ * What a record's viewers see of one answer stream: its chunks under one
+ * session id, and a refusal ({code, message}) as a "system" notice.
+ */
+export function syncMirror(standin: Standin, recordId: number): { publish(message: Record<string, unknown>): void; step(step: StreamStep): void } {
+  const sessionId = randomBytes(8).toString("hex");
+  const publish = (message: Record<string, unknown>) =>
+    syncRelay(standin)?.publish(recordId, { time: Math.floor(Date.now() / 1000), session_id: sessionId, ...message });
+  return {
+    publish,
+    step(step) {
+      const event = step as Record<string, unknown>;
+      if (typeof event.type === "string" && mirroredTypes.has(event.type)) {
+        publish({ type: event.type, content: event.content, is_end: event.is_end === true, fast_response: event.fast_response === true });
+      } else if (typeof event.code === "number" && event.code !== 0 && typeof event.message === "string") {
+        publish({ type: "system", content: { code: event.code, message: event.message } });
+      }
+    },
+  };
 }
 
 export const copilotQuestionRoutes: RouteGroup = {
@@ -349,7 +376,9 @@ export const copilotQuestionRoutes: RouteGroup = {
         const built = defaultAnswer(body.question as string);
         return { think: built.think, answer: built.answer };
       })();
-      const outcome = await sendStream(ctx.res, stream, settings);
+      const mirror = record ? syncMirror(standin, record.id) : undefined;
+      mirror?.publish({ type: "question", content: body.question, is_end: true });
+      const outcome = await sendStream(ctx.res, stream, settings, [], mirror?.step);
       if (store && record && outcome.completed) {
         const detail = detailOf(body.question as string, body.question_source, askedAt, outcome.sent);
         if (detail) store.addDetail(record, detail);

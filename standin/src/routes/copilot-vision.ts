@@ -9,7 +9,8 @@
 import { randomBytes } from "node:crypto";
 import { ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
 import type { RouteGroup } from "../router.js";
-import { bad, jsonBody, parseStream, requireUser, sendStream, StreamQueue, type AnswerSettings, type ScriptedStream } from "./copilot-question.js";
+import { bad, jsonBody, parseStream, requireUser, sendStream, StreamQueue, syncMirror, type AnswerSettings, type ScriptedStream } from "./copilot-question.js";
+import { sessionRecordStore } from "./copilot.js";
 
 export interface StoredImage {
   id: string;
@@ -177,7 +178,7 @@ export const copilotVisionRoutes: RouteGroup = {
     // POST /copilot/vision {record_id, image_urls, deep_think, enable_web_search, enable_calculator, enable_image_process, enable_code_interpreter?}
     routes.post("/copilot/vision", async (ctx) => {
       const body = jsonBody(ctx);
-      requireUser(standin, ctx);
+      const userId = requireUser(standin, ctx);
       const urls = body.image_urls;
       if (!Array.isArray(urls) || urls.length === 0 || !urls.every((u) => typeof u === "string")) throw bad("image_urls must be a list of addresses");
       if (body.record_id === undefined || body.record_id === null) throw bad("record_id is required");
@@ -192,7 +193,10 @@ export const copilotVisionRoutes: RouteGroup = {
           );
           return { think: built.think, answer: built.answer };
         })();
-      await sendStream(ctx.res, stream, settings, stream.done === false ? [] : [{ raw: "[DONE]" }]);
+      const record = sessionRecordStore(standin)?.runningRecord(userId, body.record_id) ?? null;
+      const mirror = record ? syncMirror(standin, record.id) : undefined;
+      for (const url of urls as string[]) mirror?.publish({ type: "image", content: url, is_end: true });
+      await sendStream(ctx.res, stream, settings, stream.done === false ? [] : [{ raw: "[DONE]" }], mirror?.step);
     });
 
     // --- control ---

@@ -10,6 +10,7 @@ import type { RouteGroup } from "../router.js";
 import type { Standin } from "../standin.js";
 import type { User } from "../auth/store.js";
 import { notLoggedInMessage } from "./user.js";
+import { syncRelay } from "./sync.js";
 
 /** Record status as the service reports it. */
 export const RecordStatus = { inProgress: 1, finish: 2, ready: 3, pause: 4 } as const;
@@ -62,7 +63,16 @@ export interface SessionRecordStore {
   /** The user's record with this id while it is In progress, else null. */
   runningRecord(userId: number, recordId: unknown): SessionRecord | null;
   addDetail(record: SessionRecord, detail: StoredDetail): void;
+  /** Any record by its id. */
+  recordById(id: number): SessionRecord | null;
+  /** The user a short token belongs to while it lives, else null. */
+  shortTokenUser(token: string | null | undefined): number | null;
+  /** Called with the tokens that a control call expired. */
+  onShortTokensExpired(listener: (tokens: Set<string>) => void): void;
 }
+
+/** Short tokens live this long unless the control API says otherwise (24 hours). */
+export const defaultShortTokenTtlMs = 24 * 60 * 60 * 1000;
 
 const stores = new WeakMap<Standin, SessionRecordStore>();
 
@@ -126,12 +136,19 @@ export const copilotRoutes: RouteGroup = {
   install(standin, routes, control) {
     const records = new Map<number, SessionRecord>();
     let nextId = 501;
-    const shortTokens = new Map<string, number>();
+    const shortTokens = new Map<string, { userId: number; expiresAt: number }>();
+    let shortTokenTtlMs = defaultShortTokenTtlMs;
+    const expiryListeners: ((tokens: Set<string>) => void)[] = [];
+    const shortTokenUser = (token: string | null | undefined): number | null => {
+      const entry = token ? shortTokens.get(token) : undefined;
+      return entry && entry.expiresAt > Date.now() ? entry.userId : null;
+    };
     let translation = { protocol_version: 2, available: true };
     let fastCapability = { protocol_version: 3, available: true };
     standin.onReset(() => {
       records.clear();
       shortTokens.clear();
+      shortTokenTtlMs = defaultShortTokenTtlMs;
       nextId = 501;
       translation = { protocol_version: 2, available: true };
       fastCapability = { protocol_version: 3, available: true };
@@ -144,6 +161,9 @@ export const copilotRoutes: RouteGroup = {
       addDetail(record, detail) {
         record.details.push(detail);
       },
+      recordById: (id) => records.get(id) ?? null,
+      shortTokenUser,
+      onShortTokensExpired: (listener) => expiryListeners.push(listener),
     });
 
     const recordOf = (user: User, raw: unknown): SessionRecord => {
@@ -221,8 +241,12 @@ export const copilotRoutes: RouteGroup = {
       sendJson(res, 200, { record_id: record.id });
     });
 
+    // Signed in, or (the sync viewer) with a live short token in the "Short-Token" header.
     routes.get("/copilot/detail", ({ req, res, url }) => {
-      const record = recordOf(requireUser(standin, req), url.searchParams.get("record_id"));
+      const header = req.headers["short-token"];
+      const viewerId = standin.userOf(req) ? null : shortTokenUser(typeof header === "string" ? header : null);
+      const user = viewerId !== null ? ({ user_id: viewerId } as User) : requireUser(standin, req);
+      const record = recordOf(user, url.searchParams.get("record_id"));
       const language = recognitionLanguages.find((l) => l.name === record.language_name);
       sendJson(res, 200, {
         info: infoOf(record),
@@ -263,6 +287,7 @@ export const copilotRoutes: RouteGroup = {
       if (record.status === RecordStatus.finish) throw new HttpError(400, ErrorCode.invalidParameter, "record already finished");
       record.status = RecordStatus.finish;
       record.end_time = nowSeconds();
+      syncRelay(standin)?.recordEnded(record.id, record.status);
       sendJson(res, 200, {});
     });
 
@@ -292,8 +317,26 @@ export const copilotRoutes: RouteGroup = {
     routes.get("/login/generate_short_token", ({ req, res }) => {
       const user = requireUser(standin, req);
       const token = randomBytes(16).toString("hex");
-      shortTokens.set(token, user.user_id);
+      shortTokens.set(token, { userId: user.user_id, expiresAt: Date.now() + shortTokenTtlMs });
       sendJson(res, 200, { short_token: token });
+    });
+
+    // Control: how long new short tokens live {ttlMs}.
+    control.put("/sync/short_tokens", ({ res, body }) => {
+      const b = bodyOf(body);
+      if (!Number.isInteger(b.ttlMs) || (b.ttlMs as number) < 1) throw new HttpError(400, ErrorCode.invalidParameter, "ttlMs must be a positive whole number");
+      shortTokenTtlMs = b.ttlMs as number;
+      sendJson(res, 200, { ttlMs: shortTokenTtlMs });
+    });
+    // Control: every short token issued so far expires now (the sockets they opened are closed).
+    control.post("/sync/short_tokens/expire", ({ res }) => {
+      const expired = new Set<string>();
+      for (const [token, entry] of shortTokens) {
+        if (entry.expiresAt > Date.now()) expired.add(token);
+        entry.expiresAt = 0;
+      }
+      for (const listener of expiryListeners) listener(expired);
+      sendJson(res, 200, { expired: expired.size });
     });
 
     // Control: read a record as stored, or set its status (the service's own pause).
@@ -305,6 +348,7 @@ export const copilotRoutes: RouteGroup = {
         throw new HttpError(400, ErrorCode.invalidParameter, "record_id and status 1-4 are required");
       }
       record.status = b.status;
+      if (b.status === RecordStatus.finish) syncRelay(standin)?.recordEnded(record.id, record.status);
       sendJson(res, 200, { ok: true });
     });
     // Control: add stored details to a record {record_id, details: [...]}.
