@@ -4,7 +4,7 @@
  * the output-limit mark, the pending question, the replaced-connection
  * notice and the addresses of images that may be shown.
  */
-import { uiKey } from "@/i18n";
+import { i18n, uiKey } from "@/i18n";
 import { ClientError } from "@/services/error-messages";
 import { hasHttpStatus } from "@/services/api-client";
 export { parseRemoteScreenshotCommand, rememberCommandId } from "@/features/image-questions/remote-command";
@@ -19,7 +19,9 @@ export const outputLimitCode = 1008;
  * either language recognises either wording, so a replaced page stops
  * instead of reconnecting and taking the session back.
  */
-export const deviceReplacedNotices = ["Another device has connected to this session.", "连接已被新设备替换"] as const;
+export function deviceReplacedNotices(): string[] {
+  return (["en", "zh"] as const).map((lng) => i18n.t("interfaceText.newDeviceConnected", { lng }) as unknown as string);
+}
 
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -34,7 +36,7 @@ export interface SyncMessage {
 export function isDeviceReplacedNotice(message: unknown): boolean {
   if (!isObject(message) || message.type !== "system" || typeof message.content !== "string") return false;
   const text = message.content.trim();
-  return (deviceReplacedNotices as readonly string[]).includes(text);
+  return deviceReplacedNotices().includes(text);
 }
 
 export interface RecordEnded {

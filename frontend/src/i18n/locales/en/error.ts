@@ -50,6 +50,11 @@ export const error = {
       reason: "AI service is temporarily unavailable",
       suggestion: "Please try again later. If the problem persists, contact support.",
     },
+    "1008": {
+      title: "No answer generated for this question",
+      reason: "The reasoning limit was reached for this attempt.",
+      suggestion: "Please capture this question again and retry.",
+    },
     "1105": {
       title: "Empty Verification Code",
       reason: "Verification code not entered",

@@ -52,11 +52,8 @@ export const syncInterfaceText = {
   desktopDisconnected: "Your computer is offline. Reconnect it to take a screenshot.",
   screenshotActiveOnly: "Remote screenshots are available during an active session.",
   screenshotFailed: "Couldn't request a screenshot. Try again.",
-  imageMessage: "Image message ({{count}})",
-  noContent: "No content",
   closeImage: "Close image",
   closeNotice: "Close notice",
-  settings: "Settings",
 };
 
 export const syncInterview = {
@@ -65,9 +62,6 @@ export const syncInterview = {
   answerNowSending: "Submitting…",
   answerThinking: "Thinking…",
   syncMultiImageCollectingHint: "Collecting screenshots. Press <shortcut>Ctrl+B</shortcut> on your computer to answer.",
-  crossPlatformSync: "Phone sync",
-  ttsToggleOn: "Read aloud on",
-  ttsToggleOff: "Read aloud off",
   sync: {
     crossPlatformContentSync: "Sync to your phone",
     scanQrCodeDescription: "Scan the QR code or open the link on your phone to follow your session.",
@@ -79,7 +73,6 @@ export const syncInterview = {
     screenShareScenario: "Keep the call on your computer and follow your session on your phone.",
     generateSyncLinkFailed: "Generate sync link failed",
     generateQrCodeFailed: "Generate QR code failed",
-    failedToGetShortToken: "Failed to get the sync token",
     close: "Close",
     generating: "Generating the link…",
   },

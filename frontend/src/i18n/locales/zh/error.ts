@@ -53,6 +53,11 @@ export const error = {
       reason: "AI服务暂时不可用",
       suggestion: "请稍后重试，如果问题持续存在，请联系客服",
     },
+    "1008": {
+      title: "本题未生成回答",
+      reason: "本次推理已达到上限。",
+      suggestion: "请重新捕获该问题后重试。",
+    },
     "1105": {
       title: "校验码为空",
       reason: "未输入验证码",

@@ -52,11 +52,8 @@ export const syncInterfaceText: UiTextTree<typeof en1> = {
   desktopDisconnected: "电脑已离线，重新连接后才能截图。",
   screenshotActiveOnly: "远程截图仅在会话进行中可用。",
   screenshotFailed: "截图请求失败，请重试。",
-  imageMessage: "图片消息（{{count}}）",
-  noContent: "无内容",
   closeImage: "关闭图片",
   closeNotice: "关闭提示",
-  settings: "设置",
 };
 
 export const syncInterview: UiTextTree<typeof en2> = {
@@ -65,9 +62,6 @@ export const syncInterview: UiTextTree<typeof en2> = {
   answerNowSending: "提交中…",
   answerThinking: "思考中…",
   syncMultiImageCollectingHint: "正在收集截图，在电脑上按 <shortcut>Ctrl+B</shortcut> 开始回答。",
-  crossPlatformSync: "手机同步",
-  ttsToggleOn: "已开启朗读",
-  ttsToggleOff: "已关闭朗读",
   sync: {
     crossPlatformContentSync: "同步到手机",
     scanQrCodeDescription: "用手机扫描二维码或打开链接，即可跟随会话。",
@@ -79,7 +73,6 @@ export const syncInterview: UiTextTree<typeof en2> = {
     screenShareScenario: "通话留在电脑上，在手机上跟随会话。",
     generateSyncLinkFailed: "生成同步链接失败",
     generateQrCodeFailed: "生成二维码失败",
-    failedToGetShortToken: "获取同步令牌失败",
     close: "关闭",
     generating: "正在生成链接…",
   },
