@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
 import { Button, Collapsible, CollapsibleContent, CollapsibleTrigger, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Label, Textarea, useModals } from "@/components/ui";
+import { JobPositionPicker } from "@/features/positions/job-position-picker";
 import { createSessionRecord } from "@/features/session/session-api";
 import { sessionHref } from "@/features/session/session-route";
 import { displayErrorMessage } from "@/services/error-messages";
@@ -46,7 +47,7 @@ export default function StartWrittenTestModal() {
           </div>
           <div className="space-y-1">
             <Label htmlFor="wt-position">{t("interview.startModal.positionLabel")}</Label>
-            <Input id="wt-position" value={position} placeholder={t("writtenTest.startModal.positionPlaceholder")} onChange={(e) => setPosition(e.target.value)} />
+            <JobPositionPicker id="wt-position" value={position} placeholder={t("writtenTest.startModal.positionPlaceholder")} onChange={setPosition} />
             <p className="text-xs text-muted-foreground">{t("writtenTest.startModal.positionDescription")}</p>
           </div>
           <Collapsible>

@@ -56,18 +56,6 @@ export interface ResumeEntry {
   id: number;
   name: string;
 }
-export interface KnowledgeGroup {
-  id: number;
-  group_name: string;
-  knowledge_type?: number;
-  count?: number;
-}
-export interface HotwordGroup {
-  id: number;
-  group_name: string;
-  word_count?: number;
-}
-
 export const sessionRecordKey = (recordId: number) => [{ url: "/copilot/detail" }, { record_id: recordId }] as const;
 
 export async function createSessionRecord(body: InterviewCreateBody | WrittenTestCreateBody, signal?: AbortSignal): Promise<number> {
@@ -80,7 +68,7 @@ export async function fetchRecognitionLanguages(): Promise<RecognitionLanguage[]
   return reply.data.languages ?? [];
 }
 
-export async function fetchListPage<T>(url: "/resume/list" | "/knowledge/group/list" | "/hotword/group/list"): Promise<T[]> {
+export async function fetchListPage<T>(url: "/resume/list"): Promise<T[]> {
   const reply = await apiRequest<ListPage<T>>({ url, method: "GET", params: { page: 1, size: 100 } });
   return reply.data.list ?? [];
 }

@@ -8,6 +8,9 @@ import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Button, Collapsible, CollapsibleContent, CollapsibleTrigger, Input, Label, Textarea } from "@/components/ui";
+import { itemCountOf, knowledgeTypeOf } from "@/features/knowledge/knowledge-rules";
+import { JobPositionPicker } from "@/features/positions/job-position-picker";
+import { useHotwordGroups, useKnowledgeGroups } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 import {
   builtInRecognitionLanguages,
@@ -18,9 +21,7 @@ import {
   createSessionRecord,
   fetchListPage,
   fetchRecognitionLanguages,
-  type HotwordGroup,
   type InterviewCreateBody,
-  type KnowledgeGroup,
   type ResumeEntry,
 } from "./session-api";
 import {
@@ -71,8 +72,8 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
 
   const languages = useQuery({ queryKey: [{ url: "/copilot/languages" }], queryFn: fetchRecognitionLanguages, enabled: props.listsEnabled });
   const resumes = useQuery({ queryKey: [{ url: "/resume/list" }, { page: 1, size: 100 }], queryFn: () => fetchListPage<ResumeEntry>("/resume/list"), enabled: props.listsEnabled });
-  const knowledge = useQuery({ queryKey: [{ url: "/knowledge/group/list" }, { page: 1, size: 100 }], queryFn: () => fetchListPage<KnowledgeGroup>("/knowledge/group/list"), enabled: props.listsEnabled });
-  const hotwords = useQuery({ queryKey: [{ url: "/hotword/group/list" }, { page: 1, size: 100 }], queryFn: () => fetchListPage<HotwordGroup>("/hotword/group/list"), enabled: props.listsEnabled });
+  const knowledge = useKnowledgeGroups(props.listsEnabled);
+  const hotwords = useHotwordGroups("", props.listsEnabled);
 
   const options = useMemo(() => toRecognitionLanguageOptions(languages.data ?? builtInRecognitionLanguages, i18n.language), [languages.data, i18n.language]);
 
@@ -147,7 +148,7 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
       {field("start-company", t("interview.startModal.companyLabel"), t("interview.startModal.companyDescription"),
         <Input id="start-company" value={company} placeholder={t("interview.startModal.companyPlaceholder")} onChange={(e) => setCompany(e.target.value)} />)}
       {field("start-position", t("interview.startModal.positionLabel"), t("interview.startModal.positionDescription"),
-        <Input id="start-position" value={position} placeholder={t("interview.startModal.positionPlaceholder")} onChange={(e) => setPosition(e.target.value)} />)}
+        <JobPositionPicker id="start-position" value={position} placeholder={t("interview.startModal.positionPlaceholder")} onChange={setPosition} />)}
       {field("start-language", t("interview.startModal.languageLabel"), t("interview.startModal.languageDescription"),
         <select id="start-language" className={selectClass} value={languageName} onChange={(e) => setLanguageName(e.target.value)}>
           {options.map((o) => (
@@ -176,7 +177,7 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
               <option value="">{t("interview.startModal.knowledgeNone")}</option>
               {(knowledge.data ?? []).map((g) => (
                 <option key={g.id} value={g.id}>
-                  {g.group_name} · {g.knowledge_type === 2 ? t("interview.startModal.knowledgeQaCount", { count: g.count ?? 0 }) : t("interview.startModal.knowledgeDocumentCount", { count: g.count ?? 0 })}
+                  {g.group_name} · {knowledgeTypeOf(g.knowledge_type) === "qa" ? t("interview.startModal.knowledgeQaCount", { count: itemCountOf(g) }) : t("interview.startModal.knowledgeDocumentCount", { count: itemCountOf(g) })}
                 </option>
               ))}
               <option value="new">{t("interview.startModal.knowledgeCreateNew")}</option>

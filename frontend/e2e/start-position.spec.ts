@@ -1,0 +1,40 @@
+import { expect, test } from "@playwright/test";
+import { signInPage, standin } from "./standin";
+
+test.describe("on a phone", () => {
+  test.use({ viewport: { width: 390, height: 844 } });
+
+  test("a session starts with the chosen knowledge group, hot-word library and a picked position", async ({ page }) => {
+    const session = await signInPage(page, "start-position");
+    const [groupId] = (await standin.seedKnowledgeGroups(session.token, 1, "Backend")).ids;
+    const [libraryId] = (await standin.seedHotwordLibraries(session.token, 1, "Acme", [{ word: "Kafka" }, { word: "Flink" }])).ids;
+    await page.goto("/interview/start?hideBottomTab=true");
+    await page.getByLabel("Company").fill("Acme");
+
+    // The narrow picker drills down: category, group, position, then the language.
+    await page.getByLabel("Position").click();
+    const menu = page.getByRole("dialog", { name: "Select Job Category" });
+    await menu.getByRole("button", { name: "Data & AI" }).click();
+    await menu.getByRole("button", { name: "AI & Machine Learning" }).click();
+    await menu.getByRole("button", { name: "LLM Engineer" }).click();
+    await menu.getByRole("searchbox", { name: "Search programming languages..." }).fill("py");
+    await menu.getByRole("button", { name: "Python" }).click();
+    await expect(menu).toBeHidden();
+    await expect(page.getByLabel("Position")).toHaveText(/Data & AI > AI & Machine Learning > LLM Engineer \| Python/);
+
+    await page.getByRole("button", { name: "Advanced settings" }).click();
+    await page.getByLabel("Knowledge base").selectOption(String(groupId));
+    await page.getByLabel("Hot-word library").selectOption(String(libraryId));
+    await page.getByRole("button", { name: "Start Interview" }).click();
+    await expect(page).toHaveURL(/\/interview\/\d+/);
+
+    const [create] = await standin.requests("/copilot/create", "POST");
+    expect(create!.body).toMatchObject({
+      company: "Acme",
+      position: "Data & AI > AI & Machine Learning > LLM Engineer | Python",
+      knowledge_group_id: groupId,
+      hotword_group_id: libraryId,
+      interview_type: 1,
+    });
+  });
+});
