@@ -19,6 +19,7 @@ import { sessionInterfaceText, sessionInterview, sessionInterviewDetail, session
 import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQuestions";
 import { sessionControlsInterview } from "./sessionControls";
 import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
+import { translationView } from "./translation";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -46,6 +47,7 @@ export const en = {
     startModal: { ...interview.startModal, ...sessionStartModal },
     fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
+    translation: { ...sessionInterview.translation, ...translationView },
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
   },
   writtenTest,

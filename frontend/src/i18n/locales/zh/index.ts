@@ -21,6 +21,7 @@ import { sessionInterfaceText, sessionInterview, sessionInterviewDetail, session
 import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQuestions";
 import { sessionControlsInterview } from "./sessionControls";
 import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
+import { translationView } from "./translation";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -44,6 +45,7 @@ export const zh = {
     startModal: { ...interview.startModal, ...sessionStartModal },
     fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
+    translation: { ...sessionInterview.translation, ...translationView },
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
   },
   writtenTest,
