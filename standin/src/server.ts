@@ -15,13 +15,14 @@ import { userRoutes } from "./routes/user.js";
 import { asrRoutes } from "./routes/asr.js";
 import { copilotQuestionRoutes } from "./routes/copilot-question.js";
 import { copilotRoutes } from "./routes/copilot.js";
+import { copilotTranslateRoutes } from "./routes/copilot-translate.js";
 import { copilotVisionRoutes } from "./routes/copilot-vision.js";
 import { hotwordRoutes } from "./routes/hotwords.js";
 import { knowledgeRoutes } from "./routes/knowledge.js";
 import { ttsRoutes } from "./routes/tts.js";
 import { syncRoutes } from "./routes/sync.js";
 
-export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotQuestionRoutes, copilotVisionRoutes, knowledgeRoutes, hotwordRoutes, ttsRoutes, syncRoutes];
+export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotTranslateRoutes, copilotQuestionRoutes, copilotVisionRoutes, knowledgeRoutes, hotwordRoutes, ttsRoutes, syncRoutes];
 
 export const controlPrefix = "/__control";
 

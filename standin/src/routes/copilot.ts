@@ -53,6 +53,10 @@ export interface SessionRecord {
   /** The record's fast-response mode (info.fast_response), changed by /copilot/fast_response_settings. */
   fast_response: boolean;
   details: StoredDetail[];
+  /** Grows with every change of the translation languages. */
+  translation_revision: number;
+  /** Completed translations {record_id, kind, source, text, language, revision}, returned by /copilot/detail. */
+  translations: Record<string, unknown>[];
 }
 
 /**
@@ -69,6 +73,8 @@ export interface SessionRecordStore {
   shortTokenUser(token: string | null | undefined): number | null;
   /** Called with the tokens that a control call expired. */
   onShortTokensExpired(listener: (tokens: Set<string>) => void): void;
+  /** The user's record with this id in any status, else null. */
+  userRecord(userId: number, recordId: unknown): SessionRecord | null;
 }
 
 /** Short tokens live this long unless the control API says otherwise (24 hours). */
@@ -117,7 +123,7 @@ export const recognitionLanguages = [
 
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
-function requireUser(standin: Standin, req: IncomingMessage): User {
+export function requireUser(standin: Standin, req: IncomingMessage): User {
   const user = standin.userOf(req);
   if (!user) throw new HttpError(401, ErrorCode.notLoggedIn, notLoggedInMessage);
   return user;
@@ -164,6 +170,10 @@ export const copilotRoutes: RouteGroup = {
       recordById: (id) => records.get(id) ?? null,
       shortTokenUser,
       onShortTokensExpired: (listener) => expiryListeners.push(listener),
+      userRecord(userId, recordId) {
+        const record = typeof recordId === "number" ? records.get(recordId) : undefined;
+        return record && record.user_id === userId ? record : null;
+      },
     });
 
     const recordOf = (user: User, raw: unknown): SessionRecord => {
@@ -188,7 +198,7 @@ export const copilotRoutes: RouteGroup = {
       end_time: r.end_time,
       duration: r.start_time ? (r.end_time || nowSeconds()) - r.start_time : 0,
       fast_response: r.fast_response,
-      translation_revision: 0,
+      translation_revision: r.translation_revision,
       question_translation_language: r.question_translation_language,
       answer_translation_language: r.answer_translation_language,
       create_time: r.create_time,
@@ -236,6 +246,8 @@ export const copilotRoutes: RouteGroup = {
         update_time_calls: 0,
         fast_response: false,
         details: [],
+        translation_revision: 0,
+        translations: [],
       };
       records.set(record.id, record);
       sendJson(res, 200, { record_id: record.id });
@@ -252,7 +264,7 @@ export const copilotRoutes: RouteGroup = {
         info: infoOf(record),
         language_code: language?.code ?? "en-US",
         details: record.details,
-        translations: [],
+        translations: record.translations,
       });
     });
 
@@ -359,6 +371,17 @@ export const copilotRoutes: RouteGroup = {
       const details = b.details.map((d) => parseStoredDetail(d, nowSeconds()));
       record.details.push(...details);
       sendJson(res, 200, { details: record.details });
+    });
+    // Control: change a record's translation languages {record_id, question_translation_language?,
+    // answer_translation_language?}; the revision grows by one.
+    control.put("/copilot/translation_settings", ({ res, body }) => {
+      const b = bodyOf(body);
+      const record = typeof b.record_id === "number" ? records.get(b.record_id) : undefined;
+      if (!record) throw new HttpError(400, ErrorCode.invalidParameter, "record_id is required");
+      if (b.question_translation_language !== undefined) record.question_translation_language = text(b.question_translation_language);
+      if (b.answer_translation_language !== undefined) record.answer_translation_language = text(b.answer_translation_language);
+      record.translation_revision += 1;
+      sendJson(res, 200, infoOf(record));
     });
     // Control: what the translation capability check answers {protocol_version?, available?}.
     control.put("/copilot/translation_capabilities", ({ res, body }) => {
