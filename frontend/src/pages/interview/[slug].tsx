@@ -16,6 +16,8 @@ import { useQuestionDetection } from "@/features/questions/use-question-detectio
 import { updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
 import { ScreenshotToolbar } from "@/features/image-questions/screenshot-toolbar";
 import { useImageQuestions } from "@/features/image-questions/use-image-questions";
+import { SyncLinkDialog } from "@/features/sync-link/sync-link-dialog";
+import { useHostSync, useReadAloud } from "@/features/session-sync/use-session-sync";
 import { AiToolsMenu } from "@/features/session-controls/ai-tools-menu";
 import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";
 import { SessionStatusStrip } from "@/features/session-controls/session-status-strip";
@@ -225,6 +227,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
   useEffect(() => () => controller.dispose(), [controller]);
   const state = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
   // Screenshots and image questions: the gate follows the record, cards join the same list.
+  const readAloud = useReadAloud();
   const images = useImageQuestions({
     recordId,
     status: state.status ?? info?.status,
@@ -234,6 +237,20 @@ function InterviewSession({ recordId }: { recordId: number }) {
     apply: setMessages,
     queueStreamPatch: patches.queueStreamPatch,
     switches: tools.state,
+    readAloud: readAloud.enabled,
+    speech: readAloud.client,
+  });
+  // Phones and browsers follow the running record through the host sync socket (desktop host only).
+  const [syncDialogOpen, setSyncDialogOpen] = useState(false);
+  const liveStatus = state.status ?? info?.status;
+  useHostSync({
+    active: isDesktopRuntime() && liveStatus === RecordStatus.InProgress && info !== undefined && (!state.isWrittenTest || images.snapshot.listenerReady),
+    recordId: String(recordId),
+    pendingSnapshot: () => detector.pendingSnapshot(),
+    answerNow: (id) => !state.isWrittenTest && detector.answerNow(id),
+    isQuestionEnded: (id) => detector.isEnded(id),
+    onRemoteCommand: (message) => void images.controller.handleRemoteCommand(message),
+    onRecordEnded: () => void controller.endRemotely(),
   });
   // The record's fast-response mode lives on the service (info.fast_response).
   const fast = useFastResponse({
@@ -393,6 +410,16 @@ function InterviewSession({ recordId }: { recordId: number }) {
               {headerExpanded ? t("interview.detail.collapseStats") : t("interview.detail.expandStats")}
             </Button>
             {headerExpanded && toolsMenu}
+            {headerExpanded && (running || status === RecordStatus.Ready || status === RecordStatus.Pause) && (
+              <Button type="button" variant="outline" size="sm" data-slot="sync-link-button" onClick={() => setSyncDialogOpen(true)}>
+                {t("interview.crossPlatformSync")}
+              </Button>
+            )}
+            {headerExpanded && running && (
+              <Button type="button" variant={readAloud.enabled ? "default" : "outline"} size="sm" aria-pressed={readAloud.enabled} data-slot="read-aloud-toggle" onClick={readAloud.toggle}>
+                {t("interview.readAloud")}
+              </Button>
+            )}
             <Badge data-slot="record-status" variant={running ? "default" : "secondary"}>{t(statusLabel[status])}</Badge>
             {state.paused && <Badge variant="warning">{t("interview.live.localPaused")}</Badge>}
             {headerExpanded && running && !state.isWrittenTest && (
@@ -524,6 +551,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       )}
       <FinishConfirmDialog open={finishDialogOpen} finishing={state.finishing} onOpenChange={setFinishDialogOpen} onConfirm={() => controller.endInterviewSession()} />
       <DesktopClientRequiredDialog open={desktopDialogOpen} onClose={() => setDesktopDialogOpen(false)} />
+      <SyncLinkDialog open={syncDialogOpen} onClose={() => setSyncDialogOpen(false)} recordId={recordId} />
     </PageContainer>
   );
 }

@@ -62,6 +62,10 @@ export const syncInterview = {
   answerNowSending: "Submitting…",
   answerThinking: "Thinking…",
   syncMultiImageCollectingHint: "Collecting screenshots. Press <shortcut>Ctrl+B</shortcut> on your computer to answer.",
+  crossPlatformSync: "Phone sync",
+  readAloud: "Read aloud",
+  ttsToggleOn: "Read aloud on",
+  ttsToggleOff: "Read aloud off",
   sync: {
     crossPlatformContentSync: "Sync to your phone",
     scanQrCodeDescription: "Scan the QR code or open the link on your phone to follow your session.",

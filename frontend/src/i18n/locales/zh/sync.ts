@@ -62,6 +62,10 @@ export const syncInterview: UiTextTree<typeof en2> = {
   answerNowSending: "提交中…",
   answerThinking: "思考中…",
   syncMultiImageCollectingHint: "正在收集截图，在电脑上按 <shortcut>Ctrl+B</shortcut> 开始回答。",
+  crossPlatformSync: "手机同步",
+  readAloud: "朗读",
+  ttsToggleOn: "已开启朗读",
+  ttsToggleOff: "已关闭朗读",
   sync: {
     crossPlatformContentSync: "同步到手机",
     scanQrCodeDescription: "用手机扫描二维码或打开链接，即可跟随会话。",
