@@ -10,6 +10,7 @@ import { MarkdownContent } from "@/components/markdown";
 import { Button } from "@/components/ui";
 import { FastResponseBadge, ToolTraceSummary } from "@/features/answers/tool-trace-view";
 import { hasToolTrace } from "@/features/answers/tool-trace";
+import { TranslatedSlot } from "@/features/answers/translation-slot";
 import { formatClock } from "./viewer-format";
 import type { SessionItem } from "./viewer-items";
 
@@ -73,9 +74,11 @@ export const ViewerItemCard = memo(function ViewerItemCard({ item, fontSizePx, a
               </Button>
             )}
           </div>
-          <p className="whitespace-pre-wrap font-medium" style={{ fontSize: fontSizePx }} data-slot="viewer-question-text">
-            {item.question}
-          </p>
+          <TranslatedSlot kind="question" text={item.question} complete={item.questionComplete} eligible={!hasImages}>
+            <p className="whitespace-pre-wrap font-medium" style={{ fontSize: fontSizePx }} data-slot="viewer-question-text">
+              {item.question}
+            </p>
+          </TranslatedSlot>
         </section>
       )}
       {hasImages && (
@@ -123,7 +126,9 @@ export const ViewerItemCard = memo(function ViewerItemCard({ item, fontSizePx, a
               {t("interview.answerThinking")}
             </p>
           ) : (
-            <MarkdownContent content={item.answer} streaming={!item.answerComplete} fontSizePx={fontSizePx} />
+            <TranslatedSlot kind="answer" text={item.answer} complete={item.answerComplete} eligible>
+              <MarkdownContent content={item.answer} streaming={!item.answerComplete} fontSizePx={fontSizePx} />
+            </TranslatedSlot>
           )}
         </section>
       )}

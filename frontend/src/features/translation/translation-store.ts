@@ -12,6 +12,7 @@
  * page; aborts (language change, inactivity, disposal) are silent.
  */
 import { SnapshotStore } from "@/lib/snapshot-store";
+import { translationUpdateEvent } from "@/features/sync-viewer/translation-event";
 import {
   changedTranslationKinds,
   codePointLength,
@@ -65,7 +66,7 @@ export interface TranslationRecord {
 }
 
 /** The window event the sync viewer raises for "translation" and "translation_settings" messages. */
-export const translationUpdateEvent = "interview-translation-update";
+export { translationUpdateEvent };
 
 export interface TranslationUpdateDetail {
   recordId: number;

@@ -16,6 +16,7 @@ import { SyncViewerController, type ScrollCommand } from "@/features/sync-viewer
 import { ExpiredBox, notify, SyncViewerView } from "@/features/sync-viewer/sync-viewer-view";
 import { SYNC_COMMAND_PATH } from "@/services/sync/sync-command";
 import { translationUpdateEvent } from "@/features/sync-viewer/translation-event";
+import { TranslationProvider, type TranslationRecord } from "@/features/translation";
 
 function useNoReferrer(): void {
   useLayoutEffect(() => {
@@ -43,6 +44,8 @@ function Viewer({ recordId, token }: { recordId: string; token: string }) {
   const [queryClient] = useState(() => new QueryClient({ defaultOptions: { queries: { retry: false, refetchOnWindowFocus: false } } }));
   const http = useMemo(() => createShortTokenClient(token), [token]);
   const scrollRef = useRef<((command: ScrollCommand) => void) | null>(null);
+  // The record as last read: its translation settings and stored translations.
+  const [translationRecord, setTranslationRecord] = useState<TranslationRecord | null>(null);
   const controller = useMemo(
     () =>
       new SyncViewerController({
@@ -51,7 +54,11 @@ function Viewer({ recordId, token }: { recordId: string; token: string }) {
         getDetail: (options) =>
           queryClient.fetchQuery({
             queryKey: ["sync-viewer", "detail", recordId, options?.timeoutMs ?? 0, Date.now()],
-            queryFn: async () => (await http.get("/copilot/detail", { params: { record_id: recordId }, timeout: options?.timeoutMs ?? 0 })).data,
+            queryFn: async () => {
+              const data = (await http.get("/copilot/detail", { params: { record_id: recordId }, timeout: options?.timeoutMs ?? 0 })).data;
+              if (data && typeof data === "object") setTranslationRecord(data as TranslationRecord);
+              return data;
+            },
             gcTime: 0,
           }),
         postCommand: async (body) => (await http.post(SYNC_COMMAND_PATH, body)).data ?? {},
@@ -78,7 +85,14 @@ function Viewer({ recordId, token }: { recordId: string; token: string }) {
       </div>
     );
   else body = <SyncViewerView controller={controller} imageHeaders={imageHeaders} scrollRef={scrollRef} />;
-  return <QueryClientProvider client={queryClient}>{body}</QueryClientProvider>;
+  // The viewer shows the translations the sync connection relays; it never requests any.
+  return (
+    <QueryClientProvider client={queryClient}>
+      <TranslationProvider record={translationRecord} recordId={Number(recordId)} active={false} viewer>
+        {body}
+      </TranslationProvider>
+    </QueryClientProvider>
+  );
 }
 
 export default function SyncViewerPage() {
