@@ -19,6 +19,8 @@ export interface RecordedRequest {
   path: string;
   headers: Record<string, string>;
   body: unknown;
+  /** The REST client's query parameters. */
+  query?: Record<string, unknown>;
 }
 
 type Handler = (request: RecordedRequest) => FakeReply | Promise<FakeReply>;
@@ -51,6 +53,7 @@ export function installFakeService(): FakeService {
       path: url.pathname,
       headers: lowerCaseHeaders(AxiosHeaders.from(config.headers).toJSON()),
       body: typeof config.data === "string" ? JSON.parse(config.data) : config.data,
+      query: config.params as Record<string, unknown> | undefined,
     };
     const reply = await answer(request);
     const response = { status: reply.status, statusText: String(reply.status), data: reply.text ?? reply.body, headers: {}, config, request: {} };
