@@ -14,6 +14,12 @@ test.describe("on a phone", () => {
     // The narrow picker drills down: category, group, position, then the language.
     await page.getByLabel("Position").click();
     const menu = page.getByRole("dialog", { name: "Select Job Category" });
+    // The menu fills the room below the button less 16 px (8 px gap, 8 px margin), up to 512 px.
+    await menu.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
+    const button = (await page.locator("#start-position").boundingBox())!;
+    const box = (await menu.boundingBox())!;
+    expect(Math.abs(box.height - Math.min(512, Math.max(0, 844 - (button.y + button.height) - 16)))).toBeLessThanOrEqual(1);
+    expect(box.y + box.height).toBeLessThanOrEqual(844 - 8 + 1);
     await menu.getByRole("button", { name: "Data & AI" }).click();
     await menu.getByRole("button", { name: "AI & Machine Learning" }).click();
     await menu.getByRole("button", { name: "LLM Engineer" }).click();
