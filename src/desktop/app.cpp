@@ -135,7 +135,17 @@ class AppImpl final : public App {
   // Handles one message from a page of the given window.
   void handle_message(const std::string& label, std::string text, const std::string& page_uri,
                       std::function<void(std::string)> reply) {
-    nlohmann::json message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    bool too_deep = false;
+    auto limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event,
+                                   nlohmann::json&) {
+      using Event = nlohmann::json::parse_event_t;
+      if ((event == Event::object_start || event == Event::array_start) &&
+          depth >= kMaxMessageDepth) {
+        too_deep = true;
+      }
+      return depth < kMaxMessageDepth;
+    };
+    nlohmann::json message = nlohmann::json::parse(text, limit_depth, /*allow_exceptions=*/false);
     if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string() ||
         !message.contains("key") || !message["key"].is_string()) {
       reply(reply_error(json_text(nlohmann::json("malformed bridge message"))));
@@ -149,6 +159,12 @@ class AppImpl final : public App {
     if (!is_local_origin(page_uri) || label != context_.capability.window ||
         !context_.capability.commands.contains(command)) {
       reply(reply_error(json_text(nlohmann::json("command " + command + " not allowed"))));
+      return;
+    }
+    if (too_deep) {
+      reply(reply_error(json_text(nlohmann::json(
+          "invalid args for command `" + command + "`: nested deeper than " +
+          std::to_string(kMaxMessageDepth) + " levels"))));
       return;
     }
     Invocation call;

@@ -9,6 +9,12 @@
 
 namespace brindlow::desktop {
 
+// How deep a bridge message may nest, the message object itself counting as
+// the first level. Deeper parts are dropped while the message is read (the
+// tree is never built) and the call is refused with an argument error: a
+// deeper tree would exhaust the stack of the code that copies it.
+inline constexpr int kMaxMessageDepth = 256;
+
 // A fresh random key (hex) for one process start.
 std::string make_bridge_key();
 

@@ -189,6 +189,38 @@ TEST(SecondInstance, NoticeUsesDebugNotationOfTheArguments) {
             "其他实例已启动，参数: [\"/usr/bin/brindlow\"], 工作目录: /");
 }
 
+TEST(Bridge, ADeeplyNestedCallIsRefusedAndTheHostKeepsAnswering) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  b.facility(std::make_unique<desktop::OpenerFacility>(false));
+  host.run(b, testing::test_context({"opener.open_url"}), [&](desktop::App&) {
+    auto send = [&](const std::string& args) {
+      std::string text = "{\"key\":\"" + host.key() + "\",\"cmd\":\"opener.open_url\",\"args\":" +
+                         args + "}";
+      std::optional<std::string> reply;
+      host.main_window()->post_from_page(text, [&](std::string r) { reply = std::move(r); });
+      host.backend().fake_main().pump_until([&] { return reply.has_value(); });
+      return reply.value_or("<no reply>");
+    };
+    auto nested = [](int levels) {
+      return "{\"url\":" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    };
+    const std::string refused =
+        desktop::reply_error(json("invalid args for command `opener.open_url`: nested deeper "
+                                  "than 256 levels")
+                                 .dump());
+    EXPECT_EQ(send(nested(100000)), refused);
+    EXPECT_EQ(send("{\"url\":{\"a\":" + std::string(300, '[') + std::string(300, ']') + "}}"),
+              refused);
+    // Within the limit the call reaches its command, which reads its argument.
+    std::string shallow = send(nested(250));
+    EXPECT_NE(shallow, refused);
+    EXPECT_NE(shallow.find("expected a string"), std::string::npos) << shallow;
+    EXPECT_EQ(host.call("opener.open_url", {{"url", "ftp://x"}}),
+              desktop::reply_error(json("Not allowed to open url ftp://x").dump()));
+  });
+}
+
 TEST(Bridge, OriginAndKeyChecks) {
   EXPECT_TRUE(desktop::is_local_origin("brindlow://localhost/"));
   EXPECT_TRUE(desktop::is_local_origin("brindlow://localhost/interview/7?x=1"));
