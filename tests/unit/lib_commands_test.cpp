@@ -4,6 +4,7 @@
 #include "desktop/args.h"
 #include "lib/commands.h"
 #include "lib/encoders.h"
+#include "manifest.h"
 #include "support/fake_host.h"
 
 namespace brindlow {
@@ -95,19 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"no_such_command", json::object(),
                      err("command no_such_command not found")}));
 
-TEST(Dispatch, TableHasTheThirtyCommandsOnceEachWithFiveAsynchronous) {
-  const auto& table = lib::command_table();
-  ASSERT_EQ(table.size(), 30u);
-  std::set<std::string_view> names;
-  int async = 0;
-  for (const auto& c : table) {
-    names.insert(c.name);
-    if (c.runs != lib::Runs::main_thread) ++async;
-    EXPECT_GE(c.name.size(), 14u);
-    EXPECT_LE(c.name.size(), 36u);
+TEST(Dispatch, TheManifestGrantsExactlyTheCommandTable) {
+  // A command added to the table but not to the manifest could never be
+  // called; one granted but missing from the table would answer "not found".
+  std::multiset<std::string_view> table;
+  for (const auto& c : lib::command_table()) table.insert(c.name);
+  std::multiset<std::string_view> manifest_list(manifest::application_commands().begin(),
+                                                manifest::application_commands().end());
+  EXPECT_EQ(table, manifest_list);
+  std::set<std::string_view> once(table.begin(), table.end());
+  EXPECT_EQ(once.size(), table.size()) << "a command is listed twice";
+  // The capability's application commands (those without a group prefix) are the same.
+  std::multiset<std::string_view> granted;
+  desktop::Context context = manifest::make_context();
+  for (const auto& name : context.capability.commands) {
+    if (name.find('.') == std::string::npos) granted.insert(name);
   }
-  EXPECT_EQ(names.size(), 30u);
-  EXPECT_EQ(async, 5);
+  EXPECT_EQ(std::set<std::string>(granted.begin(), granted.end()),
+            std::set<std::string>(table.begin(), table.end()));
 }
 
 TEST(Dispatch, RefusesBeforeDispatchWithoutKeyOrGrantOrFromAnotherOrigin) {

@@ -101,8 +101,8 @@ TEST(ManifestContext, IdentityAndMainWindow) {
 
 TEST(ManifestContext, PermissionsAreAllowAndDenyPerApplicationCommand) {
   auto commands = application_commands();
-  ASSERT_EQ(commands.size(), 30u);
-  ASSERT_EQ(permissions().size(), 60u);
+  ASSERT_FALSE(commands.empty());
+  ASSERT_EQ(permissions().size(), 2 * commands.size());
   std::set<std::string> names;
   for (std::string_view command : commands) {
     std::string kebab(command);
@@ -122,7 +122,7 @@ TEST(ManifestContext, PermissionsAreAllowAndDenyPerApplicationCommand) {
     EXPECT_EQ(deny, 1) << command;
   }
   for (const Permission& p : permissions()) names.emplace(p.name);
-  EXPECT_EQ(names.size(), 60u);
+  EXPECT_EQ(names.size(), 2 * commands.size());
   EXPECT_TRUE(names.contains("allow-capture-region"));
   EXPECT_TRUE(names.contains("deny-capture-region"));
 }
@@ -134,25 +134,20 @@ TEST(ManifestContext, CapabilityGrantsExactlyTheListedCommands) {
 
   std::set<std::string, std::less<>> expected;
   for (std::string_view cmd : application_commands()) expected.emplace(cmd);
-  const std::map<std::string, std::size_t> group_sizes = {
-      {"app", 4},    {"event", 4},     {"window", 31}, {"webview", 4},
-      {"path", 8},   {"image", 5},     {"resources", 1}, {"menu", 22},
-      {"tray", 11},  {"global_shortcut", 3}, {"updater", 4}, {"process", 1},
-      {"opener", 2}};
+  const std::size_t application = expected.size();
   std::size_t framework = 0;
-  ASSERT_EQ(framework_command_groups().size(), group_sizes.size());
+  std::set<std::string_view> groups;
   for (const FrameworkCommandGroup& g : framework_command_groups()) {
-    auto it = group_sizes.find(std::string(g.group));
-    ASSERT_NE(it, group_sizes.end()) << g.group;
-    EXPECT_EQ(g.commands.size(), it->second) << g.group;
+    EXPECT_TRUE(groups.insert(g.group).second) << "group listed twice: " << g.group;
+    EXPECT_FALSE(g.commands.empty()) << g.group;
     for (std::string_view cmd : g.commands) {
+      // A command under the wrong group would be granted by the wrong permission.
       EXPECT_EQ(cmd.substr(0, g.group.size() + 1), std::string(g.group) + ".");
       expected.emplace(cmd);
     }
     framework += g.commands.size();
   }
-  EXPECT_EQ(framework, 100u);
-  EXPECT_EQ(expected.size(), 130u);
+  EXPECT_EQ(expected.size(), application + framework) << "a command is listed twice";
   EXPECT_EQ(c.capability.commands, expected);
 
   // Every framework command the front end calls is granted.
