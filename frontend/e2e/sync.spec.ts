@@ -1,0 +1,150 @@
+import { expect, test, type Browser, type Page } from "@playwright/test";
+import { StreamClient } from "../../standin/test/helpers";
+import { standin, standinUrl } from "./standin";
+
+// The phone viewer through the real stand-in relay: the session's side is driven
+// over the service's own REST calls and the host socket, as the desktop page makes them.
+const phone = { width: 390, height: 844 };
+
+async function api<T = Record<string, unknown>>(token: string, method: string, path: string, body?: unknown): Promise<T> {
+  const reply = await fetch(`${standinUrl}${path}`, {
+    method,
+    headers: { "Content-Type": "application/json", "jwt-token": token },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await reply.text();
+  if (!reply.ok) throw new Error(`${method} ${path} answered ${reply.status}: ${text}`);
+  return (text ? JSON.parse(text) : {}) as T;
+}
+
+async function runningRecord(name: string) {
+  const { token } = await standin.session(`${name}-${Date.now().toString(36)}@example.com`);
+  const { record_id: recordId } = await api<{ record_id: number }>(token, "POST", "/copilot/create", { company: "Acme", position: "Backend engineer", interview_type: 1 });
+  await api(token, "POST", "/copilot/start", { record_id: recordId });
+  const { short_token: shortToken } = await api<{ short_token: string }>(token, "GET", "/login/generate_short_token");
+  return { token, recordId, shortToken };
+}
+
+async function openViewer(browser: Browser, recordId: number, shortToken: string): Promise<Page> {
+  const context = await browser.newContext({ viewport: phone, locale: "en-US" });
+  const page = await context.newPage();
+  await page.goto(`/sync/${recordId}?token=${shortToken}`);
+  await expect(page.locator("[data-slot=viewer-status]")).toHaveText("Connected");
+  return page;
+}
+
+function hostSocket(recordId: number, shortToken: string) {
+  const query = new URLSearchParams({ record_id: String(recordId), short_token: shortToken, client_region: "US" });
+  return StreamClient.connect(`${standinUrl.replace("http", "ws")}/copilot/sync_host?${query}`);
+}
+
+test.describe("sync viewer on a phone", () => {
+  // Two or three pages per test, each loading the whole front end: a busy machine needs the room.
+  test.describe.configure({ timeout: 180_000 });
+  test("follows a question and its streamed answer, then shows the ended session", async ({ browser }) => {
+    const { token, recordId, shortToken } = await runningRecord("sync-follow");
+    const page = await openViewer(browser, recordId, shortToken);
+    await expect(page.locator("[data-slot=viewer-record]")).toHaveText("Acme - Backend engineer");
+    await expect(page.locator("[data-slot=viewer-waiting]")).toBeVisible();
+
+    // The desktop asks its question: the answer stream's chunks reach the viewer.
+    const answer = await fetch(`${standinUrl}/copilot/question`, {
+      method: "POST",
+      headers: { "jwt-token": token },
+      body: JSON.stringify({ question: "What is a hash map", record_id: recordId }),
+    });
+    await answer.text();
+    const item = page.locator("[data-slot=viewer-item]").first();
+    await expect(item.locator("[data-slot=viewer-question-text]")).toHaveText("What is a hash map");
+    await expect(item.locator("[data-slot=viewer-answer]")).toHaveAttribute("data-complete", "true");
+    await expect(item.locator("[data-slot=viewer-answer]")).toContainText("hash map");
+
+    // The viewer's requests carry the short token and no referrer, never the session.
+    const reads = await standin.requests("/copilot/detail", "GET");
+    const mine = reads.filter((r) => r.headers["short-token"] === shortToken);
+    expect(mine.length).toBeGreaterThan(0);
+    for (const read of mine) {
+      expect(read.headers.referer).toBeUndefined();
+      expect(read.headers["jwt-token"]).toBeUndefined();
+    }
+
+    await api(token, "POST", "/copilot/finish", { record_id: recordId });
+    await expect(page.locator("[data-slot=viewer-status]")).toHaveText("Interview ended");
+    await expect(page.locator("[data-slot=viewer-screenshot]")).toHaveCount(0);
+    await expect(item.locator("[data-slot=viewer-question-text]")).toHaveText("What is a hash map");
+  });
+
+  test("Answer now reaches the host, whose acknowledgement clears the pending question", async ({ browser }) => {
+    const { recordId, shortToken } = await runningRecord("sync-answer-now");
+    const host = await hostSocket(recordId, shortToken);
+    expect(host.unexpected).toBeNull();
+    const page = await openViewer(browser, recordId, shortToken);
+    let acknowledged = false;
+    host.ws.on("message", (data) => {
+      const message = JSON.parse(data.toString()) as { type: string; content?: { command?: string; payload?: { message_id?: string } } };
+      if (message.type === "command" && message.content?.command === "answer_now") {
+        acknowledged = true;
+        host.send(JSON.stringify({ type: "answer_now_ack", content: { message_id: message.content.payload?.message_id, status: "submitted" } }));
+      }
+    });
+    // The host publishes its pending question every second, as the live page does.
+    const publish = setInterval(() => {
+      if (!acknowledged) host.send(JSON.stringify({ type: "interview_pending", content: { id: "card-1", text: "Tell me about yourself", canAnswer: true } }));
+    }, 1000);
+    try {
+      const pending = page.locator("[data-slot=viewer-item][data-pending=true]");
+      await expect(pending.locator("[data-slot=viewer-question-text]")).toHaveText("Tell me about yourself");
+      await pending.locator("[data-slot=viewer-answer-now]").click();
+      await expect(page.locator("[data-slot=viewer-item][data-pending=true]")).toHaveCount(0);
+      expect(acknowledged).toBe(true);
+    } finally {
+      clearInterval(publish);
+      host.close();
+    }
+  });
+
+  test("a remote screenshot request reaches the host, and a second one waits for the cool-down", async ({ browser }) => {
+    const { recordId, shortToken } = await runningRecord("sync-screenshot");
+    const host = await hostSocket(recordId, shortToken);
+    const page = await openViewer(browser, recordId, shortToken);
+    const button = page.locator("[data-slot=viewer-screenshot]");
+    await button.click();
+    await expect(page.getByText("Screenshot requested.")).toBeVisible();
+    await expect(button).toBeDisabled();
+    await expect(button).toBeEnabled();
+    const commands = () => host.messages.filter((m) => m.type === "command" && m.content?.command === "screenshot");
+    await expect.poll(() => commands().length).toBe(1);
+    host.close();
+  });
+
+  test("a second viewer replacing the first shows the replaced state", async ({ browser }) => {
+    const { recordId, shortToken } = await runningRecord("sync-replaced");
+    await fetch(`${standinUrl}/__control/sync/config`, { method: "PUT", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ singleViewer: true }) });
+    try {
+      const first = await openViewer(browser, recordId, shortToken);
+      await openViewer(browser, recordId, shortToken);
+      await expect(first.locator("[data-slot=viewer-replaced]")).toContainText("Another device has connected. Sync has stopped here.");
+      await expect(first.locator("[data-slot=viewer-status]")).toHaveText("Replaced");
+    } finally {
+      await fetch(`${standinUrl}/__control/sync/config`, { method: "PUT", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ singleViewer: false }) });
+    }
+  });
+
+  test("an expired link shows the expired state, also on a page that was following", async ({ browser }) => {
+    const { recordId, shortToken } = await runningRecord("sync-expired");
+    const page = await openViewer(browser, recordId, shortToken);
+    await fetch(`${standinUrl}/__control/sync/short_tokens/expire`, { method: "POST" });
+    await expect(page.locator("[data-slot=viewer-expired]")).toContainText("This sync link has expired");
+    const again = await browser.newPage({ viewport: phone });
+    await again.goto(`/sync/${recordId}?token=${shortToken}`);
+    await expect(again.locator("[data-slot=viewer-expired]")).toContainText("Open Phone sync on your computer and scan the new QR code.");
+  });
+
+  test("a link without a token is refused without a request", async ({ page }) => {
+    await page.setViewportSize(phone);
+    const before = (await standin.requests("/copilot/detail", "GET")).length;
+    await page.goto("/sync/77");
+    await expect(page.locator("[data-slot=viewer-access-restricted]")).toContainText("Access Restricted");
+    expect((await standin.requests("/copilot/detail", "GET")).length).toBe(before);
+  });
+});
