@@ -46,6 +46,15 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
+/** How much of a stream's text a log line shows. */
+export const loggedStreamTextLength = 200;
+
+/** A stream's text as a log line shows it: a short prefix and the full length, so a huge or hostile line never floods the console. */
+export function streamTextForLog(text: string): string {
+  if (text.length <= loggedStreamTextLength) return text;
+  return `${text.slice(0, loggedStreamTextLength)}… (${text.length} characters)`;
+}
+
 /** Parses one event's data; null for text that is not a JSON object. */
 export function parseAnswerEventData(data: string): AnswerEventData | null {
   try {

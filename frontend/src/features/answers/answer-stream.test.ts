@@ -85,6 +85,18 @@ describe("a card's answer stream", () => {
     expect(p.ownError()).toBeNull();
   });
 
+  it("logs a huge line that is not JSON by a short prefix, never whole", async () => {
+    const huge = `garbage ${"x".repeat(200_000)}`;
+    await script({ events: [{ raw: huge }], pieces: ["fine"] });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const p = page();
+    await p.ask();
+    expect(p.card().answer).toBe("fine");
+    const logged = warn.mock.calls.map((args) => args.map(String).join(" "));
+    expect(logged.some((line) => line.includes("garbage xxx") && line.includes("(200008 characters)"))).toBe(true);
+    for (const line of logged) expect(line.length).toBeLessThan(500);
+  });
+
   it("merges tool events into the card's trace", async () => {
     await script({
       events: [

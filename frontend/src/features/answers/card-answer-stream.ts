@@ -6,7 +6,7 @@
  */
 import { i18n } from "@/i18n";
 import { RoleCandidate, type MessageRole } from "@/features/questions/session-message";
-import { extractErrorCode, normalizeModelError, parseAnswerEventData } from "./answer-events";
+import { extractErrorCode, normalizeModelError, parseAnswerEventData, streamTextForLog } from "./answer-events";
 import { streamAnswer, type AnswerRequestBody, type AnswerStreamOptions } from "./answer-stream";
 
 /** The answer the service gives when the speech was not a question for the candidate. */
@@ -42,7 +42,7 @@ export async function runCardAnswerStream(options: CardAnswerStreamOptions): Pro
     onData(data) {
       const event = parseAnswerEventData(data);
       if (!event) {
-        console.warn(i18n.t("interview.detail.parseSSEError"), data);
+        console.warn(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
         return;
       }
       const error = normalizeModelError(event);
@@ -58,7 +58,7 @@ export async function runCardAnswerStream(options: CardAnswerStreamOptions): Pro
           break;
         case "answer":
           if (typeof event.content !== "string") {
-            console.warn(i18n.t("interview.detail.parseSSEError"), data);
+            console.warn(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
             break;
           }
           answer += event.content;

@@ -4,7 +4,7 @@
  * with the data "[DONE]". Events become stream patches of one card; the
  * read-aloud hooks hear the answer pieces and the end.
  */
-import { extractErrorCode, normalizeModelError, parseAnswerEventData, streamDoneMarker } from "@/features/answers/answer-events";
+import { extractErrorCode, normalizeModelError, parseAnswerEventData, streamDoneMarker, streamTextForLog } from "@/features/answers/answer-events";
 import { streamAnswer, type AnswerStreamOptions } from "@/features/answers/answer-stream";
 import type { StreamPatch } from "@/features/answers/stream-patch";
 import { i18n } from "@/i18n";
@@ -114,7 +114,7 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
       }
       const event = parseAnswerEventData(data);
       if (!event) {
-        log(i18n.t("interview.detail.parseSSEError"), data);
+        log(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
         return undefined;
       }
       const error = normalizeModelError(event);
@@ -131,7 +131,7 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
         }
         case "answer": {
           if (typeof event.content !== "string") {
-            log(i18n.t("interview.detail.parseSSEError"), data);
+            log(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
             break;
           }
           const end = event.is_end === true;
