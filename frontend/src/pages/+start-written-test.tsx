@@ -4,7 +4,7 @@ import { useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
 import { Button, Collapsible, CollapsibleContent, CollapsibleTrigger, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Label, Textarea, useModals } from "@/components/ui";
 import { JobPositionPicker } from "@/features/positions/job-position-picker";
-import { createSessionRecord } from "@/features/session/session-api";
+import { createCopilotRecord } from "@/services/api-endpoint-hooks";
 import { sessionHref } from "@/features/session/session-route";
 import { displayErrorMessage } from "@/services/error-messages";
 
@@ -24,7 +24,7 @@ export default function StartWrittenTestModal() {
     if (creating || !company.trim() || !position.trim()) return;
     setCreating(true);
     try {
-      const recordId = await createSessionRecord({ company: company.trim(), position: position.trim(), style_prompt: stylePrompt, interview_type: 2 });
+      const recordId = await createCopilotRecord({ company: company.trim(), position: position.trim(), style_prompt: stylePrompt, interview_type: 2 });
       toast.success(t("writtenTest.startModal.createSuccess"));
       void navigate(sessionHref(recordId, { writtenTest: true }));
     } catch (error) {

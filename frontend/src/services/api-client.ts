@@ -10,6 +10,22 @@ import { clearSession, getAuthToken } from "./auth-token-store";
 
 export { getAppConfig, type AppConfig };
 
+/**
+ * Which session headers a request through `apiClient` carries:
+ * - "rest" (the default): "X-Client-Region" and, when signed in, "jwt-token";
+ *   a 401 or 403 reply signs the user out locally.
+ * - "sign-out": the single header "Jwt-Token" with the current token (empty
+ *   when there is none) and no region; the caller decides what a 401 or 403
+ *   means.
+ */
+export type SessionHeaderRule = "rest" | "sign-out";
+
+declare module "axios" {
+  interface AxiosRequestConfig {
+    sessionHeaders?: SessionHeaderRule;
+  }
+}
+
 /** The service's error reply. `code` keys the error-code catalogue of the interface texts. */
 export interface ApiErrorBody {
   code: number;
@@ -73,6 +89,11 @@ export const apiClient = axios.create({
 // The token is read per request, so a sign-in or sign-out takes effect on the
 // next request without rebuilding the client.
 apiClient.interceptors.request.use((config) => {
+  if (config.sessionHeaders === "sign-out") {
+    // false keeps the client from adding a content type of its own to the bodiless POST.
+    config.headers = new AxiosHeaders({ "Jwt-Token": getAuthToken() ?? "", "Content-Type": false });
+    return config;
+  }
   const headers = AxiosHeaders.from(config.headers);
   headers.set(CLIENT_REGION_HEADER, CLIENT_REGION);
   const token = getAuthToken();
@@ -85,7 +106,8 @@ apiClient.interceptors.request.use((config) => {
 apiClient.interceptors.response.use(
   (response) => response,
   (error: unknown) => {
-    if (hasHttpStatus(error, 401, 403)) clearRejectedSession();
+    const rule = (error as { config?: { sessionHeaders?: SessionHeaderRule } } | null)?.config?.sessionHeaders ?? "rest";
+    if (rule === "rest" && hasHttpStatus(error, 401, 403)) clearRejectedSession();
     return Promise.reject(error);
   },
 );

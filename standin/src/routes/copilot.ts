@@ -210,7 +210,7 @@ export const copilotRoutes: RouteGroup = {
     });
     routes.get("/resume/list", ({ req, res }) => {
       requireUser(standin, req);
-      sendJson(res, 200, { list: [], total: 0 });
+      sendJson(res, 200, { resume: [] });
     });
 
     routes.post("/copilot/create", ({ req, res, body }) => {

@@ -1,16 +1,7 @@
+import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { getAuthToken } from "@/services/auth-token-store";
-import { getAppConfig, SESSION_TOKEN_HEADER } from "@/services/api-client";
-
-/** Undoes the escapes a tool image address may arrive with ("\\u0026", "&amp;"). */
-export function cleanToolImageUrl(value: string): string {
-  return value.trim().replace(/\\{1,2}u0026/g, "&").replace(/&amp;/g, "&");
-}
-
-export function toolImageProxyUrl(value: string, baseUrl = getAppConfig().API_BASE_URL): string {
-  return `${baseUrl}/copilot/tool_image?url=${encodeURIComponent(cleanToolImageUrl(value))}`;
-}
+import { getToolImage, getToolImageQueryKey } from "@/services/api-endpoint-hooks";
 
 export interface ToolImagePreviewProps {
   url: string;
@@ -19,38 +10,31 @@ export interface ToolImagePreviewProps {
   className?: string;
 }
 
+/** A page address for the image while it is shown; revoked when the image changes or the preview unmounts. */
+function useObjectUrl(blob: Blob | undefined): string | null {
+  const [objectUrl, setObjectUrl] = useState<string | null>(null);
+  useEffect(() => {
+    if (!blob) {
+      setObjectUrl(null);
+      return;
+    }
+    const address = URL.createObjectURL(blob);
+    setObjectUrl(address);
+    return () => URL.revokeObjectURL(address);
+  }, [blob]);
+  return objectUrl;
+}
+
 /** A result image of a tool, fetched through the service (it carries the session token). */
 export function ToolImagePreview({ url, extraHeaders, className }: ToolImagePreviewProps) {
   const { t } = useTranslation();
-  const [state, setState] = useState<{ kind: "loading" } | { kind: "ready"; objectUrl: string } | { kind: "failed" }>({ kind: "loading" });
-  const headersKey = JSON.stringify(extraHeaders ?? {});
+  const image = useQuery({
+    queryKey: getToolImageQueryKey(url, extraHeaders),
+    queryFn: ({ signal }) => getToolImage(url, extraHeaders, signal),
+  });
+  const objectUrl = useObjectUrl(image.data);
 
-  useEffect(() => {
-    const controller = new AbortController();
-    let objectUrl: string | null = null;
-    setState({ kind: "loading" });
-    const token = getAuthToken();
-    fetch(toolImageProxyUrl(url), {
-      headers: { ...(token ? { [SESSION_TOKEN_HEADER]: token } : {}), ...(JSON.parse(headersKey) as Record<string, string>) },
-      credentials: "include",
-      signal: controller.signal,
-    })
-      .then(async (response) => {
-        if (!response.ok) throw new Error(`tool image ${response.status}`);
-        const blob = await response.blob();
-        objectUrl = URL.createObjectURL(blob);
-        setState({ kind: "ready", objectUrl });
-      })
-      .catch(() => {
-        if (!controller.signal.aborted) setState({ kind: "failed" });
-      });
-    return () => {
-      controller.abort();
-      if (objectUrl) URL.revokeObjectURL(objectUrl);
-    };
-  }, [url, headersKey]);
-
-  if (state.kind === "loading") return <div className="text-xs text-muted-foreground">{t("interview.detail.toolTrace.imagePreviewLoading")}</div>;
-  if (state.kind === "failed") return <div className="text-xs text-muted-foreground">{t("interview.detail.toolTrace.imagePreviewUnavailable")}</div>;
-  return <img src={state.objectUrl} alt="" className={className ?? "mt-1 max-h-48 max-w-full rounded border border-border"} />;
+  if (image.isError) return <div className="text-xs text-muted-foreground">{t("interview.detail.toolTrace.imagePreviewUnavailable")}</div>;
+  if (!objectUrl) return <div className="text-xs text-muted-foreground">{t("interview.detail.toolTrace.imagePreviewLoading")}</div>;
+  return <img src={objectUrl} alt="" className={className ?? "mt-1 max-h-48 max-w-full rounded border border-border"} />;
 }

@@ -6,11 +6,10 @@
  */
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
 import { toast } from "sonner";
-import { getAppConfig } from "@/config/app-config";
 import { pageNavigation } from "@/lib/page-navigation";
 import { useLocationPath } from "@/router/location-store";
 import { hasHttpStatus } from "@/services/api-client";
-import { useUserInfo } from "@/services/api-endpoint-hooks";
+import { postLogout, useUserInfo } from "@/services/api-endpoint-hooks";
 import { clearSession, getAuthToken } from "@/services/auth-token-store";
 import { AuthSessionWatcher } from "./auth-session-watcher";
 import { SignInDialog } from "./sign-in-dialog";
@@ -73,12 +72,9 @@ export const SIGN_OUT_TIMEOUT_MS = 10_000;
  */
 export async function signOut(): Promise<void> {
   try {
-    const reply = await fetch(`${getAppConfig().API_BASE_URL}/auth/logout`, {
-      method: "POST",
-      headers: { "Jwt-Token": getAuthToken() ?? "" },
-      signal: AbortSignal.timeout(SIGN_OUT_TIMEOUT_MS),
+    await postLogout(SIGN_OUT_TIMEOUT_MS).catch((failure: unknown) => {
+      if (!hasHttpStatus(failure, 401, 403)) throw failure;
     });
-    if (!reply.ok && reply.status !== 401 && reply.status !== 403) throw new Error(`logout answered ${reply.status}`);
     await clearSession();
     pageNavigation.reload();
   } catch {

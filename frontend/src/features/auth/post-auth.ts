@@ -1,26 +1,33 @@
 /**
  * The sign-in calls' own request function: POST under /auth/ with only a
  * JSON content type (no session token, no region header) and a 20 s
- * time-out.
+ * time-out, and the shapes of their replies.
  */
+import { z } from "zod";
 import { getAppConfig } from "@/config/app-config";
+import { isSessionTokenForm } from "@/services/auth-token-store";
 
 export const signInFailedMessage = "Sign-in failed. Please try again.";
 export const postAuthTimeoutMs = 20_000;
 
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
+/** Any JSON object: what a call whose reply is not read accepts. */
+export const authReplySchema = z.looseObject({});
+
+/** A finished e-mail sign-in: a token of the session form. */
+export const emailVerifyReplySchema = z.looseObject({ token: z.string().refine(isSessionTokenForm) });
+
+const failureReplySchema = z.object({ message: z.string().trim().min(1) });
 
 /**
- * Resolves to the reply object, or null for a 202 (not finished yet).
- * A failure status rejects with the reply's `message`, or with
+ * Resolves to the reply as the schema reads it, or null for a 202 (not
+ * finished yet). A failure status rejects with the reply's `message`, or with
  * "Sign-in failed. Please try again." when there is none, also when the
- * reply is not JSON at all (a proxy's error page, say). A success that is not
- * a JSON object is treated the same way: it cannot be told from a failure.
- * Time-outs and network failures reject with their own message.
+ * reply is not JSON at all (a proxy's error page, say). A success that the
+ * schema does not accept (not a JSON object, say) is treated the same way:
+ * it cannot be told from a failure. Time-outs and network failures reject
+ * with their own message.
  */
-export async function postAuth<T extends object = Record<string, unknown>>(path: string, body: unknown): Promise<T | null> {
+export async function postAuth<S extends z.ZodType = typeof authReplySchema>(path: string, body: unknown, schema?: S): Promise<z.infer<S> | null> {
   const reply = await fetch(`${getAppConfig().API_BASE_URL}/auth/${path}`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
@@ -35,9 +42,10 @@ export async function postAuth<T extends object = Record<string, unknown>>(path:
     data = undefined;
   }
   if (!reply.ok) {
-    const message = isPlainObject(data) ? data.message : undefined;
-    throw new Error(typeof message === "string" && message.trim() !== "" ? message : signInFailedMessage);
+    const failure = failureReplySchema.safeParse(data);
+    throw new Error(failure.success ? failure.data.message : signInFailedMessage);
   }
-  if (!isPlainObject(data)) throw new Error(signInFailedMessage);
-  return data as T;
+  const parsed = (schema ?? authReplySchema).safeParse(data);
+  if (!parsed.success) throw new Error(signInFailedMessage);
+  return parsed.data as z.infer<S>;
 }

@@ -9,8 +9,8 @@ import { Button, Input, Label, mergeClassNames } from "@/components/ui";
 import { getAppConfig, TURNSTILE_SCRIPT_ORIGIN, TURNSTILE_SITE_KEY } from "@/config/app-config";
 import { pageNavigation } from "@/lib/page-navigation";
 import { isDesktopRuntime } from "@/native";
-import { isSessionTokenForm, saveAuthToken } from "@/services/auth-token-store";
-import { postAuth, signInFailedMessage } from "@/features/auth/post-auth";
+import { saveAuthToken } from "@/services/auth-token-store";
+import { emailVerifyReplySchema, postAuth, signInFailedMessage } from "./post-auth";
 import { getReferralCode } from "@/services/referral-capture";
 import { SignInVerification, verificationRetryMessage, type VerificationState } from "@/features/auth/sign-in-verification";
 
@@ -116,12 +116,11 @@ export function SignInCard({ className }: { className?: string }) {
     setBusy(true);
     setError("");
     try {
-      const reply = await postAuth<{ token?: unknown }>("email/verify", { email, code, inviter: getReferralCode() });
+      const reply = await postAuth("email/verify", { email, code, inviter: getReferralCode() }, emailVerifyReplySchema);
       if (!isCurrent()) return;
-      // A 202 (null) or a reply without a token of the session form is no sign-in.
-      const token = reply?.token;
-      if (!isSessionTokenForm(token)) throw new Error(signInFailedMessage);
-      await saveAuthToken(token);
+      // A 202 (null) is no sign-in yet.
+      if (!reply) throw new Error(signInFailedMessage);
+      await saveAuthToken(reply.token);
       // Signed in: the whole front end starts afresh (also when the dialog has closed by itself meanwhile).
       pageNavigation.reload();
     } catch (failure) {

@@ -10,12 +10,16 @@
  *
  * Neither the widget token nor the transaction is ever logged.
  */
+import { z } from "zod";
 
 export const verificationLoadError = "Sign-in verification could not load. Please retry.";
 export const verificationRetryMessage = "Please retry sign-in verification.";
 export const verificationProofLifetimeMs = 280_000;
 export const signInCancelledMessage = "Sign-in was cancelled.";
 export const verificationInProgressMessage = "Verification is already in progress.";
+
+/** GET /auth/methods: whether the service wants the check. */
+export const authMethodsReplySchema = z.looseObject({ turnstile: z.boolean() });
 
 /** Time-outs of the check. */
 export const methodsRequestTimeoutMs = 10_000;
@@ -276,9 +280,9 @@ export class SignInVerification {
     try {
       const reply = await fetch(`${this.options.api}/auth/methods`, { cache: "no-store", signal: controller.signal });
       if (!reply.ok) throw new Error(`methods request answered ${reply.status}`);
-      const body: unknown = await reply.json();
-      const turnstile = body !== null && typeof body === "object" ? (body as { turnstile?: unknown }).turnstile : undefined;
-      if (typeof turnstile !== "boolean") throw new Error("methods reply without a turnstile flag");
+      const methods = authMethodsReplySchema.safeParse(await reply.json());
+      if (!methods.success) throw new Error("methods reply without a turnstile flag");
+      const turnstile = methods.data.turnstile;
       if (this.disposed || this.request !== controller) return;
       clearTimeout(timer);
       this.enabled = turnstile;

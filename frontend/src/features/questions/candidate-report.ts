@@ -1,8 +1,8 @@
 /** Reports the candidate's own speech (auxiliary channel) to the service; fire and forget. */
-import { apiRequest } from "@/services/api-client";
+import { postCopilotCandidate } from "@/services/api-endpoint-hooks";
 
 export function reportCandidateSpeech(recordId: number, result: string): void {
-  void apiRequest({ method: "POST", url: "/copilot/candidate", data: { record_id: recordId, result } }).catch(() => {
+  void postCopilotCandidate(recordId, result).catch(() => {
     // Not retried and not shown: the report only informs the service.
   });
 }

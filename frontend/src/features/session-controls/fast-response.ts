@@ -4,7 +4,7 @@
  * whether the service offers it (protocol version 3, available), then posts
  * the new setting, which must come back confirmed.
  */
-import { apiRequest } from "@/services/api-client";
+import { getFastResponseCapabilities, postFastResponseSetting, type FastResponseSettingReply } from "@/services/api-endpoint-hooks";
 
 export const fastResponseCapabilityProtocolVersion = 3;
 export const fastResponseCapabilityTimeoutMs = 5000;
@@ -21,43 +21,16 @@ export class FastResponseUnavailableError extends Error {
 /** Resolves when fast response may be switched on; nothing is asked when switching it off. */
 export async function checkFastResponseCapabilities(enabled: boolean, signal?: AbortSignal): Promise<void> {
   if (!enabled) return;
-  let data: { protocol_version?: unknown; available?: unknown } | undefined;
-  try {
-    const reply = await apiRequest<{ protocol_version?: unknown; available?: unknown }>({
-      url: "/copilot/fast_response_capabilities",
-      method: "GET",
-      timeout: fastResponseCapabilityTimeoutMs,
-      ...(signal ? { signal } : {}),
-    });
-    data = reply.data;
-  } catch {
-    throw new FastResponseUnavailableError();
-  }
-  if (data?.protocol_version !== fastResponseCapabilityProtocolVersion || data.available !== true) throw new FastResponseUnavailableError();
-}
-
-export interface FastResponseSettingReply {
-  record_id?: number;
-  fast_response: boolean;
-  [key: string]: unknown;
+  const capability = await getFastResponseCapabilities(fastResponseCapabilityTimeoutMs, signal).catch(() => null);
+  if (capability?.protocol_version !== fastResponseCapabilityProtocolVersion || !capability.available) throw new FastResponseUnavailableError();
 }
 
 /** Changes the record's fast-response mode; resolves with the service's confirmed reply. */
 export async function updateFastResponseSetting(recordId: number, enabled: boolean, signal?: AbortSignal): Promise<FastResponseSettingReply> {
   await checkFastResponseCapabilities(enabled, signal);
-  const reply = await apiRequest<Record<string, unknown>>({
-    url: "/copilot/fast_response_settings",
-    method: "POST",
-    data: { record_id: recordId, fast_response: enabled },
-    timeout: fastResponseSettingTimeoutMs,
-    ...(signal ? { signal } : {}),
-  });
-  const body = reply.data && typeof reply.data === "object" ? reply.data : {};
-  const refused = body.code !== undefined && body.code !== 0 && body.code !== "0";
-  if (refused || body.fast_response !== enabled) {
-    throw new Error(typeof body.message === "string" && body.message ? body.message : fastResponseNotConfirmed);
-  }
-  return body as FastResponseSettingReply;
+  const outcome = await postFastResponseSetting(recordId, enabled, fastResponseSettingTimeoutMs, signal);
+  if ("refused" in outcome) throw new Error(outcome.refused ?? fastResponseNotConfirmed);
+  return outcome.confirmed;
 }
 
 export interface FastResponseContext {

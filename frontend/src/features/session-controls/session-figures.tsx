@@ -8,7 +8,7 @@ import { useTranslation } from "react-i18next";
 import { dayjs } from "@/lib/dates";
 import { formatDuration } from "@/lib/format-duration";
 import { localizedLanguageName } from "@/features/session/recognition-languages";
-import type { StoredDetail } from "@/features/session/stored-details";
+import type { StoredDetail } from "@/services/api-endpoint-hooks";
 import { computeSessionStats } from "./session-stats";
 
 export interface SessionFiguresProps {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { StoredDetail } from "@/features/session/stored-details";
+import type { StoredDetail } from "@/services/api-endpoint-hooks";
 import { computeSessionStats } from "./session-stats";
 
 const at = (create_time: number, extra: Partial<StoredDetail> = {}): StoredDetail => ({ question: "q", answer: "a", role: 1, create_time, ...extra });

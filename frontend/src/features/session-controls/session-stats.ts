@@ -4,7 +4,7 @@
  * average and longest gap between questions, and how many questions followed
  * the previous one within 30 seconds (a continuous dialog).
  */
-import type { StoredDetail } from "@/features/session/stored-details";
+import type { StoredDetail } from "@/services/api-endpoint-hooks";
 
 export const continuousDialogGapSeconds = 30;
 

@@ -8,7 +8,7 @@ import { useRef, useState, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { uiKey, type UiTextKey } from "@/i18n";
-import { sessionRecordKey, type SessionRecordDetail } from "@/features/session/session-api";
+import { getCopilotDetailQueryKey, type SessionRecordDetail } from "@/services/api-endpoint-hooks";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { FastResponseToggle, FastResponseUnavailableError, type FastResponseContext } from "./fast-response";
 import { ToolSwitches, type ToolSwitchState } from "./tool-switches";
@@ -51,7 +51,7 @@ export function useFastResponse(context: FastResponseContext): FastResponseApi {
     () =>
       new FastResponseToggle({
         mergeReply: (reply) => {
-          const key = sessionRecordKey(latest.current.context.recordId);
+          const key = getCopilotDetailQueryKey(latest.current.context.recordId);
           queryClient.setQueryData<SessionRecordDetail>(key, (old) => (old ? { ...old, info: { ...old.info, ...reply } } : old));
         },
         onFailure: (error) => {
@@ -60,7 +60,7 @@ export function useFastResponse(context: FastResponseContext): FastResponseApi {
           const text = error instanceof FastResponseUnavailableError || !(error instanceof Error) ? unavailable : displayErrorMessageOr(error, unavailable);
           toast.error(text);
         },
-        refetch: async () => void (await queryClient.refetchQueries({ queryKey: sessionRecordKey(latest.current.context.recordId) })),
+        refetch: async () => void (await queryClient.refetchQueries({ queryKey: getCopilotDetailQueryKey(latest.current.context.recordId) })),
       }),
   );
   const pending = useSyncExternalStore(toggle.subscribe, toggle.isPending);

@@ -1,11 +1,5 @@
 /** The recognition languages of the interview form. */
-export interface RecognitionLanguage {
-  name: string;
-  name_en?: string;
-  code: string;
-  description?: string;
-  description_en?: string;
-}
+import type { RecognitionLanguage } from "@/services/api-endpoint-hooks";
 
 export interface RecognitionLanguageOption {
   label: string;

@@ -10,7 +10,6 @@ import { toast } from "sonner";
 import { Button, Collapsible, CollapsibleContent, CollapsibleTrigger, Input, Label, Textarea } from "@/components/ui";
 import { itemCountOf, knowledgeTypeOf } from "@/features/knowledge/knowledge-rules";
 import { JobPositionPicker } from "@/features/positions/job-position-picker";
-import { useHotwordGroups, useKnowledgeGroups } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 import {
   builtInRecognitionLanguages,
@@ -18,12 +17,15 @@ import {
   toRecognitionLanguageOptions,
 } from "./recognition-languages";
 import {
-  createSessionRecord,
-  fetchListPage,
-  fetchRecognitionLanguages,
+  createCopilotRecord,
+  getCopilotLanguages,
+  getCopilotLanguagesQueryKey,
+  getResumeList,
+  getResumeListQueryKey,
+  useHotwordGroups,
+  useKnowledgeGroups,
   type InterviewCreateBody,
-  type ResumeEntry,
-} from "./session-api";
+} from "@/services/api-endpoint-hooks";
 import {
   noTranslation,
   TranslationCapabilityError,
@@ -70,8 +72,8 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
   onCreatingChange.current = props.onCreatingChange;
   useEffect(() => onCreatingChange.current?.(creating), [creating]);
 
-  const languages = useQuery({ queryKey: [{ url: "/copilot/languages" }], queryFn: fetchRecognitionLanguages, enabled: props.listsEnabled });
-  const resumes = useQuery({ queryKey: [{ url: "/resume/list" }, { page: 1, size: 100 }], queryFn: () => fetchListPage<ResumeEntry>("/resume/list"), enabled: props.listsEnabled });
+  const languages = useQuery({ queryKey: getCopilotLanguagesQueryKey(), queryFn: ({ signal }) => getCopilotLanguages(signal), enabled: props.listsEnabled });
+  const resumes = useQuery({ queryKey: getResumeListQueryKey(), queryFn: ({ signal }) => getResumeList(signal), enabled: props.listsEnabled });
   const knowledge = useKnowledgeGroups(props.listsEnabled);
   const hotwords = useHotwordGroups("", props.listsEnabled);
 
@@ -118,7 +120,7 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
         body,
         (b) => {
           setCreating(true);
-          return createSessionRecord(b);
+          return createCopilotRecord(b);
         },
         signal,
       );

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { RecordStatus } from "./session-controller";
-import { detailMessageIds, mergeStoredDetails, storedDetailCard, type StoredDetail } from "./stored-details";
+import type { StoredDetail } from "@/services/api-endpoint-hooks";
+import { detailMessageIds, mergeStoredDetails, storedDetailCard } from "./stored-details";
 
 const live = (id: string): SessionMessage => ({ messageId: id, question: id, answer: "", created_at: 0, isQuestionEnd: false });
 const detail = (create_time: number, question = `q${create_time}`, extra: Partial<StoredDetail> = {}): StoredDetail => ({

@@ -9,21 +9,9 @@
  */
 import { parseToolTrace } from "@/features/answers/tool-trace";
 import type { MessageRole, SessionMessage } from "@/features/questions/session-message";
+import type { StoredDetail } from "@/services/api-endpoint-hooks";
 import { RecordStatus, type RecordStatusValue } from "./session-controller";
 
-/** One entry of `details` in the record (GET /copilot/detail). */
-export interface StoredDetail {
-  question?: string;
-  answer?: string;
-  /** Unix seconds. */
-  create_time?: number;
-  role?: number;
-  images?: string[];
-  type?: number;
-  think?: string;
-  /** The stored tool trace, as an object or as its JSON text. */
-  tool_trace?: unknown;
-}
 
 export const storedCardPrefix = "detail-";
 

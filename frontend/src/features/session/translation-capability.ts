@@ -5,7 +5,8 @@
  * and `available` true, else the record is not created and the form shows
  * the reason ("unsupported", "unavailable", "conflict" or "network").
  */
-import { apiRequest, hasHttpStatus } from "@/services/api-client";
+import { hasHttpStatus } from "@/services/api-client";
+import { getTranslationCapabilities } from "@/services/api-endpoint-hooks";
 import { uiKey, type UiTextKey } from "@/i18n";
 
 /** Target languages, in the order the pickers list them. */
@@ -76,14 +77,9 @@ export function translationCapabilityReason(error: unknown): TranslationCapabili
 }
 
 export async function checkTranslationCapabilities(signal: AbortSignal): Promise<void> {
-  const reply = await apiRequest<{ protocol_version?: unknown; available?: unknown }>({
-    url: "/copilot/translation_capabilities",
-    method: "GET",
-    timeout: translationCapabilityTimeoutMs,
-    signal,
-  });
-  if (reply.data?.protocol_version !== translationCapabilityProtocolVersion) throw new TranslationCapabilityError("unsupported");
-  if (reply.data.available !== true) throw new TranslationCapabilityError("unavailable");
+  const capability = await getTranslationCapabilities(translationCapabilityTimeoutMs, signal);
+  if (capability?.protocol_version !== translationCapabilityProtocolVersion) throw new TranslationCapabilityError("unsupported");
+  if (!capability.available) throw new TranslationCapabilityError("unavailable");
 }
 
 /**

@@ -34,7 +34,8 @@ import { LiveAudioDeviceSwitcher, type LiveAudioDeviceSwitcherHandle } from "@/f
 import { PreStartChecklist } from "@/features/session/pre-start-checklist";
 import { SessionPageBoundary } from "@/features/session/session-page-boundary";
 import { mergeStoredDetails } from "@/features/session/stored-details";
-import { fetchSessionRecord, sessionRecordKey, sessionServiceCalls, type SessionRecordDetail } from "@/features/session/session-api";
+import { sessionServiceCalls } from "@/features/session/session-api";
+import { getCopilotDetail, getCopilotDetailQueryKey, getCopilotRecordQueryKeyHead, getUserInfoQueryKey, type SessionRecordDetail } from "@/services/api-endpoint-hooks";
 import {
   QuestionSourceMicrophone,
   QuestionSourceSystemVolume,
@@ -92,8 +93,8 @@ function InterviewSession({ recordId }: { recordId: number }) {
   const queryClient = useQueryClient();
   const narrow = useMediaQuery("(max-width: 767px)");
   const record = useQuery({
-    queryKey: sessionRecordKey(recordId),
-    queryFn: () => fetchSessionRecord(recordId),
+    queryKey: getCopilotDetailQueryKey(recordId),
+    queryFn: ({ signal }) => getCopilotDetail(recordId, undefined, signal),
     refetchOnWindowFocus: false,
     refetchOnReconnect: false,
   });
@@ -201,7 +202,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       auxiliaryRecognition: recognition(() => latest.current.auxAsr),
       service: {
         ...sessionServiceCalls,
-        refetchRecord: async () => void (await queryClient.refetchQueries({ queryKey: sessionRecordKey(recordId) })),
+        refetchRecord: async () => void (await queryClient.refetchQueries({ queryKey: getCopilotDetailQueryKey(recordId) })),
       },
       questions: {
         finalizeQuestion: (options) => detector.finalizeQuestion(options?.mainSwitch ? detector.openCardId : undefined),
@@ -216,9 +217,9 @@ function InterviewSession({ recordId }: { recordId: number }) {
         patches.flushStreamPatches();
         prefetch.clearPrefetchAnswers();
         setMessages((list) => list.map((m) => ({ ...m, isQuestionEnd: true, isAnswerEnd: true, isThinkEnd: true, pending: false })).reverse());
-        queryClient.setQueryData<SessionRecordDetail>(sessionRecordKey(recordId), (old) => (old ? { ...old, info: { ...old.info, status: RecordStatus.Finish } } : old));
-        void queryClient.invalidateQueries({ queryKey: [{ url: "/copilot/record" }] });
-        void queryClient.invalidateQueries({ queryKey: [{ url: "/user/info" }] });
+        queryClient.setQueryData<SessionRecordDetail>(getCopilotDetailQueryKey(recordId), (old) => (old ? { ...old, info: { ...old.info, status: RecordStatus.Finish } } : old));
+        void queryClient.invalidateQueries({ queryKey: getCopilotRecordQueryKeyHead() });
+        void queryClient.invalidateQueries({ queryKey: getUserInfoQueryKey() });
       },
     });
     controllerRef.current = instance;

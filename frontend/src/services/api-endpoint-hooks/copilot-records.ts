@@ -1,0 +1,134 @@
+/**
+ * The session-record endpoints: creating a record, its detail, the start,
+ * finish and keep-alive calls of the live session, the record list's key
+ * head, the recognition languages and the candidate's reported speech.
+ */
+import type { QueryKey } from "@tanstack/react-query";
+import { apiRequest } from "../api-client";
+import type { InterviewType, RecordStatus } from "../service-enums";
+import { endpointQueryKey, getJson, postJson, type EndpointClientOptions } from "./define-endpoint";
+
+/** The statuses a record the user can open is in (a deleted one is never shown). */
+export type OpenRecordStatus =
+  | typeof RecordStatus.RecordStatusInProgress
+  | typeof RecordStatus.RecordStatusFinish
+  | typeof RecordStatus.RecordStatusReady
+  | typeof RecordStatus.RecordStatusPause;
+
+export interface InterviewCreateBody {
+  company: string;
+  position: string;
+  resume_id?: number;
+  knowledge_group_id?: number;
+  hotword_group_id?: number;
+  language_name: string;
+  job_desc?: string;
+  style_prompt: string;
+  question_translation_language: string;
+  answer_translation_language: string;
+  interview_type: typeof InterviewType.InterviewTypeInterview;
+}
+
+export interface WrittenTestCreateBody {
+  company: string;
+  position: string;
+  style_prompt: string;
+  interview_type: typeof InterviewType.InterviewTypeWrittenTest;
+}
+
+export interface SessionRecordInfo {
+  status: OpenRecordStatus;
+  type: number;
+  company: string;
+  position: string;
+  job_desc?: string;
+  language_name: string;
+  start_time: number;
+  end_time: number;
+  duration: number;
+  fast_response?: boolean;
+  translation_revision?: number;
+  question_translation_language?: string;
+  answer_translation_language?: string;
+}
+
+/** One entry of `details` in the record: a stored question card or line. */
+export interface StoredDetail {
+  question?: string;
+  answer?: string;
+  /** Unix seconds. */
+  create_time?: number;
+  role?: number;
+  images?: string[];
+  type?: number;
+  think?: string;
+  /** The stored tool trace, as an object or as its JSON text. */
+  tool_trace?: unknown;
+}
+
+export interface SessionRecordDetail {
+  info: SessionRecordInfo;
+  language_code: string;
+  details?: StoredDetail[];
+  translations?: unknown[];
+}
+
+/** A recognition language the service offers for new interviews. */
+export interface RecognitionLanguage {
+  name: string;
+  name_en?: string;
+  code: string;
+  description?: string;
+  description_en?: string;
+}
+
+export const copilotCreateUrl = "/copilot/create";
+export const copilotDetailUrl = "/copilot/detail";
+export const copilotRecordUrl = "/copilot/record";
+export const copilotLanguagesUrl = "/copilot/languages";
+
+/** POST /copilot/create; resolves to the new record's id. */
+export async function createCopilotRecord(body: InterviewCreateBody | WrittenTestCreateBody, signal?: AbortSignal): Promise<number> {
+  const reply = await postJson<{ record_id: number }, InterviewCreateBody | WrittenTestCreateBody>(copilotCreateUrl, body, signal ? { signal } : undefined);
+  return reply.record_id;
+}
+
+export function getCopilotDetailQueryKey(recordId: number): QueryKey {
+  return endpointQueryKey(copilotDetailUrl, { record_id: recordId });
+}
+
+export function getCopilotDetail(recordId: number, client?: EndpointClientOptions, signal?: AbortSignal): Promise<SessionRecordDetail> {
+  return getJson<SessionRecordDetail>(copilotDetailUrl, { record_id: recordId }, client, signal);
+}
+
+/** The head of every cached page of the record list: invalidating it reaches them all. */
+export function getCopilotRecordQueryKeyHead(): QueryKey {
+  return endpointQueryKey(copilotRecordUrl);
+}
+
+export async function startCopilotRecord(recordId: number): Promise<void> {
+  await postJson(`/copilot/start`, { record_id: recordId }, undefined);
+}
+
+export async function finishCopilotRecord(recordId: number): Promise<void> {
+  await postJson(`/copilot/finish`, { record_id: recordId }, undefined);
+}
+
+/** GET /copilot/update_time: tells the service the session is still open (the reply is not read). */
+export async function touchCopilotRecord(recordId: number): Promise<void> {
+  await getJson(`/copilot/update_time`, { record_id: recordId }, undefined);
+}
+
+export function getCopilotLanguagesQueryKey(): QueryKey {
+  return endpointQueryKey(copilotLanguagesUrl);
+}
+
+export async function getCopilotLanguages(signal?: AbortSignal): Promise<RecognitionLanguage[]> {
+  const reply = await getJson<{ languages?: RecognitionLanguage[] }>(copilotLanguagesUrl, undefined, undefined, signal);
+  return reply.languages ?? [];
+}
+
+/** POST /copilot/candidate: the candidate's own recognised speech. */
+export async function postCopilotCandidate(recordId: number, result: string): Promise<void> {
+  await apiRequest({ method: "POST", url: "/copilot/candidate", data: { record_id: recordId, result } });
+}
