@@ -3,7 +3,7 @@
  * JSON content type (no session token, no region header) and a 20 s
  * time-out, and the shapes of their replies.
  */
-import { z } from "zod";
+import { z } from "@/lib/schema";
 import { getAppConfig } from "@/config/app-config";
 import { isSessionTokenForm } from "@/services/auth-token-store";
 

@@ -10,7 +10,7 @@
  *
  * Neither the widget token nor the transaction is ever logged.
  */
-import { z } from "zod";
+import { z } from "@/lib/schema";
 
 export const verificationLoadError = "Sign-in verification could not load. Please retry.";
 export const verificationRetryMessage = "Please retry sign-in verification.";

@@ -5,7 +5,7 @@
  * /copilot/translation_capabilities). The schemas say which replies count as
  * "offered" and "confirmed"; the features decide what a refusal means.
  */
-import { z } from "zod";
+import { z } from "@/lib/schema";
 import { getJson, postJson, type EndpointClientOptions } from "./define-endpoint";
 
 /** A capability reply: the protocol version the service speaks and whether the feature is on. */

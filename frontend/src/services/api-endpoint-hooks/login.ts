@@ -1,6 +1,6 @@
 /** GET /login/generate_short_token: the short token of the sync sockets and viewer links. */
 import type { QueryKey } from "@tanstack/react-query";
-import { z } from "zod";
+import { z } from "@/lib/schema";
 import { endpointQueryKey, getJson } from "./define-endpoint";
 
 export const generateShortTokenUrl = "/login/generate_short_token";
