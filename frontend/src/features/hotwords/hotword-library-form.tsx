@@ -6,7 +6,7 @@ import { zodResolver } from "@hookform/resolvers/zod";
 import { useForm } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { z } from "zod";
+import { z } from "@/lib/schema";
 import { Button, Form, FormControl, FormField, FormItem, FormLabel, Input } from "@/components/ui";
 import { useUpsertHotwordGroup } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
