@@ -541,6 +541,7 @@ std::string generate(const json& m, const Settings& s, const std::string& expect
     << "  c.content_security_policy = std::string(kPolicy);\n"
     << "  c.updater.endpoint = std::string(kSettings.updater_endpoint);\n"
     << "  c.updater.public_key = std::string(kSettings.updater_public_key);\n"
+    << "  c.updater.allow_loopback_http = kSettings.development;\n"
     << "  c.assets = &embedded_assets();\n"
     << "  return c;\n}\n\n}  // namespace brindlow::manifest\n";
   return o.str();

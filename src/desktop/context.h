@@ -74,6 +74,9 @@ struct Capability {
 struct UpdaterSettings {
   std::string endpoint;
   std::string public_key;  // base64 of the minisign public key text
+  // Development builds also fetch plain http from this machine (the stand-in);
+  // release builds fetch only https.
+  bool allow_loopback_http = false;
 };
 
 struct Context {

@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "desktop/backend.h"
 #include "desktop/facilities.h"
+#include "desktop/updater/updater_facility.h"
 #include "lib/commands.h"
 #include "manifest.h"
 #include "screenshot/screenshot.h"
@@ -110,7 +111,7 @@ desktop::Builder make_builder(std::unique_ptr<desktop::Backend> backend) {
   desktop::Builder builder(std::move(backend));
   builder.facility(std::make_unique<desktop::OpenerFacility>(/*intercept_links=*/true))
       .facility(std::make_unique<desktop::GlobalShortcutFacility>())
-      .facility(std::make_unique<desktop::UpdaterFacility>())
+      .facility(std::make_unique<desktop::updater::UpdaterFacility>())
       .facility(std::make_unique<desktop::ProcessFacility>())
       .manage(std::make_shared<window_privacy::WindowPrivacyState>())
       .manage(std::make_shared<window_shortcut::WindowShortcutState>())

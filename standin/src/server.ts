@@ -21,8 +21,24 @@ import { hotwordRoutes } from "./routes/hotwords.js";
 import { knowledgeRoutes } from "./routes/knowledge.js";
 import { ttsRoutes } from "./routes/tts.js";
 import { syncRoutes } from "./routes/sync.js";
+import { googleAuthRoutes } from "./routes/google-auth.js";
+import { releaseRoutes } from "./routes/releases.js";
 
-export const routeGroups: RouteGroup[] = [userRoutes, authRoutes, asrRoutes, copilotRoutes, copilotTranslateRoutes, copilotQuestionRoutes, copilotVisionRoutes, knowledgeRoutes, hotwordRoutes, ttsRoutes, syncRoutes];
+export const routeGroups: RouteGroup[] = [
+  userRoutes,
+  authRoutes,
+  asrRoutes,
+  copilotRoutes,
+  copilotTranslateRoutes,
+  copilotQuestionRoutes,
+  copilotVisionRoutes,
+  knowledgeRoutes,
+  hotwordRoutes,
+  ttsRoutes,
+  syncRoutes,
+  googleAuthRoutes,
+  releaseRoutes,
+];
 
 export const controlPrefix = "/__control";
 
