@@ -8,6 +8,8 @@ interface ImportMetaEnv {
   readonly VITE_WWW_BASE_URL?: string;
   readonly VITE_PRODUCT_WEB_DOMAIN?: string;
   readonly VITE_TURNSTILE_SITE_KEY?: string;
+  /** The product web site's download address (update failure texts). */
+  readonly VITE_DOWNLOAD_URL?: string;
   readonly VITE_TURNSTILE_SCRIPT_ORIGIN?: string;
   readonly VITE_SUPPORT_EMAIL?: string;
   /** Storage origins of answer images, comma-separated. */

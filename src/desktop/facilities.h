@@ -1,7 +1,8 @@
 // The framework's facilities, for code that registers several of them: the
 // core commands (application and window), the URL opener, global shortcuts,
-// the updater, the process facility and the single-instance guard. Each lives
-// in a file of its own.
+// the process facility and the single-instance guard. Each lives in a file of
+// its own; the updater, which needs libcurl and libsodium, is a module of its
+// own in desktop/updater/.
 #pragma once
 
 #include "desktop/core_facility.h"
@@ -9,4 +10,3 @@
 #include "desktop/opener_facility.h"
 #include "desktop/process_facility.h"
 #include "desktop/single_instance_facility.h"
-#include "desktop/updater_facility.h"

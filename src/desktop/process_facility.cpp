@@ -1,3 +1,4 @@
+#include "desktop/executable_path.h"
 #include "desktop/process_facility.h"
 
 #include <spawn.h>
@@ -39,7 +40,11 @@ std::string ProcessFacility::restart(App& app) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
+  // The program's file by its path, not /proc/self/exe: after an update has
+  // replaced the file, /proc/self/exe still names the old, deleted one.
+  const std::string exe = running_executable();
+  if (exe.empty()) return "unable to find the program's file";
+  int rc = posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) return std::string("unable to restart: ") + std::strerror(rc);
   app.exit(0);
   return {};

@@ -56,6 +56,8 @@ export interface SessionOptions {
   /** Reuse the private folders of an earlier session (a restart). */
   home?: string;
   env?: Record<string, string>;
+  /** The program to start (default: the build's). */
+  binary?: string;
 }
 
 export async function startDesktop(options: SessionOptions = {}): Promise<DesktopSession> {
@@ -97,7 +99,7 @@ export async function startDesktop(options: SessionOptions = {}): Promise<Deskto
     const created = (await request("POST", "/session", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: program, args: [] },
+          "webkitgtk:browserOptions": { binary: options.binary ?? program, args: [] },
         },
       },
     })) as { sessionId: string };

@@ -73,11 +73,28 @@ export interface UpdaterOptions {
   timeout?: number;
 }
 
-/** The available update, or null when the installed version is current. */
-export const checkForUpdate = (options: UpdaterOptions = {}) =>
-  invoke<UpdateInfo | null>("updater.check", options.timeout === undefined ? undefined : { timeout: options.timeout });
+export interface UpdateCheckOptions extends UpdaterOptions {
+  /** Extra request headers for the update manifest (and the package). */
+  headers?: Record<string, string>;
+}
 
-/** Downloads the pending update and starts its installer (which ends the process). */
+/** The available update, or null when the installed version is current. */
+export const checkForUpdate = (options: UpdateCheckOptions = {}) => {
+  const args = {
+    ...(options.timeout === undefined ? {} : { timeout: options.timeout }),
+    ...(options.headers === undefined ? {} : { headers: options.headers }),
+  };
+  return invoke<UpdateInfo | null>("updater.check", Object.keys(args).length === 0 ? undefined : args);
+};
+
+/** Releases the checked update (and a downloaded package that was not installed). */
+export const closeUpdate = () => invoke<null>("updater.close");
+
+/**
+ * Downloads the checked update, verifies its signature and installs it. On
+ * this host installing replaces the program's executable and the promise
+ * resolves; the caller then restarts the program.
+ */
 export async function downloadAndInstallUpdate(
   onEvent: (event: UpdateDownloadEvent) => void,
   options: UpdaterOptions = {},

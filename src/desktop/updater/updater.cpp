@@ -158,16 +158,6 @@ std::string base_of(const std::string& path) {
 
 }  // namespace
 
-std::string running_executable() {
-  std::string buf(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0) return {};
-  buf.resize(static_cast<std::size_t>(n));
-  constexpr std::string_view deleted = " (deleted)";
-  if (buf.size() > deleted.size() && buf.ends_with(deleted)) buf.resize(buf.size() - deleted.size());
-  return buf;
-}
-
 Updater::Updater(Config config) : config_(std::move(config)) {}
 
 Result<std::optional<Release>> Updater::check(const Headers& headers,

@@ -70,8 +70,4 @@ class Updater {
   Config config_;
 };
 
-// The running program's file (resolved from /proc/self/exe; a file that was
-// replaced meanwhile is named by its path, without the " (deleted)" mark).
-std::string running_executable();
-
 }  // namespace brindlow::desktop::updater

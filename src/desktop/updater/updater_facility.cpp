@@ -8,6 +8,7 @@
 
 #include "common/log.h"
 #include "common/runtime.h"
+#include "desktop/executable_path.h"
 
 namespace brindlow::desktop::updater {
 namespace {
@@ -120,7 +121,7 @@ Status UpdaterFacility::initialize(App& app) {
   config.allow_loopback_http = context.updater.allow_loopback_http;
   config.current_version = context.version;
   config.executable_path =
-      options_.executable_path.empty() ? running_executable() : options_.executable_path;
+      options_.executable_path.empty() ? desktop::running_executable() : options_.executable_path;
   if (config.allow_loopback_http) {
     if (const char* key = std::getenv(kKeyOverrideVariable); key && *key) config.public_key = key;
   }

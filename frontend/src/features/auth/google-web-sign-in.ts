@@ -1,10 +1,16 @@
 /**
- * Completion of a Google sign-in that returned to the page in a browser.
- *
- * NOT BUILT YET: `completeGoogleWebSignIn` does nothing for now and reports
- * no error (null); startApp already awaits it before the first render and
- * shows a returned error text as a toast.
+ * Completion of a Google sign-in that returned to the page in a browser
+ * (called once by startApp before the first render; see
+ * features/auth/google-sign-in.ts).
  */
-export async function completeGoogleWebSignIn(_apiBaseUrl: string): Promise<string | null> {
-  return null;
+import { completeGoogleWebSignInWith } from "@/features/auth/google-sign-in";
+import { isDesktopRuntime } from "@/native";
+import { isSessionTokenForm, saveAuthToken } from "@/services/auth-token-store";
+
+export async function completeGoogleWebSignIn(apiBaseUrl: string): Promise<string | null> {
+  return completeGoogleWebSignInWith(apiBaseUrl, {
+    isDesktop: isDesktopRuntime,
+    saveToken: saveAuthToken,
+    isSessionToken: isSessionTokenForm,
+  });
 }

@@ -13,6 +13,7 @@ import { saveAuthToken } from "@/services/auth-token-store";
 import { emailVerifyReplySchema, postAuth, signInFailedMessage } from "./post-auth";
 import { getReferralCode } from "@/services/referral-capture";
 import { SignInVerification, verificationRetryMessage, type VerificationState } from "@/features/auth/sign-in-verification";
+import { useGoogleSignIn } from "@/features/auth/use-google-sign-in";
 
 export const RESEND_COUNTDOWN_SECONDS = 60;
 export const CODE_SENT_STATUS = "Code sent. Check your email.";
@@ -85,6 +86,8 @@ export function SignInCard({ className }: { className?: string }) {
     return () => attempt === attemptRef.current && !unmountedRef.current;
   };
 
+  const google = useGoogleSignIn({ startAttempt, setBusy, setError, setStatus });
+
   const sendCode = async () => {
     if (sendingRef.current || check.interactive || check.error) return;
     const isCurrent = startAttempt();
@@ -140,6 +143,7 @@ export function SignInCard({ className }: { className?: string }) {
   const cancel = () => {
     startAttempt();
     sendingRef.current = false;
+    google.release();
     verificationRef.current?.cancelPending();
     setBusy(false);
     setStatus("");
@@ -181,8 +185,7 @@ export function SignInCard({ className }: { className?: string }) {
         <h2 className="text-xl font-semibold tracking-tight">Welcome to Brindlow</h2>
       </div>
 
-      {/* NOT BUILT YET: the Google sign-in of this card comes with its own feature. */}
-      <Button type="button" variant="outline" className="mt-6 w-full" disabled>
+      <Button type="button" variant="outline" className="mt-6 w-full" disabled={busy} onClick={() => void google.start()}>
         <GoogleMark />
         Continue with Google
       </Button>
