@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,7 +50,7 @@ std::string b64(std::string_view bytes) {
 
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
 
 // A key pair made by `minisign -G` in a fresh folder.
 struct MinisignKey {
@@ -58,14 +59,14 @@ struct MinisignKey {
     dir = testing::temp_dir();
     pub = dir + "/" + name + ".pub";
     sec = dir + "/" + name + ".sec";
-    EXPECT_EQ(run("minisign -G -W -p " + quoted(pub) + " -s " + quoted(sec)), 0);
+    EXPECT_EQ(run("minisign -G -W -p " + shell_quoted(pub) + " -s " + shell_quoted(sec)), 0);
   }
   std::string public_text() const { return read_file(pub); }
   // Signs with minisign -S (prehashed unless legacy) and returns the .minisig text.
   std::string sign(const std::string& file, const std::string& comment, bool legacy = false) const {
     std::string sig = file + ".minisig";
-    EXPECT_EQ(run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(sec) + " -m " +
-                  quoted(file) + " -x " + quoted(sig) + " -t " + quoted(comment)),
+    EXPECT_EQ(run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + shell_quoted(sec) + " -m " +
+                  shell_quoted(file) + " -x " + shell_quoted(sig) + " -t " + shell_quoted(comment)),
               0);
     return read_file(sig);
   }
@@ -139,8 +140,8 @@ bool minisign_accepts(const std::string& pub, const std::string& sig, const std:
   std::string dir = testing::temp_dir();
   write_file(dir + "/key.pub", pub);
   write_file(dir + "/file.minisig", sig);
-  return run("minisign -V -q -p " + quoted(dir + "/key.pub") + " -m " + quoted(file) + " -x " +
-             quoted(dir + "/file.minisig")) == 0;
+  return run("minisign -V -q -p " + shell_quoted(dir + "/key.pub") + " -m " + shell_quoted(file) + " -x " +
+             shell_quoted(dir + "/file.minisig")) == 0;
 }
 
 TEST(UpdaterSignature, AgreesWithMinisignOnEveryCase) {
@@ -482,7 +483,7 @@ TEST_F(UpdateFixture, FindsDownloadsAndReplacesTheExecutable) {
 
 TEST_F(UpdateFixture, SameOrOlderVersionIsNoUpdate) {
   server.route("/p", {new_bytes});
-  for (const char* v : {"1.2.9", "v1.2.9", "1.2.8", "1.3.0-beta"}) {
+  for (const char* v : {"1.2.9", "v1.2.9", "1.2.8", "1.2.9-rc.1"}) {
     std::string sig = key.sign(new_bytes, "c", true);
     publish(v, "/p", sig);
     auto found = Updater(config()).check({}, std::chrono::seconds(30));
