@@ -121,7 +121,20 @@ test("an update downloads with progress, replaces the program's file and restart
       "the restarted program",
       async () => processesRunning(exe).find((pid) => !before.includes(pid)),
       90_000,
-    );
+    ).catch((error) => {
+      // Name what runs instead, for the failure message.
+      const running = readdirSync("/proc")
+        .filter((name) => /^\d+$/.test(name))
+        .map((name) => {
+          try {
+            return `${name} ${readlinkSync(`/proc/${name}/exe`)}`;
+          } catch {
+            return "";
+          }
+        })
+        .filter((line) => line.includes(exe));
+      throw new Error(`${String(error)}; running: ${running.join(", ") || "nothing"}`);
+    });
     assert.ok(restarted > 0);
     assert.equal(sha256(exe), sha256(next));
     assert.deepEqual(readdirSync(join(exe, "..")), ["brindlow"], "no update file is left beside the program");
