@@ -1,4 +1,3 @@
-#include "desktop/executable_path.h"
 #include "desktop/process_facility.h"
 
 #include <spawn.h>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "desktop/executable_path.h"
 #include "desktop/single_instance_facility.h"
 
 extern char** environ;

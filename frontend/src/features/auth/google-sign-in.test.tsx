@@ -157,6 +157,16 @@ describe("the card's Google button", () => {
     for (let i = 0; i < 5; i++) await act(async () => {});
   }
 
+  /**
+   * Presses the button and waits until the attempt has reached `reached`: the
+   * proof key's hash runs off the page's timers, so fake time cannot drive it.
+   */
+  async function pressGoogle(reached: () => void) {
+    await act(async () => screen.getByRole("button", { name: "Continue with Google" }).click());
+    await vi.waitFor(reached, { timeout: 15_000, interval: 20 });
+    await flush();
+  }
+
   it("desktop: opens the browser, polls every 2 s and signs in when the user finished after 90 s", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: false });
     host = installFakeHost();
@@ -167,8 +177,7 @@ describe("the card's Google button", () => {
     service.on("POST", "/auth/google/start", { status: 200, body: { url: "https://127.0.0.1:8002/auth/google/open?transaction=" + TX, transaction: TX } });
     service.on("POST", "/auth/google/exchange", () => (finished ? { status: 200, body: { token: TOKEN } } : { status: 202 }));
     renderCard();
-    await act(async () => screen.getByRole("button", { name: "Continue with Google" }).click());
-    await flush();
+    await pressGoogle(() => expect(screen.getByRole("status")).toHaveTextContent("Complete Google sign-in"));
     expect(host.calls.find((c) => c.command === "open_external_url")!.args).toEqual({ url: "https://127.0.0.1:8002/auth/google/open?transaction=" + TX });
     const start = sent("/auth/google/start")[0]!.body as Record<string, unknown>;
     expect(start).toEqual({ challenge: expect.stringMatching(/^[A-Za-z0-9_-]{43}$/), inviter: "" });
@@ -193,11 +202,16 @@ describe("the card's Google button", () => {
     service.on("POST", "/auth/google/start", { status: 200, body: { url: "https://127.0.0.1:8002/auth/google/open", transaction: TX } });
     service.on("POST", "/auth/google/exchange", { status: 202 });
     renderCard();
-    await act(async () => screen.getByRole("button", { name: "Continue with Google" }).click());
-    await flush();
-    for (let s = 0; s < 300; s += 2) await act(() => vi.advanceTimersByTimeAsync(2000));
-    await flush();
+    await pressGoogle(() => expect(screen.getByRole("status")).toHaveTextContent("Complete Google sign-in"));
+    const started = Date.now();
+    // Two-second polls until the card gives up (bounded well past the five minutes).
+    for (let i = 0; i < 200 && !screen.queryByRole("alert"); i++) {
+      await act(() => vi.advanceTimersByTimeAsync(2000));
+      await flush();
+    }
     expect(screen.getByRole("alert")).toHaveTextContent("Sign-in expired. Please try again.");
+    expect(Date.now() - started).toBeGreaterThanOrEqual(5 * 60 * 1000);
+    expect(sent("/auth/google/exchange").length).toBeLessThanOrEqual(150);
     expect(screen.getByRole("button", { name: "Continue with Google" })).toBeEnabled();
   });
 
@@ -209,9 +223,7 @@ describe("the card's Google button", () => {
     });
     service.on("POST", "/auth/google/start", { status: 200, body: { url: "https://elsewhere.example/", transaction: TX } });
     renderCard();
-    await act(async () => screen.getByRole("button", { name: "Continue with Google" }).click());
-    await flush();
-    expect(screen.getByRole("alert")).toHaveTextContent("Only the service's sign-in page can be opened");
+    await pressGoogle(() => expect(screen.getByRole("alert")).toHaveTextContent("Only the service's sign-in page can be opened"));
     await act(() => vi.advanceTimersByTimeAsync(10_000));
     expect(sent("/auth/google/exchange")).toHaveLength(0);
   });
@@ -220,15 +232,12 @@ describe("the card's Google button", () => {
     const load = vi.spyOn(pageNavigation, "load").mockImplementation(() => {});
     service.on("POST", "/auth/google/start", { status: 200, body: { url: "javascript:alert(1)", transaction: TX } });
     renderCard();
-    await act(async () => screen.getByRole("button", { name: "Continue with Google" }).click());
-    await flush();
-    expect(screen.getByRole("alert")).toHaveTextContent("Google sign-in failed.");
+    await pressGoogle(() => expect(screen.getByRole("alert")).toHaveTextContent("Google sign-in failed."));
     expect(load).not.toHaveBeenCalled();
     expect(readGoogleWebLogin()).toBeNull();
 
     service.on("POST", "/auth/google/start", { status: 200, body: { url: "http://127.0.0.1:8002/auth/google/open?transaction=" + TX, transaction: TX } });
-    await act(async () => screen.getByRole("button", { name: "Continue with Google" }).click());
-    await flush();
+    await pressGoogle(() => expect(load).toHaveBeenCalled());
     expect(load).toHaveBeenCalledWith("http://127.0.0.1:8002/auth/google/open?transaction=" + TX);
     expect(sent("/auth/google/start")[1]!.body).toMatchObject({ return_url: `${window.location.origin}/home` });
     const record = readGoogleWebLogin();
