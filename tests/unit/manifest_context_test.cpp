@@ -155,7 +155,7 @@ TEST(ManifestContext, CapabilityGrantsExactlyTheListedCommands) {
        {"app.version", "app.name", "app.identifier", "window.minimize", "window.toggle_maximize",
         "window.close", "window.start_dragging", "window.is_maximized", "window.set_theme",
         "global_shortcut.register", "global_shortcut.unregister", "global_shortcut.is_registered",
-        "updater.check", "updater.download_and_install", "process.restart", "opener.open_url"}) {
+        "updater.check", "updater.download_and_install", "updater.close", "process.restart", "opener.open_url"}) {
     EXPECT_TRUE(c.capability.commands.contains(used)) << used;
   }
   // The framework can do these, but the page may not ask for them.
