@@ -5,9 +5,9 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { useCallback, useState } from "react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { resetAuthTokenStoreForTests, saveAuthToken } from "@/services/auth-token-store";
-import { CopilotMode, QuestionSource } from "@/services/service-enums";
+import { CopilotMode, QuestionSource, type MessageRole } from "@/services/service-enums";
 import type { QuestionDetector } from "@/features/questions/question-detector";
-import type { MessageRole, SessionMessage } from "@/features/questions/session-message";
+import type { SessionMessage } from "@/features/questions/session-message";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import { AnswerCard } from "./answer-card";
 import { usePrefetchAnswers, useStreamPatchQueue } from "./hooks";

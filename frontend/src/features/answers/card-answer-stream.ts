@@ -5,7 +5,7 @@
  * card into a candidate card.
  */
 import { i18n } from "@/i18n";
-import { RoleCandidate, type MessageRole } from "@/features/questions/session-message";
+import { MessageRole } from "@/services/service-enums";
 import { extractErrorCode, normalizeModelError, parseAnswerEventData, streamTextForLog } from "./answer-events";
 import { streamAnswer, type AnswerRequestBody, type AnswerStreamOptions } from "./answer-stream";
 
@@ -98,7 +98,7 @@ export async function runCardAnswerStream(options: CardAnswerStreamOptions): Pro
       return;
     case "closed":
       options.onAnswerEnd(cardId);
-      if (answer === notAQuestionAnswer) options.onRoleChange(cardId, RoleCandidate);
+      if (answer === notAQuestionAnswer) options.onRoleChange(cardId, MessageRole.MessageRoleCandidate);
       return;
   }
 }

@@ -1,3 +1,4 @@
+import type { MessageRole } from "@/services/service-enums";
 /**
  * Thin React adapters over the answer machinery for the session page: one
  * patch queue per page and one early-answer store per page. The options are
@@ -5,7 +6,6 @@
  * page's switches change.
  */
 import { useEffect, useRef, useState } from "react";
-import type { MessageRole } from "@/features/questions/session-message";
 import { createAnswerChunkApplier, createAnswerEndHandler } from "./answer-chunk";
 import { PrefetchAnswers, type EarlyAnswer, type PrefetchSettings } from "./prefetch-answers";
 import { StreamPatchQueue, type MessageListApply, type StreamPatch } from "./stream-patch";

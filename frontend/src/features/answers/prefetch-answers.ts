@@ -5,8 +5,8 @@
  * has so far and receives the rest as it streams; otherwise the early answer
  * is dropped and the card asks for its own.
  */
-import { QuestionSource, CopilotMode, type QuestionSource as QuestionSourceMode } from "@/services/service-enums";
-import { RoleCandidate, updateCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
+import { QuestionSource, CopilotMode, type QuestionSource as QuestionSourceMode, MessageRole } from "@/services/service-enums";
+import { updateCard, type SessionMessage } from "@/features/questions/session-message";
 import { codePointLength, normalizeForEcho, sameNormalizedText } from "@/features/questions/text-measures";
 import { extractErrorCode, normalizeModelError, parseAnswerEventData } from "./answer-events";
 import { buildAnswerRequestBody, streamAnswer, type AnswerStreamOptions } from "./answer-stream";
@@ -84,7 +84,7 @@ export class PrefetchAnswers {
   }
 
   private noAnswerTurnsCandidate(cardId: string, entry: EarlyAnswer): void {
-    if (entry.consumed && entry.isAnswerEnd && entry.answer === notAQuestionAnswer) this.options.onRoleChange(cardId, RoleCandidate);
+    if (entry.consumed && entry.isAnswerEnd && entry.answer === notAQuestionAnswer) this.options.onRoleChange(cardId, MessageRole.MessageRoleCandidate);
   }
 
   private fail(cardId: string, entry: EarlyAnswer, message: string, code: number | null): void {

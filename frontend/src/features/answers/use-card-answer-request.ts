@@ -5,8 +5,8 @@
  * Aborted when the session ends or the card goes away.
  */
 import { useEffect, useRef, useState } from "react";
-import type { CopilotMode, QuestionSource } from "@/services/service-enums";
-import { isHtmlQuestion, isImageCard, type MessageRole, type SessionMessage } from "@/features/questions/session-message";
+import type { CopilotMode, QuestionSource, MessageRole } from "@/services/service-enums";
+import { isHtmlQuestion, isImageCard, type SessionMessage } from "@/features/questions/session-message";
 import { buildAnswerRequestBody, type AnswerStreamOptions } from "./answer-stream";
 import { runCardAnswerStream } from "./card-answer-stream";
 

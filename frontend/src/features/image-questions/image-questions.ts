@@ -10,6 +10,8 @@ import { extractErrorCode } from "@/features/answers/answer-events";
 import type { AnswerStreamOptions } from "@/features/answers/answer-stream";
 import type { MessageListApply, StreamPatch } from "@/features/answers/stream-patch";
 import { i18n, type UiTextKey } from "@/i18n";
+import { SnapshotStore } from "@/lib/snapshot-store";
+import { MessageRole } from "@/services/service-enums";
 import { displayErrorMessage } from "@/services/error-messages";
 import {
   isWithinToggleCooldown,
@@ -99,8 +101,7 @@ const t = (key: UiTextKey, options?: Record<string, unknown>): string => i18n.t(
 export class ImageQuestions {
   private readonly d: ImageQuestionsDependencies;
   private readonly gate: ScreenshotGate;
-  private readonly listeners = new Set<() => void>();
-  private snapshot: ImageQuestionsSnapshot;
+  private readonly store: SnapshotStore<ImageQuestionsSnapshot>;
 
   private pendingCapture: ScreenshotMode | null = null;
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
@@ -136,18 +137,14 @@ export class ImageQuestions {
     this.d = deps;
     this.gate = createScreenshotGate(deps.recordId);
     this.autoInterval = readAutoScreenshotInterval(deps.storage === undefined ? undefined : deps.storage);
-    this.snapshot = this.buildSnapshot();
+    this.store = new SnapshotStore(this.buildSnapshot());
   }
 
   // -- observation --
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-  getSnapshot = (): ImageQuestionsSnapshot => this.snapshot;
+  readonly subscribe: SnapshotStore<ImageQuestionsSnapshot>["subscribe"] = (listener) => this.store.subscribe(listener);
+  readonly getSnapshot = (): ImageQuestionsSnapshot => this.store.getSnapshot();
   private changed(): void {
-    this.snapshot = this.buildSnapshot();
-    for (const listener of this.listeners) listener();
+    this.store.set(this.buildSnapshot());
   }
   private buildSnapshot(): ImageQuestionsSnapshot {
     return {
@@ -272,7 +269,7 @@ export class ImageQuestions {
       this.uploadingCount += 1;
       counted = true;
     }
-    const card = createScreenshotCard([localAddress], { role: multi ? 2 : 1, isAnswerEnd: multi, stage: "uploading" });
+    const card = createScreenshotCard([localAddress], { role: multi ? MessageRole.MessageRoleCandidate : MessageRole.MessageRoleInterviewer, isAnswerEnd: multi, stage: "uploading" });
     this.d.apply((list) => [card, ...list]);
     this.clearPendingCapture();
     this.d.queueStreamPatch(card.messageId, { visionProgressStage: "uploading" }, true);
@@ -392,7 +389,7 @@ export class ImageQuestions {
       } else {
         const card =
           imageUrls.length === 1
-            ? createScreenshotCard(options.displayImageUrls ?? imageUrls, { role: 1, isAnswerEnd: false, stage: "aiThinking", id: randomCardId() })
+            ? createScreenshotCard(options.displayImageUrls ?? imageUrls, { role: MessageRole.MessageRoleInterviewer, isAnswerEnd: false, stage: "aiThinking", id: randomCardId() })
             : createMultiImageCard();
         cardId = card.messageId;
         this.d.apply((list) => [card, ...list]);

@@ -3,7 +3,8 @@
  * card is marked as HTML; its text is never inspected for markup), the
  * image shown as a thumbnail, created now and already question-ended.
  */
-import { randomCardId, type MessageRole, type SessionMessage, type VisionProgressStage } from "@/features/questions/session-message";
+import { randomCardId, type SessionMessage, type VisionProgressStage } from "@/features/questions/session-message";
+import { MessageRole } from "@/services/service-enums";
 
 export { randomCardId };
 
@@ -71,7 +72,7 @@ export function createMultiImageCard(options: { id?: string; now?: () => number 
     created_at: Math.floor((options.now ?? Date.now)() / 1000),
     isQuestionEnd: true,
     isAnswerEnd: false,
-    role: 1,
+    role: MessageRole.MessageRoleInterviewer,
     fromVision: true,
     visionProgressStage: "aiThinking",
   };

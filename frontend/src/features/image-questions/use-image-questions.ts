@@ -8,7 +8,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { toast } from "sonner";
 import type { StreamPatch, MessageListApply } from "@/features/answers/stream-patch";
-import { RecordStatus } from "@/features/session/session-controller";
+import { RecordStatus } from "@/services/service-enums";
 import { invoke, isDesktopRuntime, listen } from "@/native";
 import { autoScreenshotIntervalChangedEvent, shouldUseNativeAutoScreenshot } from "./auto-screenshot";
 import { ImageQuestions, type ImageNotice, type ImageQuestionsSnapshot, type ReadAloudClient, type TripleClickPageStatus } from "./image-questions";
@@ -72,11 +72,11 @@ export function useImageQuestions(options: UseImageQuestionsOptions): ImageQuest
       }),
   );
   const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
-  const inProgress = options.status === RecordStatus.InProgress;
+  const inProgress = options.status === RecordStatus.RecordStatusInProgress;
 
   useEffect(() => controller.setGateActive(inProgress && !options.finishing), [controller, inProgress, options.finishing]);
   // A finished record (here or elsewhere) keeps no image request, periodic series or collection running.
-  const finished = options.status === RecordStatus.Finish;
+  const finished = options.status === RecordStatus.RecordStatusFinish;
   useEffect(() => {
     if (finished) controller.onRecordEnded();
   }, [controller, finished]);
@@ -86,7 +86,7 @@ export function useImageQuestions(options: UseImageQuestionsOptions): ImageQuest
     isDesktopEnvironment: desktop,
     isMobile: options.narrow,
     recordStatus: options.status,
-    inProgressStatus: RecordStatus.InProgress,
+    inProgressStatus: RecordStatus.RecordStatusInProgress,
   });
   useEffect(() => controller.setAutoScreenshotAllowed(autoAllowed), [controller, autoAllowed]);
 

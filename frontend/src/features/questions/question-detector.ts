@@ -10,9 +10,9 @@
  * Plain TypeScript: the page hands in an updater of its card list and a few
  * getters; all handlers run on the page's event loop.
  */
-import { QuestionSource, type QuestionSource as QuestionSourceMode } from "@/services/service-enums";
+import { MessageRole, QuestionSource, type QuestionSource as QuestionSourceMode } from "@/services/service-enums";
 import type { QuestionToolSwitches, SessionMessage } from "./session-message";
-import { hasCard, randomCardId, RoleInterviewer, updateCard } from "./session-message";
+import { hasCard, randomCardId, updateCard } from "./session-message";
 import { TextCutCache } from "./text-cut-cache";
 import { codePointLength, echoMinimumChars, isEchoOfRecentText, joinSentences, normalizeForEcho } from "./text-measures";
 
@@ -333,7 +333,7 @@ export class QuestionDetector {
       isAnswerEnd: false,
       isQuestionEnd: true,
       ...this.options.toolSwitches(),
-      ...(microphone ? { pending: true } : { role: RoleInterviewer, pending: false }),
+      ...(microphone ? { pending: true } : { role: MessageRole.MessageRoleInterviewer, pending: false }),
     };
     this.options.updateMessages((list) => [card, ...list]);
     if (microphone) this.typedTranscript = "";
@@ -349,7 +349,7 @@ export class QuestionDetector {
     if (this.typedTranscript === null || event.content === "") return;
     const transcript = joinSentences(this.typedTranscript, event.content);
     this.typedTranscript = transcript;
-    const role = transcript.includes("面试官") ? 1 : 2;
+    const role = transcript.includes("面试官") ? MessageRole.MessageRoleInterviewer : MessageRole.MessageRoleCandidate;
     this.options.updateMessages((list) => {
       const [newest, ...rest] = list;
       return newest ? [{ ...newest, question: transcript, role, pending: false }, ...rest] : list;

@@ -5,12 +5,7 @@
  * closes them, the answer machinery fills them.
  */
 import type { ToolTrace } from "@/features/answers/tool-trace";
-
-/** 1 interviewer, 2 candidate; absent while undecided (every spoken card starts so). */
-export type MessageRole = 1 | 2;
-
-export const RoleInterviewer: MessageRole = 1;
-export const RoleCandidate: MessageRole = 2;
+import { MessageRole } from "@/services/service-enums";
 
 export type VisionProgressStage = "uploading" | "aiThinking";
 
@@ -27,6 +22,7 @@ export interface SessionMessage {
   isThinkEnd?: boolean;
   isThinkExpanded?: boolean;
   thinkContent?: string;
+  /** Absent while undecided (every spoken card starts so). */
   role?: MessageRole;
   /** True while a typed question's role is still undecided. */
   pending?: boolean;
@@ -67,7 +63,7 @@ export function isHtmlQuestion(card: Pick<SessionMessage, "questionIsHtml">): bo
 
 /** Cards of the interviewer and cards still undecided show their answer; candidate cards do not. */
 export function showsAnswer(card: Pick<SessionMessage, "role">): boolean {
-  return card.role !== RoleCandidate;
+  return card.role !== MessageRole.MessageRoleCandidate;
 }
 
 /** Replaces the card with the given id (no change when there is none). */

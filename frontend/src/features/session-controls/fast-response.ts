@@ -4,6 +4,7 @@
  * whether the service offers it (protocol version 3, available), then posts
  * the new setting, which must come back confirmed.
  */
+import { SnapshotStore } from "@/lib/snapshot-store";
 import { getFastResponseCapabilities, postFastResponseSetting, type FastResponseSettingReply } from "@/services/api-endpoint-hooks";
 
 export const fastResponseCapabilityProtocolVersion = 3;
@@ -57,22 +58,17 @@ export interface FastResponseToggleDependencies {
  * while the session is finishing or once the record is finished.
  */
 export class FastResponseToggle {
-  private inFlight = false;
-  private readonly listeners = new Set<() => void>();
+  private readonly inFlight = new SnapshotStore(false);
 
   constructor(private readonly deps: FastResponseToggleDependencies) {}
 
-  isPending = (): boolean => this.inFlight;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  readonly isPending = this.inFlight.getSnapshot;
+  readonly subscribe = this.inFlight.subscribe;
 
   /** Resolves once the change (if one was started) is settled; true when the service confirmed it. */
   async toggle(context: FastResponseContext): Promise<boolean> {
-    if (this.inFlight || context.isWrittenTest || context.finishing || context.finished) return false;
-    this.setInFlight(true);
+    if (this.inFlight.getSnapshot() || context.isWrittenTest || context.finishing || context.finished) return false;
+    this.inFlight.set(true);
     try {
       const reply = await (this.deps.update ?? updateFastResponseSetting)(context.recordId, !context.enabled);
       this.deps.mergeReply(reply);
@@ -85,12 +81,7 @@ export class FastResponseToggle {
         .catch(() => undefined);
       return false;
     } finally {
-      this.setInFlight(false);
+      this.inFlight.set(false);
     }
-  }
-
-  private setInFlight(value: boolean): void {
-    this.inFlight = value;
-    for (const listener of [...this.listeners]) listener();
   }
 }

@@ -7,6 +7,7 @@
  * where it was on the screen. The browser's own scroll anchoring is switched
  * off for the container so the two do not fight.
  */
+import { SnapshotStore } from "@/lib/snapshot-store";
 
 export const followingThresholdPx = 16;
 export const anchorCorrectionThresholdPx = 0.5;
@@ -52,8 +53,7 @@ export class ScrollAnchor {
   private suspendedUntil = 0;
   private suspendTimer: unknown = null;
   private frame: unknown = null;
-  private following = true;
-  private readonly listeners = new Set<(following: boolean) => void>();
+  private readonly following = new SnapshotStore(true);
   private teardown: (() => void) | null = null;
   readonly isFollowingRef = { current: true };
 
@@ -114,10 +114,7 @@ export class ScrollAnchor {
     this.suspendTimer = null;
   }
 
-  subscribeFollowing = (listener: (following: boolean) => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  readonly subscribeFollowing = this.following.subscribe;
 
   isSuspended(): boolean {
     return this.clock.now() < this.suspendedUntil;
@@ -207,8 +204,6 @@ export class ScrollAnchor {
 
   private setFollowing(following: boolean): void {
     this.isFollowingRef.current = following;
-    if (this.following === following) return;
-    this.following = following;
-    for (const listener of [...this.listeners]) listener(following);
+    this.following.set(following);
   }
 }

@@ -5,20 +5,20 @@
  */
 import { useEffect, useState } from "react";
 import { uiKey, type UiTextKey } from "@/i18n";
-import { RecordStatus } from "@/features/session/session-controller";
+import { InterviewType, RecordStatus } from "@/services/service-enums";
 
 const titles: Record<number, [interview: UiTextKey, writtenTest: UiTextKey]> = {
-  [RecordStatus.InProgress]: [uiKey("interview.interviewInProgress"), uiKey("interview.writtenTestInProgress")],
-  [RecordStatus.Finish]: [uiKey("interview.interviewFinished"), uiKey("interview.writtenTestFinished")],
-  [RecordStatus.Ready]: [uiKey("interview.interviewReady"), uiKey("interview.writtenTestReady")],
-  [RecordStatus.Pause]: [uiKey("interview.interviewPaused"), uiKey("interview.writtenTestPaused")],
+  [RecordStatus.RecordStatusInProgress]: [uiKey("interview.interviewInProgress"), uiKey("interview.writtenTestInProgress")],
+  [RecordStatus.RecordStatusFinish]: [uiKey("interview.interviewFinished"), uiKey("interview.writtenTestFinished")],
+  [RecordStatus.RecordStatusReady]: [uiKey("interview.interviewReady"), uiKey("interview.writtenTestReady")],
+  [RecordStatus.RecordStatusPause]: [uiKey("interview.interviewPaused"), uiKey("interview.writtenTestPaused")],
 };
 const errorTitles: [UiTextKey, UiTextKey] = [uiKey("interview.interviewError"), uiKey("interview.writtenTestError")];
 
-/** The header's title for a record status (any other value: the error title) and type (2: written test). */
+/** The header's title for a record status (any other value: the error title) and type. */
 export function sessionTitleKey(status: number | null | undefined, type: number | null | undefined): UiTextKey {
   const pair = (status !== null && status !== undefined ? titles[status] : undefined) ?? errorTitles;
-  return type === 2 ? pair[1] : pair[0];
+  return type === InterviewType.InterviewTypeWrittenTest ? pair[1] : pair[0];
 }
 
 export interface RecordTimes {
@@ -67,8 +67,8 @@ export function elapsedDisplay(
   liveSeconds: number,
   info: RecordTimes | null | undefined,
 ): ElapsedDisplay {
-  if (status === RecordStatus.InProgress && !isWrittenTest) return { kind: "seconds", seconds: liveSeconds };
-  if (status === RecordStatus.InProgress || status === RecordStatus.Pause || status === RecordStatus.Finish) {
+  if (status === RecordStatus.RecordStatusInProgress && !isWrittenTest) return { kind: "seconds", seconds: liveSeconds };
+  if (status === RecordStatus.RecordStatusInProgress || status === RecordStatus.RecordStatusPause || status === RecordStatus.RecordStatusFinish) {
     return { kind: "seconds", seconds: recordDurationSeconds(info) };
   }
   return { kind: "none" };

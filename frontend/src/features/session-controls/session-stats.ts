@@ -5,6 +5,7 @@
  * the previous one within 30 seconds (a continuous dialog).
  */
 import type { StoredDetail } from "@/services/api-endpoint-hooks";
+import { MessageRole } from "@/services/service-enums";
 
 export const continuousDialogGapSeconds = 30;
 
@@ -33,8 +34,8 @@ export function computeSessionStats(details: readonly StoredDetail[] | null | un
     totalQuestions: list.length,
     validAnswers: list.filter((d) => typeof d.answer === "string" && d.answer !== "" && d.answer !== "no").length,
     avgResponseTime: Number.isFinite(average) && average > 0 ? average : 0,
-    interviewerQuestions: list.filter((d) => d.role === 1).length,
-    candidateQuestions: list.filter((d) => d.role === 2).length,
+    interviewerQuestions: list.filter((d) => d.role === MessageRole.MessageRoleInterviewer).length,
+    candidateQuestions: list.filter((d) => d.role === MessageRole.MessageRoleCandidate).length,
     maxInterval: gaps.length > 0 ? Math.max(...gaps) : 0,
     continuousDialogs: gaps.filter((gap) => gap < continuousDialogGapSeconds).length,
   };

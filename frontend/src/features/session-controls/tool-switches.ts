@@ -12,6 +12,7 @@
  * answers, which were asked without it.
  */
 import { uiKey, type UiTextKey } from "@/i18n";
+import { SnapshotStore } from "@/lib/snapshot-store";
 import type { VisionToolSwitches } from "@/features/image-questions/vision-stream";
 
 export type AiTool = keyof VisionToolSwitches;
@@ -119,21 +120,16 @@ export interface ToolSwitchesOptions {
  * flips at once.
  */
 export class ToolSwitches {
-  private state: ToolSwitchState = allSwitchesOff;
+  private readonly store = new SnapshotStore<ToolSwitchState>(allSwitchesOff);
   private readonly lastAccepted = new Map<AiTool, number>();
-  private readonly listeners = new Set<() => void>();
   private readonly now: () => number;
 
   constructor(private readonly options: ToolSwitchesOptions = {}) {
     this.now = options.now ?? (() => performance.now());
   }
 
-  getSnapshot = (): ToolSwitchState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  readonly getSnapshot = this.store.getSnapshot;
+  readonly subscribe = this.store.subscribe;
 
   toggleDeepThink = (): void => this.flip("deepThink", false);
   toggleDeepThinkDebounced = (): void => this.flip("deepThink", true);
@@ -149,10 +145,9 @@ export class ToolSwitches {
       if (last !== undefined && now - last < toolSwitchDebounceMs) return;
     }
     this.lastAccepted.set(tool, now);
-    const result = toggleTool(this.state, tool);
-    this.state = result.state;
+    const result = toggleTool(this.store.getSnapshot(), tool);
+    this.store.set(result.state);
     if (result.abortEarlyAnswers) this.options.onAbortEarlyAnswers?.();
     if (result.notice) this.options.onNotice?.(result.notice);
-    for (const listener of [...this.listeners]) listener();
   }
 }

@@ -7,7 +7,8 @@ import { useTranslation } from "react-i18next";
 import { Badge, Button } from "@/components/ui";
 import { invoke, isDesktopRuntime, isWindowsDesktop } from "@/native";
 import { uiKey, type UiTextKey as UiKey } from "@/i18n";
-import { QuestionSourceSystemVolume, type QuestionSourceMode } from "./session-controller";
+import { QuestionSource } from "@/services/service-enums";
+import type { QuestionSourceMode } from "./session-controller";
 
 export interface PreflightItem {
   available: boolean;
@@ -80,7 +81,7 @@ export function checklistItems(
   }
   return windowsRows
     .filter((row) => {
-      if (row.id === "system-audio") return !input.isWrittenTest && input.sourceMode === QuestionSourceSystemVolume;
+      if (row.id === "system-audio") return !input.isWrittenTest && input.sourceMode === QuestionSource.QuestionSourceSystemVolume;
       if (row.id === "microphone") return !input.isWrittenTest;
       return true;
     })

@@ -1,8 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { QuestionSource, RecordStatus } from "@/services/service-enums";
 import {
-  QuestionSourceMicrophone,
-  QuestionSourceSystemVolume,
-  RecordStatus,
   SessionController,
   SyncShortTokenCache,
   audioPreferencesKey,
@@ -11,6 +9,8 @@ import {
   type CaptureChannel,
   type RecognitionChannel,
 } from "./session-controller";
+
+const { QuestionSourceSystemVolume, QuestionSourceMicrophone } = QuestionSource;
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -69,7 +69,7 @@ function harness(options: { startFails?: boolean; switchStart?: () => Promise<vo
     finish: vi.fn(async () => void log.push("POST finish")),
     updateTime: vi.fn(async () => void log.push("GET update_time")),
     refetchRecord: vi.fn(async () => {
-      if (service.start.mock.calls.length && !options.startFails) controller.setRecord(RecordStatus.InProgress, recordType);
+      if (service.start.mock.calls.length && !options.startFails) controller.setRecord(RecordStatus.RecordStatusInProgress, recordType);
     }),
   };
   const questions = { finalizeQuestion: vi.fn(() => log.push("finalize")), reset: vi.fn(), clearAuxiliaryAccumulator: vi.fn(() => log.push("clearAux")) };
@@ -94,7 +94,7 @@ function harness(options: { startFails?: boolean; switchStart?: () => Promise<vo
 }
 
 async function running(h: ReturnType<typeof harness>) {
-  h.controller.setRecord(RecordStatus.Ready, 1);
+  h.controller.setRecord(RecordStatus.RecordStatusReady, 1);
   await h.controller.startInterviewSession();
   await h.controller.onMainStarted();
   h.log.length = 0;
@@ -136,7 +136,7 @@ describe("effectiveSourceMode", () => {
 describe("starting", () => {
   it("sends POST /copilot/start once, after the main capture started, and the auxiliary capture after that", async () => {
     const h = harness();
-    h.controller.setRecord(RecordStatus.Ready, 1);
+    h.controller.setRecord(RecordStatus.RecordStatusReady, 1);
     await h.controller.startInterviewSession();
     expect(h.service.start).not.toHaveBeenCalled();
     h.controller.onMainData(new Int8Array(4)); // before the record started: dropped
@@ -146,7 +146,7 @@ describe("starting", () => {
     expect(h.mainRecognition.sent).toHaveLength(0);
     h.controller.onMainData(new Int8Array(4));
     expect(h.mainRecognition.sent).toHaveLength(1);
-    expect(h.controller.getSnapshot().status).toBe(RecordStatus.InProgress);
+    expect(h.controller.getSnapshot().status).toBe(RecordStatus.RecordStatusInProgress);
     // A later capture start (retry) never starts the record again.
     await h.controller.onMainStarted();
     expect(h.service.start).toHaveBeenCalledTimes(1);
@@ -154,19 +154,19 @@ describe("starting", () => {
 
   it("a refused start toasts, stops both captures and leaves the record Ready", async () => {
     const h = harness({ startFails: true });
-    h.controller.setRecord(RecordStatus.Ready, 1);
+    h.controller.setRecord(RecordStatus.RecordStatusReady, 1);
     await h.controller.startInterviewSession();
     await h.controller.onMainStarted();
     expect(h.notices).toEqual(["start-failed"]);
     expect(h.log).toEqual(expect.arrayContaining(["main.stop", "aux.stop"]));
     expect(h.log).not.toContain("aux.start:user_media");
-    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.Ready, started: false });
+    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.RecordStatusReady, started: false });
   });
 
   it("a written test starts the record from the button and captures nothing", async () => {
     const h = harness();
     h.setType(2);
-    h.controller.setRecord(RecordStatus.Ready, 2);
+    h.controller.setRecord(RecordStatus.RecordStatusReady, 2);
     await h.controller.startInterviewSession();
     expect(h.log).toEqual(["POST start"]);
   });
@@ -177,7 +177,7 @@ describe("starting", () => {
   ] as const)("a written test %s", async (_name, desktop, log, notices) => {
     const h = harness({ desktop });
     h.setType(2);
-    h.controller.setRecord(RecordStatus.Ready, 2);
+    h.controller.setRecord(RecordStatus.RecordStatusReady, 2);
     await h.controller.startInterviewSession();
     expect(h.log).toEqual(log);
     expect(h.notices).toEqual(notices);
@@ -186,11 +186,11 @@ describe("starting", () => {
   it("polls update_time while an interview is In progress", async () => {
     vi.useFakeTimers();
     const h = harness();
-    h.controller.setRecord(RecordStatus.InProgress, 1);
+    h.controller.setRecord(RecordStatus.RecordStatusInProgress, 1);
     expect(h.service.updateTime).toHaveBeenCalledTimes(1);
     vi.advanceTimersByTime(60_000);
     expect(h.service.updateTime).toHaveBeenCalledTimes(3);
-    h.controller.setRecord(RecordStatus.Pause, 1);
+    h.controller.setRecord(RecordStatus.RecordStatusPause, 1);
     vi.advanceTimersByTime(60_000);
     expect(h.service.updateTime).toHaveBeenCalledTimes(3);
     h.controller.dispose();
@@ -277,8 +277,8 @@ describe("device switch", () => {
   });
 
   it.each([
-    ["not In progress", RecordStatus.Ready],
-    ["paused by the service", RecordStatus.Pause],
+    ["not In progress", RecordStatus.RecordStatusReady],
+    ["paused by the service", RecordStatus.RecordStatusPause],
   ])("is ignored when the record is %s", async (_name, status) => {
     const h = harness();
     h.controller.setRecord(status, 1);
@@ -293,7 +293,7 @@ describe("ending", () => {
     await running(h);
     await Promise.all([h.controller.endInterviewSession(), h.controller.endInterviewSession()]);
     expect(h.log).toEqual(["main.stop", "aux.stop", "mainAsr.finish", "auxAsr.finish", "POST finish"]);
-    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.Finish, finishing: false, locallyFinished: true });
+    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.RecordStatusFinish, finishing: false, locallyFinished: true });
     await h.controller.endInterviewSession();
     expect(h.service.finish).toHaveBeenCalledTimes(1);
   });
@@ -303,9 +303,9 @@ describe("ending", () => {
     await running(h);
     h.service.finish.mockRejectedValueOnce(new Error("nope"));
     await expect(h.controller.endInterviewSession()).rejects.toThrow("nope");
-    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.InProgress, finishing: false });
+    expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.RecordStatusInProgress, finishing: false });
     await h.controller.endInterviewSession();
-    expect(h.controller.getSnapshot().status).toBe(RecordStatus.Finish);
+    expect(h.controller.getSnapshot().status).toBe(RecordStatus.RecordStatusFinish);
   });
 
   it("a remote end stops captures and finishes recognition without a finish request", async () => {
@@ -315,7 +315,7 @@ describe("ending", () => {
     await h.controller.endRemotely();
     expect(h.log).toEqual(["main.stop", "aux.stop", "mainAsr.finish", "auxAsr.finish"]);
     expect(h.service.finish).not.toHaveBeenCalled();
-    expect(h.controller.getSnapshot().status).toBe(RecordStatus.Finish);
+    expect(h.controller.getSnapshot().status).toBe(RecordStatus.RecordStatusFinish);
     await h.controller.endInterviewSession();
     expect(h.service.finish).not.toHaveBeenCalled();
     expect(ended).not.toHaveBeenCalled();

@@ -4,13 +4,19 @@
  * device switches, status polling and the end sequence. The page feeds it
  * capture and record events and renders its snapshot.
  */
+import { SnapshotStore } from "@/lib/snapshot-store";
 import { captureStartTimeoutMs } from "@/services/audio/start-capture-and-wait";
+import { InterviewType, QuestionSource, RecordStatus } from "@/services/service-enums";
 
-export const RecordStatus = { InProgress: 1, Finish: 2, Ready: 3, Pause: 4 } as const;
-export type RecordStatusValue = (typeof RecordStatus)[keyof typeof RecordStatus];
+/** The statuses a session record shows on the live page. */
+export type RecordStatusValue =
+  | typeof RecordStatus.RecordStatusInProgress
+  | typeof RecordStatus.RecordStatusFinish
+  | typeof RecordStatus.RecordStatusReady
+  | typeof RecordStatus.RecordStatusPause;
 
-export const QuestionSourceSystemVolume = 1;
-export const QuestionSourceMicrophone = 2;
+const { QuestionSourceSystemVolume, QuestionSourceMicrophone } = QuestionSource;
+/** Where a live session listens for the interviewer's questions. */
 export type QuestionSourceMode = typeof QuestionSourceSystemVolume | typeof QuestionSourceMicrophone;
 
 export type AudioSource = "system" | "microphone";
@@ -62,7 +68,7 @@ export function readAudioPreferences(storage: Pick<Storage, "getItem"> | null = 
     if (!value || typeof value !== "object") return {};
     const v = value as Record<string, unknown>;
     const out: AudioPreferences = {};
-    if (v.sourceMode === 1 || v.sourceMode === 2) out.sourceMode = v.sourceMode;
+    if (v.sourceMode === QuestionSourceSystemVolume || v.sourceMode === QuestionSourceMicrophone) out.sourceMode = v.sourceMode;
     if (typeof v.systemDeviceId === "string") out.systemDeviceId = v.systemDeviceId;
     if (typeof v.microphoneDeviceId === "string") out.microphoneDeviceId = v.microphoneDeviceId;
     return out;
@@ -211,8 +217,7 @@ export class SessionController {
   private microphoneDeviceId: string | undefined;
   private pollTimer: ReturnType<typeof setInterval> | null = null;
   private disposed = false;
-  private snapshot: SessionSnapshot;
-  private readonly listeners = new Set<() => void>();
+  private readonly store: SnapshotStore<SessionSnapshot>;
 
   constructor(deps: SessionControllerDependencies) {
     this.d = deps;
@@ -221,22 +226,18 @@ export class SessionController {
     if (prefs.sourceMode) this.sourceMode = prefs.sourceMode;
     this.systemDeviceId = prefs.systemDeviceId;
     this.microphoneDeviceId = prefs.microphoneDeviceId;
-    this.snapshot = this.buildSnapshot();
+    this.store = new SnapshotStore(this.buildSnapshot());
   }
 
   // -- observation --
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-  getSnapshot = (): SessionSnapshot => this.snapshot;
+  readonly subscribe: SnapshotStore<SessionSnapshot>["subscribe"] = (listener) => this.store.subscribe(listener);
+  readonly getSnapshot = (): SessionSnapshot => this.store.getSnapshot();
   private changed(): void {
-    this.snapshot = this.buildSnapshot();
-    for (const listener of this.listeners) listener();
+    this.store.set(this.buildSnapshot());
   }
   private buildSnapshot(): SessionSnapshot {
     return {
-      status: this.locallyFinished ? RecordStatus.Finish : this.status,
+      status: this.locallyFinished ? RecordStatus.RecordStatusFinish : this.status,
       isWrittenTest: this.isWrittenTest,
       started: this.started,
       starting: this.startRequest !== null,
@@ -253,7 +254,7 @@ export class SessionController {
   }
 
   private get effectiveStatus(): RecordStatusValue | null {
-    return this.locallyFinished ? RecordStatus.Finish : this.status;
+    return this.locallyFinished ? RecordStatus.RecordStatusFinish : this.status;
   }
 
   // -- record --
@@ -261,11 +262,11 @@ export class SessionController {
   setRecord(status: RecordStatusValue, type: number): void {
     const before = this.effectiveStatus;
     this.status = status;
-    this.isWrittenTest = type === 2;
-    if (status === RecordStatus.Ready) this.started = false;
+    this.isWrittenTest = type === InterviewType.InterviewTypeWrittenTest;
+    if (status === RecordStatus.RecordStatusReady) this.started = false;
     else this.started = true;
     const after = this.effectiveStatus;
-    if (before === RecordStatus.InProgress && after !== RecordStatus.InProgress) this.abortSwitch();
+    if (before === RecordStatus.RecordStatusInProgress && after !== RecordStatus.RecordStatusInProgress) this.abortSwitch();
     this.updatePolling();
     this.changed();
   }
@@ -291,7 +292,7 @@ export class SessionController {
   }
 
   private updatePolling(): void {
-    const wanted = !this.disposed && this.effectiveStatus === RecordStatus.InProgress && !this.isWrittenTest;
+    const wanted = !this.disposed && this.effectiveStatus === RecordStatus.RecordStatusInProgress && !this.isWrittenTest;
     if (wanted && this.pollTimer === null) {
       const poll = () => {
         this.d.service.updateTime(this.d.recordId).catch(() => undefined);
@@ -306,7 +307,7 @@ export class SessionController {
 
   /** POST /copilot/start once: nothing when started or not Ready; a second caller awaits the first request. */
   async startSessionRecord(): Promise<void> {
-    if (this.started || this.effectiveStatus !== RecordStatus.Ready) return;
+    if (this.started || this.effectiveStatus !== RecordStatus.RecordStatusReady) return;
     if (this.startRequest) return this.startRequest;
     const request = (async () => {
       await this.d.service.start(this.d.recordId);
@@ -380,10 +381,10 @@ export class SessionController {
     this.changed();
     if (this.isWrittenTest || this.deviceSwitch) return;
     try {
-      if (this.effectiveStatus === RecordStatus.Ready) await this.startSessionRecord();
+      if (this.effectiveStatus === RecordStatus.RecordStatusReady) await this.startSessionRecord();
       if (
         this.sourceMode === QuestionSourceSystemVolume &&
-        this.effectiveStatus !== RecordStatus.Finish &&
+        this.effectiveStatus !== RecordStatus.RecordStatusFinish &&
         !this.d.auxiliary.isRecording()
       ) {
         this.d.auxiliary.startRecord("user_media", { deviceId: this.microphoneDeviceId });
@@ -463,7 +464,7 @@ export class SessionController {
   /** Moves one channel to another device (undefined: the default device). */
   async switchAudioDevice(source: AudioSource, deviceId: string | undefined): Promise<void> {
     if (this.deviceSwitch || this.pauseCompletion || this.finishing) return;
-    if (this.effectiveStatus !== RecordStatus.InProgress) return;
+    if (this.effectiveStatus !== RecordStatus.RecordStatusInProgress) return;
     const entry: DeviceSwitch = { source, controller: new AbortController(), draining: true };
     const { signal } = entry.controller;
     this.deviceSwitch = entry;
@@ -546,7 +547,7 @@ export class SessionController {
     this.disposed = true;
     this.abortSwitch();
     this.updatePolling();
-    this.listeners.clear();
+    this.store.clearListeners();
   }
 }
 

@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { checklistItems, type WindowsPreflightStatus } from "./pre-start-checklist";
 import { localizedLanguageName, toRecognitionLanguageOptions } from "./recognition-languages";
-import { QuestionSourceMicrophone, QuestionSourceSystemVolume } from "./session-controller";
 import { sessionHref, sessionRouteFor } from "./session-route";
+import { QuestionSource } from "@/services/service-enums";
+
+const { QuestionSourceSystemVolume, QuestionSourceMicrophone } = QuestionSource;
 
 const t = (key: string, params?: Record<string, unknown>) => (params ? `${key}|${JSON.stringify(params)}` : key);
 

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { SessionMessage } from "@/features/questions/session-message";
-import { RecordStatus } from "./session-controller";
+import { RecordStatus } from "@/services/service-enums";
 import type { StoredDetail } from "@/services/api-endpoint-hooks";
 import { detailMessageIds, mergeStoredDetails, storedDetailCard } from "./stored-details";
+import type { RecordStatusValue } from "./session-controller";
 
 const live = (id: string): SessionMessage => ({ messageId: id, question: id, answer: "", created_at: 0, isQuestionEnd: false });
 const detail = (create_time: number, question = `q${create_time}`, extra: Partial<StoredDetail> = {}): StoredDetail => ({
@@ -61,21 +62,21 @@ describe("storedDetailCard", () => {
 
 describe("mergeStoredDetails", () => {
   const details = [detail(20), detail(10), detail(30)];
-  it.each<[string, SessionMessage[], StoredDetail[] | undefined, (typeof RecordStatus)[keyof typeof RecordStatus], string[]]>([
-    ["finished: stored oldest first, then the live cards", [live("l1")], details, RecordStatus.Finish, ["detail-10-0", "detail-20-0", "detail-30-0", "l1"]],
-    ["in progress: live cards first, stored newest first", [live("l1")], details, RecordStatus.InProgress, ["l1", "detail-30-0", "detail-20-0", "detail-10-0"]],
-    ["paused by the service: as in progress", [], details, RecordStatus.Pause, ["detail-30-0", "detail-20-0", "detail-10-0"]],
-    ["a refetch replaces the stored cards, it does not add them again", [live("l1"), live("detail-10-0"), live("detail-99-0")], details, RecordStatus.InProgress, ["l1", "detail-30-0", "detail-20-0", "detail-10-0"]],
-    ["no details: the stored cards go, the live ones stay", [live("detail-1-0"), live("l1")], [], RecordStatus.InProgress, ["l1"]],
-    ["details absent: the same", [live("detail-1-0"), live("l1")], undefined, RecordStatus.Finish, ["l1"]],
-    ["a Ready record shows no stored cards", [live("detail-10-0")], details, RecordStatus.Ready, []],
+  it.each<[string, SessionMessage[], StoredDetail[] | undefined, RecordStatusValue, string[]]>([
+    ["finished: stored oldest first, then the live cards", [live("l1")], details, RecordStatus.RecordStatusFinish, ["detail-10-0", "detail-20-0", "detail-30-0", "l1"]],
+    ["in progress: live cards first, stored newest first", [live("l1")], details, RecordStatus.RecordStatusInProgress, ["l1", "detail-30-0", "detail-20-0", "detail-10-0"]],
+    ["paused by the service: as in progress", [], details, RecordStatus.RecordStatusPause, ["detail-30-0", "detail-20-0", "detail-10-0"]],
+    ["a refetch replaces the stored cards, it does not add them again", [live("l1"), live("detail-10-0"), live("detail-99-0")], details, RecordStatus.RecordStatusInProgress, ["l1", "detail-30-0", "detail-20-0", "detail-10-0"]],
+    ["no details: the stored cards go, the live ones stay", [live("detail-1-0"), live("l1")], [], RecordStatus.RecordStatusInProgress, ["l1"]],
+    ["details absent: the same", [live("detail-1-0"), live("l1")], undefined, RecordStatus.RecordStatusFinish, ["l1"]],
+    ["a Ready record shows no stored cards", [live("detail-10-0")], details, RecordStatus.RecordStatusReady, []],
   ])("%s", (_name, list, stored, status, expected) => {
     expect(ids(mergeStoredDetails(list, stored, status))).toEqual(expected);
   });
 
   it("keeps the expanded thinking of a stored card already shown", () => {
     const shown = { ...storedDetailCard(detail(10, "q", { think: "t" }), "detail-10-0"), isThinkExpanded: true };
-    const next = mergeStoredDetails([shown], [detail(10, "q", { think: "t" }), detail(11)], RecordStatus.Finish);
+    const next = mergeStoredDetails([shown], [detail(10, "q", { think: "t" }), detail(11)], RecordStatus.RecordStatusFinish);
     expect(next.map((card) => [card.messageId, card.isThinkExpanded])).toEqual([
       ["detail-10-0", true],
       ["detail-11-0", false],
@@ -84,6 +85,6 @@ describe("mergeStoredDetails", () => {
 
   it("returns the same list when there is nothing to remove", () => {
     const list = [live("l1")];
-    expect(mergeStoredDetails(list, [], RecordStatus.InProgress)).toBe(list);
+    expect(mergeStoredDetails(list, [], RecordStatus.RecordStatusInProgress)).toBe(list);
   });
 });

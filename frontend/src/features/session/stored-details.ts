@@ -8,9 +8,10 @@
  * cards; otherwise the newest comes first and the live cards stay on top.
  */
 import { parseToolTrace } from "@/features/answers/tool-trace";
-import type { MessageRole, SessionMessage } from "@/features/questions/session-message";
+import type { SessionMessage } from "@/features/questions/session-message";
 import type { StoredDetail } from "@/services/api-endpoint-hooks";
-import { RecordStatus, type RecordStatusValue } from "./session-controller";
+import { MessageRole, RecordStatus } from "@/services/service-enums";
+import type { RecordStatusValue } from "./session-controller";
 
 
 export const storedCardPrefix = "detail-";
@@ -69,7 +70,7 @@ export function storedDetailCard(detail: StoredDetail, messageId: string): Sessi
     fastResponse: fast,
   };
   if (trace) card.toolTrace = trace;
-  if (detail.role === 1 || detail.role === 2) card.role = detail.role as MessageRole;
+  if (detail.role === MessageRole.MessageRoleInterviewer || detail.role === MessageRole.MessageRoleCandidate) card.role = detail.role;
   // A stored detail with images is a screenshot question: its question is the HTML the image flow stored.
   if (images.length > 0) {
     card.images = images;
@@ -98,10 +99,10 @@ export function mergeStoredDetails(
   status: RecordStatusValue,
 ): SessionMessage[] {
   const live = list.filter((card) => !isStoredCard(card));
-  if (!details || details.length === 0 || status === RecordStatus.Ready) {
+  if (!details || details.length === 0 || status === RecordStatus.RecordStatusReady) {
     return live.length === list.length ? (list as SessionMessage[]) : live;
   }
-  const finished = status === RecordStatus.Finish;
+  const finished = status === RecordStatus.RecordStatusFinish;
   const previous = new Map(list.filter(isStoredCard).map((card) => [card.messageId, card]));
   const stored = storedDetailCards(details, finished).map((card) => {
     const before = previous.get(card.messageId);

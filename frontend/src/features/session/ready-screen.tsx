@@ -1,0 +1,52 @@
+/**
+ * What a record that has not started shows: the choice of where the
+ * interview is heard (this computer's audio, or the microphone for an
+ * interview on another device; a phone has only the microphone), the
+ * pre-start checklist and the start button. A written test has no choice.
+ */
+import { useTranslation } from "react-i18next";
+import { Button } from "@/components/ui";
+import { QuestionSource } from "@/services/service-enums";
+import { PreStartChecklist } from "./pre-start-checklist";
+import type { SessionController, SessionSnapshot } from "./session-controller";
+
+const { QuestionSourceSystemVolume, QuestionSourceMicrophone } = QuestionSource;
+
+export interface ReadyScreenProps {
+  controller: SessionController;
+  state: SessionSnapshot;
+  mobile: boolean;
+}
+
+export function ReadyScreen({ controller, state, mobile }: ReadyScreenProps) {
+  const { t } = useTranslation();
+  return (
+    <section data-slot="ready-screen" className="space-y-4">
+      {!state.isWrittenTest && (
+        <div role="radiogroup" className="flex flex-wrap gap-2">
+          <Button
+            role="radio"
+            aria-checked={state.sourceMode === QuestionSourceSystemVolume}
+            variant={state.sourceMode === QuestionSourceSystemVolume ? "default" : "outline"}
+            disabled={mobile}
+            onClick={() => controller.setSourceMode(QuestionSourceSystemVolume)}
+          >
+            {t("interview.recordMode.onlineInterviewOnComputer")}
+          </Button>
+          <Button
+            role="radio"
+            aria-checked={state.sourceMode === QuestionSourceMicrophone}
+            variant={state.sourceMode === QuestionSourceMicrophone ? "default" : "outline"}
+            onClick={() => controller.setSourceMode(QuestionSourceMicrophone)}
+          >
+            {mobile ? t("interview.recordMode.microphoneAssist") : t("interview.recordMode.onlineInterviewOtherDevice")}
+          </Button>
+        </div>
+      )}
+      <PreStartChecklist isWrittenTest={state.isWrittenTest} sourceMode={state.sourceMode} />
+      <Button disabled={state.starting} onClick={() => void controller.startInterviewSession()}>
+        {t("interview.live.start")}
+      </Button>
+    </section>
+  );
+}

@@ -1,0 +1,82 @@
+/**
+ * The live page's header: the title naming the record's kind and status, the
+ * company and position, the elapsed time (live for an interview in
+ * progress), and, while expanded, the record's figures, the job description,
+ * the tools menu and the pause and end buttons. The status badges always
+ * show.
+ */
+import { useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { Badge, Button, PageHeader } from "@/components/ui";
+import { JobDescriptionButton } from "@/features/session-controls/job-description-button";
+import { SessionFigures } from "@/features/session-controls/session-figures";
+import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";
+import { uiKey } from "@/i18n";
+import { formatDuration } from "@/lib/format-duration";
+import { RecordStatus } from "@/services/service-enums";
+import type { SessionRecordInfo, StoredDetail } from "@/services/api-endpoint-hooks";
+import type { RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
+
+const statusLabel = {
+  [RecordStatus.RecordStatusReady]: uiKey("interview.live.status.ready"),
+  [RecordStatus.RecordStatusInProgress]: uiKey("interview.live.status.inProgress"),
+  [RecordStatus.RecordStatusFinish]: uiKey("interview.live.status.finished"),
+  [RecordStatus.RecordStatusPause]: uiKey("interview.live.status.paused"),
+};
+
+export interface SessionPageHeaderProps {
+  info: SessionRecordInfo;
+  details: StoredDetail[] | undefined;
+  status: RecordStatusValue;
+  state: SessionSnapshot;
+  controller: SessionController;
+  /** The tools menu, when the record offers it. */
+  toolsMenu: ReactNode;
+  onEnd(): void;
+}
+
+export function SessionPageHeader({ info, details, status, state, controller, toolsMenu, onEnd }: SessionPageHeaderProps) {
+  const { t } = useTranslation();
+  const [expanded, setExpanded] = useState(true);
+  const running = status === RecordStatus.RecordStatusInProgress;
+  // The header's clock runs live only for an interview in progress.
+  const liveSeconds = useElapsedSeconds(info.start_time, running && !state.isWrittenTest);
+  const elapsed = elapsedDisplay(status, state.isWrittenTest, liveSeconds, info);
+  return (
+    <PageHeader
+      title={<span data-slot="session-title">{t(sessionTitleKey(status, info.type))}</span>}
+      description={
+        <span className="flex flex-wrap items-center gap-x-3">
+          <span>{`${info.company} · ${info.position}`}</span>
+          <span data-slot="session-elapsed">
+            {t("interview.elapsedTime")} {elapsed.kind === "none" ? "-" : formatDuration(elapsed.seconds, t).trim()}
+          </span>
+          {expanded && <SessionFigures details={details} languageName={info.language_name} startTime={info.start_time} isWrittenTest={state.isWrittenTest} />}
+          {expanded && !state.isWrittenTest && <JobDescriptionButton jobDescription={info.job_desc} />}
+        </span>
+      }
+      action={
+        <div className="flex flex-wrap items-center gap-2">
+          <Button type="button" variant="ghost" size="sm" data-slot="header-expand-toggle" aria-expanded={expanded} onClick={() => setExpanded((open) => !open)}>
+            {expanded ? t("interview.detail.collapseStats") : t("interview.detail.expandStats")}
+          </Button>
+          {expanded && toolsMenu}
+          <Badge data-slot="record-status" variant={running ? "default" : "secondary"}>
+            {t(statusLabel[status])}
+          </Badge>
+          {state.paused && <Badge variant="warning">{t("interview.live.localPaused")}</Badge>}
+          {expanded && running && !state.isWrittenTest && (
+            <Button variant="outline" disabled={state.pausing || state.switching !== null || state.finishing} onClick={() => controller.togglePause()}>
+              {state.paused ? t("interview.live.resume") : t("interview.live.pause")}
+            </Button>
+          )}
+          {expanded && (running || status === RecordStatus.RecordStatusReady) && (
+            <Button variant="destructive" disabled={state.finishing} onClick={onEnd}>
+              {state.finishing ? t("interview.finishConfirm.finishing") : t("interview.live.end")}
+            </Button>
+          )}
+        </div>
+      }
+    />
+  );
+}

@@ -1,0 +1,240 @@
+/**
+ * Everything the live session page runs, as one hook: the record, the one
+ * card list, the lifecycle controller, the two capture channels with their
+ * recognition sessions, question detection, early answers, the AI tool
+ * switches, fast response and image questions. The page renders what it
+ * returns and calls its actions; it keeps no state of its own.
+ */
+import { useQuery, type UseQueryResult } from "@tanstack/react-query";
+import { useEffect, useRef, useState, type RefObject } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { useMediaQuery } from "@/components/ui";
+import { usePrefetchAnswers, useStreamPatchQueue, type StreamPatchQueueApi } from "@/features/answers/hooks";
+import { useImageQuestions, type ImageQuestionsApi } from "@/features/image-questions/use-image-questions";
+import { reportCandidateSpeech } from "@/features/questions/candidate-report";
+import type { SessionMessage } from "@/features/questions/session-message";
+import { useQuestionDetection } from "@/features/questions/use-question-detection";
+import type { ToolSwitches, ToolSwitchState } from "@/features/session-controls/tool-switches";
+import { useFastResponse, useToolSwitches, type FastResponseApi } from "@/features/session-controls/use-session-controls";
+import { useSnapshot } from "@/lib/snapshot-store";
+import { useAudioCapture } from "@/services/audio/use-audio-capture";
+import { displayErrorMessageOr } from "@/services/error-messages";
+import { CopilotMode, QuestionSource, RecordStatus, type MessageRole } from "@/services/service-enums";
+import { useSpeechRecognition } from "@/services/speech/use-speech-recognition";
+import { pcmLevel } from "./audio-levels";
+import type { LiveAudioDeviceSwitcherHandle } from "./live-audio-device-switcher";
+import { getCopilotDetail, getCopilotDetailQueryKey, type SessionRecordDetail, type SessionRecordInfo } from "@/services/api-endpoint-hooks";
+import { SessionCards } from "./session-cards";
+import type { RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
+import { useSessionAccelerators } from "./use-session-accelerators";
+import { useSessionController, type SessionChannels } from "./use-session-controller";
+
+/** What the card list shows and how its cards call back. */
+export interface InterviewSessionCards {
+  cards: SessionMessage[];
+  onAnswer: StreamPatchQueueApi["applyAnswerChunk"];
+  onAnswerEnd: StreamPatchQueueApi["onAnswerEnd"];
+  onRoleChange(id: string, role: MessageRole): void;
+  /** The card of the question still being heard. */
+  pendingId: string | null;
+  /** Answers the pending question at once; given while the interview runs unpaused. */
+  onAnswerNow: ((id: string) => void) | undefined;
+}
+
+export interface InterviewSession {
+  record: UseQueryResult<SessionRecordDetail>;
+  info: SessionRecordInfo | undefined;
+  /** The record's status: the controller's, seeded from the record as loaded; null until the first load. */
+  status: RecordStatusValue | null;
+  state: SessionSnapshot;
+  controller: SessionController;
+  cards: InterviewSessionCards;
+  /** The page's narrow layout (below 768 px). */
+  narrow: boolean;
+  mobile: boolean;
+  tools: { switches: ToolSwitches; state: ToolSwitchState };
+  fast: FastResponseApi;
+  images: ImageQuestionsApi;
+  /** False when nothing was asked (a blank text). */
+  submitTypedQuestion(text: string): boolean;
+  switcherRef: RefObject<LiveAudioDeviceSwitcherHandle | null>;
+  auxiliaryRecording: boolean;
+  finishDialog: { open: boolean; setOpen(open: boolean): void };
+  desktopDialog: { open: boolean; close(): void };
+  /** The end button: the narrow layout asks first (the dialog shows a failure itself). */
+  end(): void;
+}
+
+export function useInterviewSession(recordId: number): InterviewSession {
+  const { t } = useTranslation();
+  const narrow = useMediaQuery("(max-width: 767px)");
+  const record = useQuery({
+    queryKey: getCopilotDetailQueryKey(recordId),
+    queryFn: ({ signal }) => getCopilotDetail(recordId, undefined, signal),
+    refetchOnWindowFocus: false,
+    refetchOnReconnect: false,
+  });
+  const info = record.data?.info;
+  const [finishDialogOpen, setFinishDialogOpen] = useState(false);
+  const [desktopDialogOpen, setDesktopDialogOpen] = useState(false);
+
+  const [cards] = useState(() => new SessionCards());
+  const list = useSnapshot(cards);
+  const patches = useStreamPatchQueue(cards.apply);
+
+  const channels = useRef<SessionChannels | null>(null);
+  const { controller, state, mobile } = useSessionController({
+    recordId,
+    info,
+    channels,
+    narrow,
+    onDesktopClientRequired: () => setDesktopDialogOpen(true),
+    onRecordEnded: () => {
+      setFinishDialogOpen(false);
+      detector.cancelMergeWindow();
+      patches.flushStreamPatches();
+      prefetch.clearPrefetchAnswers();
+      cards.endAll();
+    },
+  });
+  const status = state.status;
+
+  // Stored details become cards on every load of the record, except once this page saw the record end.
+  useEffect(() => {
+    const data = record.data;
+    if (!data || controller.getSnapshot().locallyFinished) return;
+    cards.mergeStored(data.details, data.info.status);
+  }, [cards, controller, record.data]);
+
+  const switcherRef = useRef<LiveAudioDeviceSwitcherHandle | null>(null);
+  const main = useAudioCapture({
+    onData: (chunk) => {
+      switcherRef.current?.setLevel(controller.getSnapshot().sourceMode === QuestionSource.QuestionSourceMicrophone ? "microphone" : "system", pcmLevel(chunk));
+      controller.onMainData(chunk);
+    },
+    onStart: () => void controller.onMainStarted(),
+    onError: (error) => controller.onMainError(error),
+    onStop: () => controller.onMainStopped(),
+  });
+  const auxiliary = useAudioCapture({
+    onData: (chunk) => {
+      switcherRef.current?.setLevel("microphone", pcmLevel(chunk));
+      controller.onAuxiliaryData(chunk);
+    },
+    onError: () => controller.onAuxiliaryError(),
+  });
+
+  // The AI tool switches (page-local, all off at first) are read by every next answer request.
+  const tools = useToolSwitches({ onAbortEarlyAnswers: () => prefetch.clearPrefetchAnswers() });
+  const prefetch = usePrefetchAnswers({
+    apply: cards.apply,
+    onRoleChange: cards.setRole,
+    queueStreamPatch: patches.queueStreamPatch,
+    webSearch: tools.state.webSearch,
+    calculator: tools.state.calculator,
+    sourceMode: state.sourceMode,
+    recordId,
+    copilotMode: CopilotMode.CopilotModeVerbose,
+    writtenTest: state.isWrittenTest,
+  });
+  const detector = useQuestionDetection({
+    updateMessages: cards.apply,
+    toolSwitches: () => {
+      const switches = tools.switches.getSnapshot();
+      return { enableWebSearch: switches.webSearch, enableCalculator: switches.calculator };
+    },
+    isWrittenTest: () => controller.getSnapshot().isWrittenTest,
+    pauseState: () => {
+      const s = controller.getSnapshot();
+      return { paused: s.paused, pausing: s.pausing };
+    },
+    canAnswer: () => {
+      const s = controller.getSnapshot();
+      return s.status === RecordStatus.RecordStatusInProgress && !s.paused && !s.isWrittenTest;
+    },
+    sourceMode: () => controller.getSnapshot().sourceMode,
+    reportCandidateSpeech: (result) => reportCandidateSpeech(recordId, result),
+    earlyAnswers: prefetch,
+  });
+
+  const speechOptions = { languageCode: record.data?.language_code, languageName: info?.language_name, recordId, position: info?.position };
+  const mainRecognition = useSpeechRecognition({
+    ...speechOptions,
+    interviewEndpointing: true,
+    onSentence: (s) => controller.acceptsRecognition() && detector.onSentence(s),
+    onSentenceEnd: (s) => controller.acceptsRecognition() && detector.onSentenceEnd(s),
+    onError: (error) => toast.error(t("interfaceText.speechConnectionFailed", { message: error.message }), { id: "main-asr-transcriber-error" }),
+  });
+  const auxiliaryRecognition = useSpeechRecognition({
+    ...speechOptions,
+    onSentenceEnd: (s) => controller.acceptsRecognition() && detector.onAuxiliarySentenceEnd(s),
+    onError: (error) => toast.warning(t("interfaceText.speechConnectionFailed", { message: error.message }), { id: "aux-asr-transcriber-error" }),
+  });
+  channels.current = {
+    main,
+    auxiliary,
+    mainRecognition,
+    auxiliaryRecognition,
+    questions: {
+      finalizeQuestion: (options) => detector.finalizeQuestion(options?.mainSwitch ? detector.openCardId : undefined),
+      reset: () => detector.reset(),
+      clearAuxiliaryAccumulator: () => detector.clearAuxiliary(),
+    },
+  };
+
+  // Screenshots and image questions: the gate follows the record, cards join the same list.
+  const images = useImageQuestions({
+    recordId,
+    status,
+    finishing: state.finishing,
+    isWrittenTest: state.isWrittenTest,
+    narrow,
+    apply: cards.apply,
+    queueStreamPatch: patches.queueStreamPatch,
+    switches: tools.state,
+  });
+  // The record's fast-response mode lives on the service (info.fast_response).
+  const fast = useFastResponse({
+    recordId,
+    enabled: info?.fast_response === true,
+    isWrittenTest: state.isWrittenTest,
+    finishing: state.finishing,
+    finished: status === RecordStatus.RecordStatusFinish,
+  });
+  useSessionAccelerators(controller, tools.switches);
+
+  const running = status === RecordStatus.RecordStatusInProgress;
+  return {
+    record,
+    info,
+    status,
+    state,
+    controller,
+    cards: {
+      cards: list,
+      onAnswer: patches.applyAnswerChunk,
+      onAnswerEnd: patches.onAnswerEnd,
+      onRoleChange: cards.setRole,
+      pendingId: detector.pendingQuestion?.id ?? null,
+      onAnswerNow: running && !state.paused && !state.isWrittenTest ? (id: string) => void detector.answerNow(id) : undefined,
+    },
+    narrow,
+    mobile,
+    tools,
+    fast,
+    images,
+    submitTypedQuestion: (text) => detector.submitTypedQuestion(text),
+    switcherRef,
+    auxiliaryRecording: auxiliary.isRecording,
+    finishDialog: { open: finishDialogOpen, setOpen: setFinishDialogOpen },
+    desktopDialog: { open: desktopDialogOpen, close: () => setDesktopDialogOpen(false) },
+    end: () => {
+      if (narrow) {
+        setFinishDialogOpen(true);
+        return;
+      }
+      controller.endInterviewSession().catch((error: unknown) => toast.error(displayErrorMessageOr(error, t("error.unknown.reason"))));
+    },
+  };
+}
