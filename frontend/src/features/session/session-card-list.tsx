@@ -30,9 +30,10 @@ export interface SessionCardListProps {
   pendingId: string | null;
   /** Given while the interview runs unpaused. */
   onAnswerNow: ((id: string) => void) | undefined;
+  contentFontSizePx: number;
 }
 
-export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenTest, narrow, onAnswer, onAnswerEnd, onRoleChange, pendingId, onAnswerNow }: SessionCardListProps) {
+export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenTest, narrow, onAnswer, onAnswerEnd, onRoleChange, pendingId, onAnswerNow, contentFontSizePx }: SessionCardListProps) {
   const { t } = useTranslation();
   const [listElement, setListElement] = useState<HTMLElement | null>(null);
   const cardElements = useRef(new Map<string, HTMLElement>());
@@ -94,6 +95,7 @@ export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenT
                 copilotMode={CopilotMode.CopilotModeVerbose}
                 sessionEnded={ended}
                 isMobile={narrow}
+                contentFontSizePx={contentFontSizePx}
                 onAnswer={onAnswer}
                 onAnswerEnd={onAnswerEnd}
                 onRoleChange={onRoleChange}

@@ -17,7 +17,9 @@ import type { SessionMessage } from "@/features/questions/session-message";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import type { ToolSwitches, ToolSwitchState } from "@/features/session-controls/tool-switches";
 import { useFastResponse, useToolSwitches, type FastResponseApi } from "@/features/session-controls/use-session-controls";
+import { useContentFontSize } from "@/features/window/content-font-size";
 import { useSnapshot } from "@/lib/snapshot-store";
+import { isDesktopRuntime } from "@/native";
 import { useAudioCapture } from "@/services/audio/use-audio-capture";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { CopilotMode, QuestionSource, RecordStatus, type MessageRole } from "@/services/service-enums";
@@ -40,6 +42,8 @@ export interface InterviewSessionCards {
   pendingId: string | null;
   /** Answers the pending question at once; given while the interview runs unpaused. */
   onAnswerNow: ((id: string) => void) | undefined;
+  /** The answer text size, following the setting while the page is open. */
+  contentFontSizePx: number;
 }
 
 export interface InterviewSession {
@@ -60,6 +64,8 @@ export interface InterviewSession {
   submitTypedQuestion(text: string): boolean;
   switcherRef: RefObject<LiveAudioDeviceSwitcherHandle | null>;
   auxiliaryRecording: boolean;
+  /** The browser's notice that screenshot questions need the desktop client (wide layout, record running). */
+  showScreenshotNotice: boolean;
   finishDialog: { open: boolean; setOpen(open: boolean): void };
   desktopDialog: { open: boolean; close(): void };
   /** The end button: the narrow layout asks first (the dialog shows a failure itself). */
@@ -203,6 +209,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
     finished: status === RecordStatus.RecordStatusFinish,
   });
   useSessionAccelerators(controller, tools.switches);
+  const contentFontSizePx = useContentFontSize();
 
   const running = status === RecordStatus.RecordStatusInProgress;
   return {
@@ -218,6 +225,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
       onRoleChange: cards.setRole,
       pendingId: detector.pendingQuestion?.id ?? null,
       onAnswerNow: running && !state.paused && !state.isWrittenTest ? (id: string) => void detector.answerNow(id) : undefined,
+      contentFontSizePx,
     },
     narrow,
     mobile,
@@ -227,6 +235,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
     submitTypedQuestion: (text) => detector.submitTypedQuestion(text),
     switcherRef,
     auxiliaryRecording: auxiliary.isRecording,
+    showScreenshotNotice: running && !narrow && !isDesktopRuntime(),
     finishDialog: { open: finishDialogOpen, setOpen: setFinishDialogOpen },
     desktopDialog: { open: desktopDialogOpen, close: () => setDesktopDialogOpen(false) },
     end: () => {

@@ -85,21 +85,21 @@ function recognitionAdapter(pick: () => SpeechRecognitionControls | undefined): 
 }
 
 export function useSessionController(options: UseSessionControllerOptions): SessionControllerApi {
-  const { t } = useTranslation();
+  const translation = useTranslation();
   const queryClient = useQueryClient();
-  const latest = useRef({ options, t });
-  latest.current = { options, t };
+  const latest = useRef({ options, t: translation.t });
+  latest.current = { options, t: translation.t };
   const { recordId, info, narrow } = options;
 
   const [controller] = useState(() => {
     const channels = () => latest.current.options.channels.current;
     const notify = (notice: SessionNotice) => {
-      const translate = latest.current.t;
-      if (notice.key === "start-failed") toast.error(displayErrorMessageOr(notice.error, translate("error.unknown.reason")));
-      else if (notice.key === "interview.audioDevices.captureFailed") toast.error(translate("interview.audioDevices.captureFailed", { message: notice.message }));
-      else if (notice.key === "interview.auxAudioStreamFailed") toast.warning(translate("interview.auxAudioStreamFailed"));
+      const { t } = latest.current;
+      if (notice.key === "start-failed") toast.error(displayErrorMessageOr(notice.error, t("error.unknown.reason")));
+      else if (notice.key === "interview.audioDevices.captureFailed") toast.error(t("interview.audioDevices.captureFailed", { message: notice.message }));
+      else if (notice.key === "interview.auxAudioStreamFailed") toast.warning(t("interview.auxAudioStreamFailed"));
       else if (notice.key === "desktop-client-required") latest.current.options.onDesktopClientRequired();
-      else toast.success(translate("interview.audioDevices.switched"));
+      else toast.success(t("interview.audioDevices.switched"));
     };
     const key = getCopilotDetailQueryKey(recordId);
     return new SessionController({

@@ -17,6 +17,7 @@ import { SessionCardList } from "@/features/session/session-card-list";
 import { parseSessionSlug } from "@/features/session/session-controller";
 import { SessionPageBoundary } from "@/features/session/session-page-boundary";
 import { SessionPageHeader } from "@/features/session/session-page-header";
+import { ScreenshotDesktopNotice } from "@/features/session/screenshot-desktop-notice";
 import { useInterviewSession } from "@/features/session/use-interview-session";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { RecordStatus } from "@/services/service-enums";
@@ -73,6 +74,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
       <ScreenshotToolbar api={session.images} locked={state.finishing} />
       <SessionCardList {...session.cards} recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
+      {session.showScreenshotNotice && <ScreenshotDesktopNotice />}
       <FinishConfirmDialog open={session.finishDialog.open} finishing={state.finishing} onOpenChange={session.finishDialog.setOpen} onConfirm={() => controller.endInterviewSession()} />
       <DesktopClientRequiredDialog open={session.desktopDialog.open} onClose={session.desktopDialog.close} />
     </PageContainer>

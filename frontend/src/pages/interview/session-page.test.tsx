@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from "@testing-library/react";
+import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SessionPageBoundary } from "@/features/session/session-page-boundary";
@@ -94,6 +94,54 @@ describe("the session page's cards, dialogs and failure screen", () => {
     await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
     await waitFor(() => expect(document.querySelector("[data-slot=interview-session]")).toHaveAttribute("data-status", "2"));
     expect(calls).toBe(2);
+  });
+
+  it.each([
+    ["a running interview on the wide layout shows the screenshot notice", 1, false, false, true],
+    ["a running written test on the wide layout shows it too", 1, true, false, true],
+    ["the narrow layout shows none", 1, false, true, false],
+    ["a Ready record shows none", 3, false, false, false],
+    ["a finished record shows none", 2, false, false, false],
+  ])("in a browser, %s", async (_name, status, writtenTest, narrow, shown) => {
+    vi.spyOn(window, "matchMedia").mockImplementation(
+      (query) => ({ matches: narrow, media: query, addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {} }) as unknown as MediaQueryList,
+    );
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(status, writtenTest ? 2 : 1), language_code: "en-US", details } });
+    service.on("GET", "/copilot/update_time", { status: 200, body: {} });
+    renderRoutes("/interview/12", { routes: withRoutes });
+    expect(await screen.findByText("Acme · Dev")).toBeInTheDocument();
+    await waitFor(() => expect(cardIds()).toHaveLength(status === 3 ? 0 : 3));
+    const notice = () => screen.queryByText("Questions from screenshots need the desktop client.");
+    if (!shown) {
+      expect(notice()).toBeNull();
+      return;
+    }
+    expect(notice()).toBeInTheDocument();
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Close this notice" }));
+    expect(notice()).toBeNull();
+  });
+
+  it("the notice's button goes to the client download page", async () => {
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(1), language_code: "en-US", details: [] } });
+    service.on("GET", "/copilot/update_time", { status: 200, body: {} });
+    const user = userEvent.setup();
+    renderRoutes("/interview/12", { routes: withRoutes });
+    const notice = (await screen.findByText("Questions from screenshots need the desktop client.")).closest("aside")!;
+    await user.click(within(notice as HTMLElement).getByRole("button", { name: "Download the client" }));
+    expect(await screen.findByText("download page")).toBeInTheDocument();
+  });
+
+  it("answers take the stored text size and follow a change of it", async () => {
+    localStorage.setItem("copilotContentFontSizePx", "18");
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(2), language_code: "en-US", details } });
+    renderRoutes("/interview/12", { routes: withRoutes });
+    const answer = await screen.findByText("Second answer");
+    const sized = () => (answer.closest("[style]") as HTMLElement | null)?.style.fontSize;
+    expect(sized()).toBe("18px");
+    act(() => void window.dispatchEvent(new CustomEvent("copilot-content-font-size-changed", { detail: { fontSizePx: 13 } })));
+    await waitFor(() => expect(sized()).toBe("13px"));
+    localStorage.removeItem("copilotContentFontSizePx");
   });
 
   it("starting a written test in a browser explains that it needs the desktop client and starts nothing", async () => {

@@ -62,6 +62,9 @@ export const sessionInterviewDetail = {
 
 export const sessionInterview = {
   detail: { ...liveAnswersInterview.detail, ...sessionInterviewDetail },
+  screenshotDesktopOnly: "Questions from screenshots need the desktop client.",
+  downloadClient: "Download the client",
+  dismissNotice: "Close this notice",
   preStartCheck: {
     title: "Pre-start check",
     readySummary: "{{ready}}/{{total}} ready",

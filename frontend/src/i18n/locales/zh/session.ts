@@ -62,6 +62,9 @@ export const sessionInterviewDetail = {
 
 export const sessionInterview = {
   detail: { ...liveAnswersInterview.detail, ...sessionInterviewDetail },
+  screenshotDesktopOnly: "截图提问需要使用桌面客户端。",
+  downloadClient: "下载客户端",
+  dismissNotice: "关闭此提示",
   preStartCheck: {
     title: "开始前检查",
     readySummary: "{{ready}}/{{total}} 项就绪",
