@@ -2,8 +2,8 @@
  * The live page's header: the title naming the record's kind and status, the
  * company and position, the elapsed time (live for an interview in
  * progress), and, while expanded, the record's figures, the job description,
- * the tools menu and the pause and end buttons. The status badges always
- * show.
+ * the tools menu, the phone-sync link, read aloud and the pause and end
+ * buttons. The status badges always show.
  */
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
@@ -32,10 +32,12 @@ export interface SessionPageHeaderProps {
   controller: SessionController;
   /** The tools menu, when the record offers it. */
   toolsMenu: ReactNode;
+  readAloud: { enabled: boolean; toggle(): void };
+  onOpenSyncLink(): void;
   onEnd(): void;
 }
 
-export function SessionPageHeader({ info, details, status, state, controller, toolsMenu, onEnd }: SessionPageHeaderProps) {
+export function SessionPageHeader({ info, details, status, state, controller, toolsMenu, readAloud, onOpenSyncLink, onEnd }: SessionPageHeaderProps) {
   const { t } = useTranslation();
   const [expanded, setExpanded] = useState(true);
   const running = status === RecordStatus.RecordStatusInProgress;
@@ -61,6 +63,16 @@ export function SessionPageHeader({ info, details, status, state, controller, to
             {expanded ? t("interview.detail.collapseStats") : t("interview.detail.expandStats")}
           </Button>
           {expanded && toolsMenu}
+          {expanded && (running || status === RecordStatus.RecordStatusReady || status === RecordStatus.RecordStatusPause) && (
+            <Button type="button" variant="outline" size="sm" data-slot="sync-link-button" onClick={onOpenSyncLink}>
+              {t("interview.crossPlatformSync")}
+            </Button>
+          )}
+          {expanded && running && (
+            <Button type="button" variant={readAloud.enabled ? "default" : "outline"} size="sm" aria-pressed={readAloud.enabled} data-slot="read-aloud-toggle" onClick={readAloud.toggle}>
+              {t("interview.readAloud")}
+            </Button>
+          )}
           <Badge data-slot="record-status" variant={running ? "default" : "secondary"}>
             {t(statusLabel[status])}
           </Badge>

@@ -13,6 +13,7 @@ import { useMediaQuery } from "@/components/ui";
 import { usePrefetchAnswers, useStreamPatchQueue, type StreamPatchQueueApi } from "@/features/answers/hooks";
 import { useImageQuestions, type ImageQuestionsApi } from "@/features/image-questions/use-image-questions";
 import { reportCandidateSpeech } from "@/features/questions/candidate-report";
+import { useHostSync, useReadAloud } from "@/features/session-sync/use-session-sync";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import type { ToolSwitches, ToolSwitchState } from "@/features/session-controls/tool-switches";
@@ -66,6 +67,10 @@ export interface InterviewSession {
   auxiliaryRecording: boolean;
   /** The browser's notice that screenshot questions need the desktop client (wide layout, record running). */
   showScreenshotNotice: boolean;
+  /** The read-aloud switch of a running session. */
+  readAloud: { enabled: boolean; toggle(): void };
+  /** The dialog with the link that lets a phone or browser follow the record. */
+  syncDialog: { open: boolean; setOpen(open: boolean): void };
   finishDialog: { open: boolean; setOpen(open: boolean): void };
   desktopDialog: { open: boolean; close(): void };
   /** The end button: the narrow layout asks first (the dialog shows a failure itself). */
@@ -84,6 +89,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
   const info = record.data?.info;
   const [finishDialogOpen, setFinishDialogOpen] = useState(false);
   const [desktopDialogOpen, setDesktopDialogOpen] = useState(false);
+  const [syncDialogOpen, setSyncDialogOpen] = useState(false);
 
   const [cards] = useState(() => new SessionCards());
   const list = useSnapshot(cards);
@@ -190,6 +196,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
   };
 
   // Screenshots and image questions: the gate follows the record, cards join the same list.
+  const readAloud = useReadAloud();
   const images = useImageQuestions({
     recordId,
     status,
@@ -199,6 +206,18 @@ export function useInterviewSession(recordId: number): InterviewSession {
     apply: cards.apply,
     queueStreamPatch: patches.queueStreamPatch,
     switches: tools.state,
+    readAloud: readAloud.enabled,
+    speech: readAloud.client,
+  });
+  // Phones and browsers follow the running record through the host sync socket (desktop host only).
+  useHostSync({
+    active: isDesktopRuntime() && status === RecordStatus.RecordStatusInProgress && info !== undefined && (!state.isWrittenTest || images.snapshot.listenerReady),
+    recordId: String(recordId),
+    pendingSnapshot: () => detector.pendingSnapshot(),
+    answerNow: (id) => !controller.getSnapshot().isWrittenTest && detector.answerNow(id),
+    isQuestionEnded: (id) => detector.isEnded(id),
+    onRemoteCommand: (message) => void images.controller.handleRemoteCommand(message),
+    onRecordEnded: () => void controller.endRemotely(),
   });
   // The record's fast-response mode lives on the service (info.fast_response).
   const fast = useFastResponse({
@@ -236,6 +255,8 @@ export function useInterviewSession(recordId: number): InterviewSession {
     switcherRef,
     auxiliaryRecording: auxiliary.isRecording,
     showScreenshotNotice: running && !narrow && !isDesktopRuntime(),
+    readAloud: { enabled: readAloud.enabled, toggle: readAloud.toggle },
+    syncDialog: { open: syncDialogOpen, setOpen: setSyncDialogOpen },
     finishDialog: { open: finishDialogOpen, setOpen: setFinishDialogOpen },
     desktopDialog: { open: desktopDialogOpen, close: () => setDesktopDialogOpen(false) },
     end: () => {

@@ -19,6 +19,7 @@ import { SessionPageBoundary } from "@/features/session/session-page-boundary";
 import { SessionPageHeader } from "@/features/session/session-page-header";
 import { ScreenshotDesktopNotice } from "@/features/session/screenshot-desktop-notice";
 import { useInterviewSession } from "@/features/session/use-interview-session";
+import { SyncLinkDialog } from "@/features/sync-link/sync-link-dialog";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { RecordStatus } from "@/services/service-enums";
 
@@ -68,7 +69,11 @@ function InterviewSession({ recordId }: { recordId: number }) {
   );
   return (
     <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
-      <SessionPageHeader info={info} details={record.data?.details} status={status} state={state} controller={controller} toolsMenu={toolsMenu} onEnd={session.end} />
+      <SessionPageHeader info={info} details={record.data?.details} status={status} state={state} controller={controller} toolsMenu={toolsMenu}
+        readAloud={session.readAloud}
+        onOpenSyncLink={() => session.syncDialog.setOpen(true)}
+        onEnd={session.end}
+      />
       {ready && <ReadyScreen controller={controller} state={state} mobile={session.mobile} />}
       {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} />}
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
@@ -77,6 +82,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       {session.showScreenshotNotice && <ScreenshotDesktopNotice />}
       <FinishConfirmDialog open={session.finishDialog.open} finishing={state.finishing} onOpenChange={session.finishDialog.setOpen} onConfirm={() => controller.endInterviewSession()} />
       <DesktopClientRequiredDialog open={session.desktopDialog.open} onClose={session.desktopDialog.close} />
+      <SyncLinkDialog open={session.syncDialog.open} onClose={() => session.syncDialog.setOpen(false)} recordId={recordId} />
     </PageContainer>
   );
 }
