@@ -11,6 +11,7 @@
  */
 import { getAppConfig } from "@/config/app-config";
 import { invoke } from "@/native";
+import { z } from "@/lib/schema";
 import { postAuth } from "./post-auth";
 
 export const googleWebLoginKey = "brindlow-google-web-login";
@@ -97,6 +98,9 @@ export function isSafeSignInAddress(address: string, apiBaseUrl: string = getApp
 
 // ------------------------------------------------------------ desktop
 
+/** An unfinished exchange may answer without a token; polling goes on then. */
+const googleExchangeReplySchema = z.looseObject({ token: z.unknown().optional() });
+
 export interface DesktopPollOptions {
   transaction: string;
   verifier: string;
@@ -121,10 +125,11 @@ export async function pollGoogleExchange(options: DesktopPollOptions): Promise<s
   while (options.isCurrent() && now() < deadline) {
     await wait(GOOGLE_POLL_INTERVAL_MS);
     if (!options.isCurrent()) return null;
-    const reply = await postAuth<{ token?: unknown }>("google/exchange", {
-      transaction: options.transaction,
-      verifier: options.verifier,
-    });
+    const reply = await postAuth(
+      "google/exchange",
+      { transaction: options.transaction, verifier: options.verifier },
+      googleExchangeReplySchema,
+    );
     if (!options.isCurrent()) return null;
     const token = reply?.token;
     if (typeof token === "string" && token !== "") return token;
