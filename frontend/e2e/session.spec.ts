@@ -188,7 +188,10 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await expect(confirm).toBeDisabled();
     const company = `Acme ${Date.now().toString(36)}`;
     await dialog.getByLabel("Company").fill(company);
-    await dialog.getByLabel("Position").fill("Backend Engineer");
+    // A position outside the taxonomy is typed after "Add custom role".
+    await dialog.getByLabel("Position").click();
+    await page.getByRole("button", { name: "Add custom role" }).click();
+    await dialog.getByPlaceholder("Enter position name").fill("Backend Engineer");
     await expect(dialog.getByLabel("Recognition language")).toHaveValue("英文");
     await dialog.getByRole("button", { name: "Advanced settings" }).click();
     await dialog.getByLabel("Job description").fill("   ");
