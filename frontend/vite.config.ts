@@ -5,6 +5,7 @@ import { fileURLToPath, URL } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { defineConfig, type Plugin } from "vite";
+import { scaled } from "../tests/support/timeout-scale.ts";
 import { readStartupScript, startupScriptMarker, startupScriptPath } from "./scripts/startup-script.mjs";
 
 /**
@@ -72,13 +73,20 @@ export default defineConfig({
   server: { host: "127.0.0.1", port: 5173, strictPort: true },
   preview: { host: "127.0.0.1", port: 4173, strictPort: true },
   test: {
-    environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts"],
     setupFiles: ["src/test/setup.ts"],
-    // Bounds, not waits: the polling queries return as soon as their condition holds.
-    testTimeout: 30_000,
+    // Bounds, not waits: the polling queries return as soon as their condition
+    // holds. They grow on slow machines (BRINDLOW_TIMEOUT_SCALE).
+    testTimeout: scaled(60_000),
+    hookTimeout: scaled(60_000),
     restoreMocks: true,
     unstubGlobals: true,
     unstubEnvs: true,
+    // Building a DOM for every file is most of a run's time: components get
+    // jsdom, the rest plain Node unless the file asks for jsdom in its first
+    // line (`// @vitest-environment jsdom`).
+    projects: [
+      { extends: true, test: { name: "dom", environment: "jsdom", include: ["src/**/*.test.tsx"] } },
+      { extends: true, test: { name: "node", environment: "node", include: ["src/**/*.test.ts", "scripts/**/*.test.ts"] } },
+    ],
   },
 });

@@ -1,4 +1,5 @@
 import { defineConfig } from "@playwright/test";
+import { scaled } from "../../tests/support/timeout-scale.ts";
 import { standinPort } from "./standin";
 
 const port = Number(process.env.E2E_PORT ?? 4173);
@@ -23,10 +24,12 @@ export default defineConfig({
   outputDir: "results",
   fullyParallel: true,
   forbidOnly: !!process.env.CI,
+  // No retries: a test that passes only on a second attempt is a fault to mend.
   retries: 0,
-  // Generous bounds: CI machines may be busy building the native host at the same time.
-  timeout: 60_000,
-  expect: { timeout: 15_000 },
+  // Generous bounds that grow on slow machines (BRINDLOW_TIMEOUT_SCALE): they
+  // catch hangs; CI machines may be busy building the native host meanwhile.
+  timeout: scaled(90_000),
+  expect: { timeout: scaled(15_000) },
   workers: process.env.CI ? 2 : undefined,
   reporter: [["list"]],
   use: {
@@ -53,7 +56,7 @@ export default defineConfig({
       command: "node serve-dist.mjs",
       url: `http://127.0.0.1:${port}/`,
       reuseExistingServer: false,
-      timeout: 20_000,
+      timeout: scaled(30_000),
       env: { E2E_PORT: String(port), ...(process.env.E2E_DIST ? { E2E_DIST: process.env.E2E_DIST } : {}) },
     },
     {
@@ -62,7 +65,7 @@ export default defineConfig({
       command: `npm --prefix ../../standin start -- --port ${standinPort} --origin http://127.0.0.1:${port} --quiet`,
       url: `http://127.0.0.1:${standinPort}/__control/health`,
       reuseExistingServer: false,
-      timeout: 30_000,
+      timeout: scaled(30_000),
     },
   ],
 });

@@ -11,7 +11,7 @@
  * shows its stored cards oldest first. Further tests: the narrow layout's
  * end confirmation, and a written test started in the browser.
  */
-import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { execFile } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -20,19 +20,22 @@ import { extname, join, normalize, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser } from "@playwright/test";
+import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
 const here = fileURLToPath(new URL(".", import.meta.url));
 const frontendDir = join(here, "..");
-const standinDir = join(here, "..", "..", "standin");
 const QUESTION = "What is a hash map?";
 
-test.describe.configure({ mode: "serial" });
+// In file order in one worker (they share the stand-in and the build); a
+// failure does not skip the tests after it.
+test.describe.configure({ mode: "default" });
 
 let work: string;
 let wav: string;
 let browser: Browser;
-let standinProcess: ChildProcess;
+let standin: LaunchedStandin;
 let standinUrl: string;
 let pageServer: Server;
 let baseURL: string;
@@ -59,31 +62,6 @@ async function servePages(dir: string): Promise<Server> {
   return server;
 }
 
-async function startStandinProcess(port: number, origin: string): Promise<ChildProcess> {
-  const child = spawn(process.execPath, ["--import", "tsx", "src/main.ts", "--port", String(port), "--origin", origin, "--quiet"], {
-    cwd: standinDir,
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  await new Promise<void>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the stand-in did not start:\n${output}`)), 20000);
-    const onData = (data: Buffer) => {
-      output += data.toString();
-      if (/standin listening on/.test(output)) {
-        clearTimeout(timer);
-        resolve();
-      }
-    };
-    child.stdout!.on("data", onData);
-    child.stderr!.on("data", onData);
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`the stand-in exited with ${code}:\n${output}`));
-    });
-  });
-  return child;
-}
-
 async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
   const reply = await fetch(`${standinUrl}/__control${path}`, {
     method,
@@ -103,7 +81,7 @@ const requests = async (path: string, method: string) =>
   (await control<{ requests: Recorded[] }>("GET", `/requests?path=${encodeURIComponent(path)}&method=${method}`)).requests;
 
 test.beforeAll(async () => {
-  test.setTimeout(120_000);
+  test.setTimeout(scaled(180_000));
   work = mkdtempSync(join(tmpdir(), "session-e2e-"));
   const standinPort = await freePort();
   standinUrl = `http://127.0.0.1:${standinPort}`;
@@ -121,7 +99,7 @@ test.beforeAll(async () => {
   });
   pageServer = await servePages(dist);
   baseURL = `http://127.0.0.1:${(pageServer.address() as AddressInfo).port}`;
-  standinProcess = await startStandinProcess(standinPort, baseURL);
+  standin = await launchStandin({ port: standinPort, origins: [baseURL] });
   const spoken = join(work, "spoken.wav");
   wav = join(work, "question.wav");
   await run("espeak-ng", ["-v", "en-us", "-w", spoken, QUESTION]);
@@ -147,7 +125,7 @@ test.beforeAll(async () => {
 
 test.afterAll(async () => {
   await browser?.close();
-  standinProcess?.kill();
+  await standin?.close();
   await new Promise<void>((resolve) => (pageServer ? pageServer.close(() => resolve()) : resolve()));
   if (work) rmSync(work, { recursive: true, force: true });
 });

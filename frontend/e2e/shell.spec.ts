@@ -1,6 +1,6 @@
-import { expect, test, type Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
 import { installFakeHost } from "./fake-host";
-import { signInPage } from "./standin";
+import { expect, test } from "./fixtures";
 
 /** Every route of the table, as an address to open, and what it shows (a page's route, or where it leads). */
 const ROUTES: { open: string; route?: string; leadsTo?: string }[] = [
@@ -44,35 +44,31 @@ const ROUTES: { open: string; route?: string; leadsTo?: string }[] = [
 
 const sidebar = (page: Page) => page.locator("aside[data-slot=sidebar]").first();
 
-const signIn = (page: Page) => signInPage(page, "shell");
-
-test("every route opens in the shell", async ({ page }) => {
-  // Thirty-six page loads in one test: a bound for a busy machine, not a speed target.
-  test.setTimeout(240_000);
-  const problems: string[] = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  const session = await signIn(page);
-  for (const { open, route, leadsTo } of ROUTES) {
+// One test per route, so a slow or broken route neither eats the others'
+// time nor hides them.
+for (const { open, route, leadsTo } of ROUTES) {
+  test(`${open} opens in the shell`, async ({ page, signedIn }) => {
+    const problems: string[] = [];
+    page.on("pageerror", (error) => problems.push(error.message));
     await page.goto(open);
     if (leadsTo) {
-      await expect(page, open).toHaveURL(new RegExp(`${leadsTo}$`));
-      continue;
+      await expect(page).toHaveURL(new RegExp(`${leadsTo}$`));
+    } else {
+      // The layout names the route whose page it shows.
+      await expect(page.locator("[data-slot=app-content]")).toHaveAttribute("data-route", route!);
+      if (open.startsWith("/sync/")) {
+        // The sync viewer stands alone and asks nothing of the session.
+        await expect(page.locator("aside[data-slot=sidebar]")).toHaveCount(0);
+      } else {
+        await expect(sidebar(page).locator("[data-slot=sidebar-user-name]")).toHaveText(signedIn.user_name);
+        await expect(page.getByRole("navigation", { name: "breadcrumb" })).toBeVisible();
+      }
     }
-    // The layout names the route whose page it shows.
-    await expect(page.locator("[data-slot=app-content]"), open).toHaveAttribute("data-route", route!);
-    if (open.startsWith("/sync/")) {
-      // The sync viewer stands alone and asks nothing of the session.
-      await expect(page.locator("aside[data-slot=sidebar]")).toHaveCount(0);
-      continue;
-    }
-    await expect(sidebar(page).locator("[data-slot=sidebar-user-name]"), open).toHaveText(session.user_name);
-    await expect(page.getByRole("navigation", { name: "breadcrumb" })).toBeVisible();
-  }
-  expect(problems).toEqual([]);
-});
+    expect(problems).toEqual([]);
+  });
+}
 
-test("the sidebar marks the current page and the breadcrumbs follow the address", async ({ page }) => {
-  await signIn(page);
+test("the sidebar marks the current page and the breadcrumbs follow the address", async ({ page, signedIn: _ }) => {
   await page.goto("/copilot?tab=mock");
   await expect(sidebar(page).getByRole("link", { name: "Mock Interview" })).toHaveAttribute("aria-current", "page");
   await page.goto("/interview/7?source=written-test");
@@ -84,8 +80,7 @@ test("the sidebar marks the current page and the breadcrumbs follow the address"
   await expect(page).toHaveURL(/\/home$/);
 });
 
-test("a modal route opens on top of the page and the back step closes it", async ({ page }) => {
-  await signIn(page);
+test("a modal route opens on top of the page and the back step closes it", async ({ page, signedIn: _ }) => {
   await page.goto("/resume");
   await sidebar(page).getByRole("button", { name: "Interview", exact: true }).click();
   const dialog = page.getByRole("dialog");

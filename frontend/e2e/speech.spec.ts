@@ -9,61 +9,35 @@
  * these tests only and served from a temporary folder; the stand-in runs as
  * its own process on a free port.
  */
-import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { execFile } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, sep } from "node:path";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
+import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { scaled } from "../../tests/support/timeout-scale.ts";
 import { buildSpeechHarness } from "./speech-harness/build";
 import type { HarnessLog } from "./speech-harness/main";
 
 const run = promisify(execFile);
-const here = fileURLToPath(new URL(".", import.meta.url));
-const standinDir = join(here, "..", "..", "standin");
 
 const FIRST = "What is a hash map?";
 const SECOND = "How does garbage collection work?";
 
-test.describe.configure({ mode: "serial" });
+// In file order in one worker (they share the stand-in and the harness); a
+// failure does not skip the tests after it.
+test.describe.configure({ mode: "default" });
 
 let work: string;
-let standin: ChildProcess;
+let standin: LaunchedStandin;
 let standinUrl: string;
 let harnessDir: string;
 let harnessServer: Server;
 let harnessUrl: string;
 let wav: string;
-
-/** Starts the stand-in on a free port and waits for its "listening" line. */
-async function startStandinProcess(): Promise<{ child: ChildProcess; url: string }> {
-  const child = spawn(process.execPath, ["--import", "tsx", "src/main.ts", "--port", "0", "--quiet"], {
-    cwd: standinDir,
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  const url = await new Promise<string>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the stand-in did not start:\n${output}`)), 20000);
-    const onData = (data: Buffer) => {
-      output += data.toString();
-      const match = /standin listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[1]!);
-      }
-    };
-    child.stdout!.on("data", onData);
-    child.stderr!.on("data", onData);
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`the stand-in exited with ${code}:\n${output}`));
-    });
-  });
-  return { child, url };
-}
 
 async function control(method: string, path: string, body?: unknown): Promise<any> {
   const reply = await fetch(`${standinUrl}/__control${path}`, {
@@ -159,17 +133,18 @@ async function openHarness(browser: Browser): Promise<Page> {
 }
 
 test.beforeAll(async () => {
-  test.setTimeout(120_000);
+  test.setTimeout(scaled(180_000));
   work = mkdtempSync(join(tmpdir(), "brindlow-speech-e2e-"));
   wav = await makeSpeechWav(work);
-  ({ child: standin, url: standinUrl } = await startStandinProcess());
+  standin = await launchStandin();
+  standinUrl = standin.url;
   harnessDir = await buildSpeechHarness(standinUrl);
   ({ server: harnessServer, url: harnessUrl } = await serveHarness(harnessDir, standinUrl.replace(/^http/, "ws")));
 });
 
 test.afterAll(async () => {
   harnessServer?.close();
-  standin?.kill();
+  await standin?.close();
   for (const dir of [work, harnessDir]) if (dir) rmSync(dir, { recursive: true, force: true });
 });
 

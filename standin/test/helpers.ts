@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { createHash } from "node:crypto";
 import { promisify } from "node:util";
 import WebSocket from "ws";
+import { waitFor as waitUntil } from "../../tests/support/wait.ts";
 import { silentLogger } from "../src/log.js";
 import { startStandin, type RunningStandin } from "../src/server.js";
 import type { StandinOptions } from "../src/standin.js";
@@ -17,15 +18,12 @@ export async function startTestStandin(options: StandinOptions = {}): Promise<Ru
   return startStandin({ port: 0, logger: silentLogger, ...options });
 }
 
-/** Polls `check` until it returns a truthy value, failing after `timeoutMs`. */
+/**
+ * Polls `check` until it returns a truthy value, failing after `timeoutMs`
+ * (scaled on slow machines): the shared wait of the TypeScript tests.
+ */
 export async function waitFor<T>(check: () => T | Promise<T>, timeoutMs = 15000, what = "condition"): Promise<NonNullable<T>> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value as NonNullable<T>;
-    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+  return waitUntil(what, check, { timeoutMs, intervalMs: 20 });
 }
 
 const speechDir = mkdtempSync(join(tmpdir(), "standin-speech-"));

@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { startStandin } from "../../standin/src/server.ts";
+import { launchStandin, type LaunchedStandin } from "../support/standin-launcher.ts";
 import { openReadyRecord, signedInRecord } from "./session-setup.ts";
 import { startDesktop, waitFor } from "./webdriver.ts";
 
@@ -17,11 +17,11 @@ const run = promisify(execFile);
 const QUESTION = "What is a hash map?";
 const CANDIDATE = "Describe a difficult bug you fixed.";
 
-let standin: Awaited<ReturnType<typeof startStandin>>;
+let standin: LaunchedStandin;
 let work: string;
 let wav: string;
 before(async () => {
-  standin = await startStandin({ port: 8002, turnstile: false });
+  standin = await launchStandin({ port: 8002, turnstile: false });
   work = mkdtempSync(join(tmpdir(), "live-session-"));
   wav = join(work, "question.wav");
   await run("espeak-ng", ["-v", "en-us", "-w", join(work, "spoken.wav"), QUESTION]);

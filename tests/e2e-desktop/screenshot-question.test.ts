@@ -8,27 +8,17 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
-import { startStandin } from "../../standin/src/server.ts";
+import { launchStandin, type LaunchedStandin } from "../support/standin-launcher.ts";
 import { openReadyRecord, signedInRecord } from "./session-setup.ts";
 import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
 
 const run = promisify(execFile);
-let standin: Awaited<ReturnType<typeof startStandin>>;
+let standin: LaunchedStandin;
 
 before(async () => {
-  // The stand-in's port is fixed by the build; another run may hold it for a while.
-  standin = await waitFor(
-    "the stand-in's port 8002",
-    async () => {
-      try {
-        return await startStandin({ port: 8002, turnstile: false });
-      } catch (error) {
-        if ((error as { code?: string }).code === "EADDRINUSE") return null;
-        throw error;
-      }
-    },
-    10 * 60_000,
-  );
+  // The stand-in's port is fixed by the build; the run's own network
+  // namespace keeps it free for this run.
+  standin = await launchStandin({ port: 8002, turnstile: false });
 });
 after(async () => {
   await standin?.close();

@@ -2,14 +2,14 @@
 // again: the session comes back from the system's credential store.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { startStandin } from "../../standin/src/server.ts";
+import { launchStandin, type LaunchedStandin } from "../support/standin-launcher.ts";
 import { clearStoredSessions } from "./session-setup.ts";
 import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
 
 // The default build talks to the stand-in at this address.
-let standin: Awaited<ReturnType<typeof startStandin>>;
+let standin: LaunchedStandin;
 before(async () => {
-  standin = await startStandin({ port: 8002, turnstile: false });
+  standin = await launchStandin({ port: 8002, turnstile: false });
 });
 after(async () => {
   await standin.close();

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync, mkdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { waitFor as waitUntil } from "../support/wait.ts";
 
 export const root = new URL("../../", import.meta.url).pathname;
 export const program =
@@ -22,19 +23,9 @@ async function freePort(): Promise<number> {
   });
 }
 
+/** Polls `probe` until it gives a truthy value (the shared, scaled wait of the TypeScript tests). */
 export async function waitFor<T>(what: string, probe: () => Promise<T | undefined | null | false>, timeoutMs = 20000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  let last: unknown;
-  for (;;) {
-    try {
-      const v = await probe();
-      if (v) return v as T;
-    } catch (e) {
-      last = e;
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ""}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
+  return (await waitUntil(what, probe, { timeoutMs })) as T;
 }
 
 export interface DesktopSession {

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { AxiosError } from "axios";
 import { afterEach, describe, expect, it } from "vitest";
 import { createUiI18n, uiResources, type UiLanguage } from "@/i18n";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "@/native/testing/fake-host";
 import { isRemotePageAddress, returnToLocalOriginIfRemote } from "./origin-guard";

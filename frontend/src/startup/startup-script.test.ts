@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "@/native/testing/fake-host";
 import { readStartupScript } from "../../scripts/startup-script.mjs";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { createUiI18n } from "@/i18n";
 import { formatDuration } from "@/lib/format-duration";

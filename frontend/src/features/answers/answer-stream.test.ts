@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The answer stream as cards and early answers read it, against the stand-in
 // service over real HTTP and server-sent events.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { answerChunkToPatch, createAnswerChunkApplier } from "./answer-chunk";

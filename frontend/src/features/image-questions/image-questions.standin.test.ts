@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Image questions against the stand-in service over real HTTP: the multipart
 // upload, the image-answer stream with its events and refusals, and the
 // multi-image road, each driven through `ImageQuestions` as the page drives it.

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The image flow's rules with fake timers and a fake host: the gate, the
 // multi-image state, the screenshot request guard and the pending capture,
 // the cool-downs of the two toggles, remote commands, the screenshot card and

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The fast-response switch against the stand-in service over real HTTP: the
 // capability check before enabling, the confirmed setting in the record, and
 // the failures that leave the record as the service has it.

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The reading anchor over a list with simulated geometry: cards stacked in a
 // container of 300 px whose top is at 100 px on the screen.
 import { describe, expect, it } from "vitest";

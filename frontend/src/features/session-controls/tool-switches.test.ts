@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it, vi } from "vitest";
 import { allSwitchesOff, toggleTool, toolConflictState, toolVisibility, ToolSwitches, type AiTool, type ToolSwitchState } from "./tool-switches";
 

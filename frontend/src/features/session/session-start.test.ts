@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { checklistItems, type WindowsPreflightStatus } from "./pre-start-checklist";
 import { localizedLanguageName, toRecognitionLanguageOptions } from "./recognition-languages";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeService, type FakeService, type FakeReply } from "@/test/fake-service";
 import { TranslationCapabilityError, translationCapabilityReason, withTranslationCapability } from "./translation-capability";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ClientError } from "@/services/error-messages";
 import { AsrSessionManager, reconnectDelayMs, type AsrSessionEvents, type AsrSessionOptions } from "./asr-session-manager";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { azureRegionForTimeZone } from "./azure-region";
 import { SpeechTransport, directSpeechProtocol, speechAuthorizationTimeoutMs } from "./speech-transport";

@@ -1,0 +1,23 @@
+// The one factor every TypeScript test time-out is multiplied by, read the
+// same way as scripts/timeout-scale: BRINDLOW_TIMEOUT_SCALE when set (scripts/test
+// sets it for every suite), otherwise 3 on a machine with two cores or fewer
+// (as this process may use them, so `taskset` counts) and 1 elsewhere.
+// Time-outs bound hangs; they never measure speed.
+import { availableParallelism } from "node:os";
+
+export function timeoutScale(): number {
+  const set = process.env.BRINDLOW_TIMEOUT_SCALE;
+  if (set !== undefined && set !== "") {
+    const value = Number(set);
+    if (!Number.isInteger(value) || value < 1) {
+      throw new Error(`BRINDLOW_TIMEOUT_SCALE must be a whole number of 1 or more (it is "${set}")`);
+    }
+    return value;
+  }
+  return availableParallelism() <= 2 ? 3 : 1;
+}
+
+/** `ms` scaled for this machine. */
+export function scaled(ms: number): number {
+  return ms * timeoutScale();
+}
