@@ -1,5 +1,6 @@
 /// <reference types="vitest/config" />
 import { readFileSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath, URL } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
@@ -78,6 +79,9 @@ export default defineConfig({
     // holds. They grow on slow machines (BRINDLOW_TIMEOUT_SCALE).
     testTimeout: scaled(60_000),
     hookTimeout: scaled(60_000),
+    // Half the cores: on a busy machine more workers only wait on each other
+    // (and a worker that cannot start within the runner's own limit fails the run).
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
     restoreMocks: true,
     unstubGlobals: true,
     unstubEnvs: true,
