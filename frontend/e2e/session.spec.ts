@@ -105,7 +105,12 @@ test.beforeAll(async () => {
   await run("espeak-ng", ["-v", "en-us", "-w", spoken, QUESTION]);
   // Silence before the speech covers the start request; silence after ends the sentence.
   await run("sox", [spoken, "-r", "16000", "-c", "1", "-b", "16", wav, "pad", "2", "3"]);
-  browser = await chromium.launch({
+  browser = await launchBrowser(`${wav}%noloop`);
+});
+
+/** Chromium whose fake microphone plays `audio` (a file, "%noloop" to play it once). */
+function launchBrowser(audio: string): Promise<Browser> {
+  return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     args: [
       "--headless=new",
@@ -113,7 +118,7 @@ test.beforeAll(async () => {
       "--disable-gpu",
       "--use-fake-ui-for-media-stream",
       "--use-fake-device-for-media-stream",
-      `--use-file-for-fake-audio-capture=${wav}%noloop`,
+      `--use-file-for-fake-audio-capture=${audio}`,
       "--autoplay-policy=no-user-gesture-required",
       "--disable-background-networking",
       "--disable-component-update",
@@ -121,7 +126,7 @@ test.beforeAll(async () => {
       "--no-first-run",
     ],
   });
-});
+}
 
 test.afterAll(async () => {
   await browser?.close();
@@ -260,9 +265,9 @@ test("create an interview from the dialog, run it with live recognition, pause, 
 });
 
 /** A signed-in page in its own context, and a record created for that user through the service. */
-async function signedIn(email: string, viewport: { width: number; height: number }) {
+async function signedIn(email: string, viewport: { width: number; height: number }, on: Browser = browser) {
   const session = await control<{ token: string }>("POST", "/auth/session", { email });
-  const context = await browser.newContext({ baseURL, locale: "en-US", viewport });
+  const context = await on.newContext({ baseURL, locale: "en-US", viewport });
   await context.addInitScript((token) => {
     if (!sessionStorage.getItem("seeded")) {
       sessionStorage.setItem("seeded", "1");
@@ -336,7 +341,10 @@ test("a written test started in the browser asks for the desktop client and star
 });
 
 test("while an interview runs, its meter moves with the speech and the microphone switches to another device", async () => {
-  const { context, page, createRecord } = await signedIn("switch@example.com", { width: 1280, height: 900 });
+  // A microphone that plays the question over and over: the meter must see
+  // speech whenever the capture starts, however long the start takes.
+  const looping = await launchBrowser(wav);
+  const { context, page, createRecord } = await signedIn("switch@example.com", { width: 1280, height: 900 }, looping);
   try {
     const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
     await page.goto(`/interview/${recordId}`);
@@ -348,9 +356,9 @@ test("while an interview runs, its meter moves with the speech and the microphon
 
     const switcher = page.locator("[data-slot=live-audio-device-switcher]");
     const trigger = switcher.getByRole("button", { name: "Microphone" });
-    // The fake microphone plays the spoken question after two seconds of silence.
+    // The question repeats every few seconds (two seconds of silence before it).
     await expect
-      .poll(async () => Number(await trigger.locator("[role=meter]").getAttribute("aria-valuenow")), { timeout: 20_000, intervals: [50] })
+      .poll(async () => Number(await trigger.locator("[role=meter]").getAttribute("aria-valuenow")), { timeout: scaled(30_000), intervals: [50] })
       .toBeGreaterThan(0);
 
     await trigger.click();
@@ -375,6 +383,7 @@ test("while an interview runs, its meter moves with the speech and the microphon
     expect(await recordRequests("/copilot/finish", recordId)).toHaveLength(1);
   } finally {
     await context.close();
+    await looping.close();
   }
 });
 

@@ -1,3 +1,4 @@
+#include "support/timeout_scale.h"
 #include "desktop_gtk_harness.h"
 
 #include <arpa/inet.h>
@@ -394,7 +395,7 @@ int TestHost::run(const std::function<void(TestHost&)>& body) {
 
 bool TestHost::wait_until(const std::function<bool()>& condition,
                           std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto deadline = std::chrono::steady_clock::now() + brindlow::testing::scaled(timeout);
   // Wakes the loop now and then for conditions that change outside it (the
   // X server's state, other threads).
   GSource* tick = g_timeout_source_new(10);

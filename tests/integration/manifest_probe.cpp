@@ -1,3 +1,4 @@
+#include "support/timeout_scale.h"
 #include "manifest_probe.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ int ProbeHost::run(const std::function<void(ProbeHost&)>& body) {
 
 bool ProbeHost::wait_until(const std::function<bool()>& condition,
                            std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto deadline = std::chrono::steady_clock::now() + brindlow::testing::scaled(timeout);
   // Wakes the loop now and then for conditions that change outside it.
   GSource* tick = g_timeout_source_new(10);
   g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr,

@@ -1,3 +1,4 @@
+#include "support/timeout_scale.h"
 #include "support/process.h"
 
 #include <fcntl.h>
@@ -93,7 +94,7 @@ std::string Child::out() const { return read_file(dir_ + "/out"); }
 std::string Child::err() const { return read_file(dir_ + "/err"); }
 
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= deadline) return pred();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

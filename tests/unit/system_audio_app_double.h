@@ -4,6 +4,7 @@
 // threads never wait for the main thread.
 #pragma once
 
+#include "support/timeout_scale.h"
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -115,7 +116,7 @@ class RecordingApp final : public desktop::App {
   bool wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& pred,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, timeout, [&] { return pred(events_); });
+    return cv_.wait_for(lock, brindlow::testing::scaled(timeout), [&] { return pred(events_); });
   }
   bool wait_for_count(const std::string& name, std::size_t n,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {

@@ -100,7 +100,9 @@ export class Recognizer {
   constructor(options: RecognizerOptions = {}) {
     this.program = options.program ?? findProgram("pocketsphinx_continuous");
     this.modelDir = options.modelDir ?? defaultModelDir;
-    this.timeoutMs = options.timeoutMs ?? 20000;
+    // A bound for a hung recogniser, not a speed target: a busy machine may
+    // take long over a few seconds of speech.
+    this.timeoutMs = options.timeoutMs ?? 120_000;
   }
 
   /** Why recognition cannot run here, or null when it can. */

@@ -106,6 +106,20 @@ describe("ScrollAnchor", () => {
     expect(s.l.screenTop("b")).toBe(before);
   });
 
+  it("a growth above the anchor not yet reported when the anchor is taken again after a scroll is still corrected", () => {
+    const s = setup();
+    s.scrollTo(150);
+    const before = s.l.screenTop("b");
+    s.insertAtTop("n", 80);
+    // The correction's own scroll event comes; before its frame the answer
+    // above grows, and the resize is reported only after the frame.
+    s.anchor.onScroll();
+    s.l.state.heights.n = 156;
+    s.c.frame();
+    s.anchor.restore();
+    expect(s.l.screenTop("b")).toBe(before);
+  });
+
   it("follows the newest card while the reader is at the top", () => {
     const s = setup();
     s.scrollTo(10);

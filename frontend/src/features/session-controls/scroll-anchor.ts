@@ -151,7 +151,13 @@ export class ScrollAnchor {
     if (this.frame === null) {
       this.frame = this.clock.requestAnimationFrame(() => {
         this.frame = null;
-        if (!this.isSuspended()) this.recapture();
+        if (this.isSuspended()) return;
+        // Content above the anchor may have changed since the last correction
+        // without its resize having been reported yet (that comes after this
+        // frame's callbacks): correct for it first, or the new anchor would
+        // take the shifted place as the reader's.
+        this.restore();
+        this.recapture();
       });
     }
   }
