@@ -4,9 +4,9 @@ import { afterEach } from "vitest";
 import { scaled } from "../../../tests/support/timeout-scale.ts";
 
 // Pages load on first use; on a busy machine that can take seconds, so the
-// polling queries (findBy…, waitFor) wait up to 20 s (scaled on slow
+// polling queries (findBy…, waitFor) wait up to 30 s (scaled on slow
 // machines) for their condition; they return as soon as it holds.
-configure({ asyncUtilTimeout: scaled(20_000) });
+configure({ asyncUtilTimeout: scaled(30_000) });
 
 // Tests that drive React roots themselves (startApp) use React's act.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 /**
  * The transport's provider sessions on fake sockets and a fake Azure chunk,
  * with a fake clock: start, audio, results as control events, finish,
