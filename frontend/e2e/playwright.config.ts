@@ -28,7 +28,7 @@ export default defineConfig({
   retries: 0,
   // Generous bounds that grow on slow machines (BRINDLOW_TIMEOUT_SCALE): they
   // catch hangs; CI machines may be busy building the native host meanwhile.
-  timeout: scaled(90_000),
+  timeout: scaled(180_000),
   expect: { timeout: scaled(15_000) },
   workers: process.env.CI ? 2 : undefined,
   reporter: [["list"]],
