@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { KnowledgeImportTask } from "@/services/api-endpoint-hooks";
 import { pollImportTask } from "./import-task-poller";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { StreamingAudioPlayer } from "./streaming-audio-player";
 import { FakeAudio, FakeMediaSource, fakeMediaEnvironment } from "./testing/fake-media";
