@@ -156,8 +156,15 @@ test.describe("with the desktop host's bridge", () => {
 
     // The session restore reads the credential store before the first render.
     // Each distinct call once (the title bar may read the maximised state more than once).
+    // The update check the layout makes a few seconds after start has its own tests.
     const distinctCalls = async () =>
-      [...new Set((await hostCalls(page)).map((call) => JSON.stringify({ command: call.command, args: call.args })))].sort();
+      [
+        ...new Set(
+          (await hostCalls(page))
+            .filter((call) => !call.command.startsWith("updater."))
+            .map((call) => JSON.stringify({ command: call.command, args: call.args })),
+        ),
+      ].sort();
     await expect
       .poll(distinctCalls)
       .toEqual(
