@@ -188,7 +188,9 @@ test.describe("with the desktop host's bridge", () => {
     });
     expect(bounds).toEqual({ top: 0, bottom: bounds.height, footerBottom: bounds.height, height: bounds.height });
     await page.getByRole("button", { name: "Dark" }).click();
-    await expect.poll(async () => (await hostCalls(page)).at(-1)).toEqual({ command: "window.set_theme", args: { theme: "dark" } });
+    await expect
+      .poll(async () => (await hostCalls(page)).filter((call) => !call.command.startsWith("updater.")).at(-1))
+      .toEqual({ command: "window.set_theme", args: { theme: "dark" } });
   });
 
   test("a page at a remote address is sent back to the local origin and never renders", async ({ page }) => {

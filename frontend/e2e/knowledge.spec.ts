@@ -1,6 +1,7 @@
 import { expect, test, type Page } from "@playwright/test";
 import { writeDocx } from "../../standin/src/office-files";
 import { signInPage, standin } from "./standin";
+import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const phone = { width: 390, height: 844 };
 
@@ -85,7 +86,7 @@ test.describe("on a phone", () => {
     await dialog.getByRole("button", { name: "Import", exact: true }).click();
     await expect(dialog.locator("[data-slot=knowledge-import-task]")).toBeVisible();
     // While it runs the dialog stays; when it finishes it closes and the list shows the pieces.
-    await expect(dialog).toBeHidden({ timeout: 30_000 });
+    await expect(dialog).toBeHidden({ timeout: scaled(30_000) });
     await expect(page.locator("[data-slot=knowledge-item]")).toHaveCount(3);
     const upload = (await standin.requests("/knowledge/import/preview", "POST"))[0]!;
     expect(upload.headers["content-type"]).toMatch(/^multipart\/form-data; boundary=/);

@@ -199,12 +199,12 @@ test("create an interview from the dialog, run it with live recognition, pause, 
 
     await expect(live).toHaveAttribute("data-status", "1");
     await expect(page.locator("[data-slot=record-status]")).toHaveText("In progress");
-    await expect(page.locator("[data-slot=session-message]").first()).toContainText(/hash map/i, { timeout: 30_000 });
+    await expect(page.locator("[data-slot=session-message]").first()).toContainText(/hash map/i, { timeout: scaled(30_000) });
 
     // The card closes after its merge window and streams the stand-in's answer into itself, rendered as Markdown.
     const card = page.locator("[data-slot=answer-card]").filter({ hasText: /hash map/i }).first();
     const answer = card.locator("[data-slot=answer-content]");
-    await expect(answer).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
+    await expect(answer).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
     await expect(answer.getByRole("heading", { level: 2 })).toContainText(/hash map/i);
     await expect(answer.locator("table")).toContainText("Trade-off");
     await expect(answer.locator("pre code")).toContainText("def answer(question: str)");
@@ -226,7 +226,7 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await expect(async () => {
       if (await resume.isVisible()) await resume.click();
       await expect(live).toHaveAttribute("data-paused", "false", { timeout: 500 });
-    }).toPass({ timeout: 10_000 });
+    }).toPass({ timeout: scaled(10_000) });
 
     await page.getByRole("button", { name: "End", exact: true }).click();
     await expect(live).toHaveAttribute("data-status", "2");
@@ -433,7 +433,7 @@ test("the tools menu: web search switched on travels with the next question, fas
     await expect(page.locator("[data-slot=session-status-strip]")).toContainText("Recording");
     await expect(page.locator("[data-slot=session-elapsed]")).toHaveText(/^Elapsed \d+ Second$/);
     const card = page.locator("[data-slot=answer-card]").filter({ hasText: /hash map/i }).first();
-    await expect(card.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
+    await expect(card.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
     const asked = await recordRequests("/copilot/question", recordId);
     expect(asked).toHaveLength(1);
     expect(asked[0]!.body).toMatchObject({ record_id: recordId, enable_web_search: true, enable_calculator: false });
@@ -472,7 +472,7 @@ test("a card inserted at the top while the reader looks at an older card leaves 
       el.scrollTop += card.getBoundingClientRect().top - el.getBoundingClientRect().top - 40;
     }, "Stored question 3?");
     const topOf = () => reading.evaluate((el) => el.getBoundingClientRect().top);
-    await expect.poll(async () => Math.round(await list.evaluate((el) => el.scrollTop)), { timeout: 5000 }).toBeGreaterThan(100);
+    await expect.poll(async () => Math.round(await list.evaluate((el) => el.scrollTop)), { timeout: scaled(5000) }).toBeGreaterThan(100);
     // The list takes its reading anchor in the animation frame after a
     // scroll: let two frames pass so the anchor exists before a card arrives.
     await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
@@ -482,15 +482,15 @@ test("a card inserted at the top while the reader looks at an older card leaves 
     await page.keyboard.press("Enter");
     await expect(cards).toHaveCount(7);
     const asked = list.locator("[data-slot=answer-card]").first();
-    await expect(asked.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
+    await expect(asked.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
     // Scroll positions snap to whole device pixels at each correction: a few pixels of drift, against a card's height without the anchor.
-    await expect.poll(async () => Math.abs((await topOf()) - before), { timeout: 5000 }).toBeLessThan(3);
+    await expect.poll(async () => Math.abs((await topOf()) - before), { timeout: scaled(5000) }).toBeLessThan(3);
 
     const back = page.locator("[data-slot=back-to-latest]");
     await expect(back).toHaveText("1 new · Back to latest");
     await back.click();
     await expect(back).toBeHidden();
-    await expect.poll(() => list.evaluate((el) => el.scrollTop), { timeout: 5000 }).toBe(0);
+    await expect.poll(() => list.evaluate((el) => el.scrollTop), { timeout: scaled(5000) }).toBe(0);
   } finally {
     await context.close();
   }
@@ -516,7 +516,7 @@ test("the outline lists the typed questions newest first, and an entry scrolls i
       await input.fill(question);
       await page.keyboard.press("Enter");
       await expect(cards).toHaveCount(i + 1);
-      await expect(list.locator("[data-slot=answer-card]").first().locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: 30_000 });
+      await expect(list.locator("[data-slot=answer-card]").first().locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
     }
 
     const entries = outline.locator("[data-slot=question-outline-entry]");
@@ -530,11 +530,11 @@ test("the outline lists the typed questions newest first, and an entry scrolls i
 
     // Read the oldest card, then jump to the newest from the outline: its top comes to the list's top.
     await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
-    await expect.poll(() => list.evaluate((el) => el.scrollTop), { timeout: 5000 }).toBeGreaterThan(100);
+    await expect.poll(() => list.evaluate((el) => el.scrollTop), { timeout: scaled(5000) }).toBeGreaterThan(100);
     await expect(entries.last()).toHaveAttribute("aria-current", "true");
     await entries.first().click();
     const offset = () => cards.first().evaluate((card) => card.getBoundingClientRect().top - card.parentElement!.getBoundingClientRect().top);
-    await expect.poll(async () => Math.abs(await offset()), { timeout: 5000 }).toBeLessThan(2);
+    await expect.poll(async () => Math.abs(await offset()), { timeout: scaled(5000) }).toBeLessThan(2);
     await expect(entries.first()).toHaveAttribute("aria-current", "true");
   } finally {
     await context.close();

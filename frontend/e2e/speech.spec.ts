@@ -59,9 +59,9 @@ async function makeSpeechWav(dir: string): Promise<string> {
     await run("espeak-ng", ["-v", "en-us", "-w", spoken, text]);
     // Silence before each question. The fake device starts playing when it
     // is opened, before the page's audio graph runs, which takes a while on
-    // a busy machine: the first question waits 4 s. The gap lets a dropped
+    // a busy machine: the first question waits 6 s. The gap lets a dropped
     // connection come back in between.
-    await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", padded, "pad", i === 0 ? "4" : "3.5", "0"]);
+    await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", padded, "pad", i === 0 ? "6" : "3.5", "0"]);
     parts.push(padded);
   }
   const out = join(dir, "questions.wav");
@@ -120,6 +120,25 @@ async function finalsOf(page: Page): Promise<{ id: string; content: string }[]> 
   return (await harnessLog(page)).entries.filter((e): e is { kind: "final"; id: string; content: string } => e.kind === "final");
 }
 
+/**
+ * Waits for the two questions as finals, in order. When they do not come,
+ * the failure carries what the stand-in recognised on each socket and what
+ * the page logged, so a run on another machine shows why.
+ */
+async function expectBothQuestions(page: Page, timeout: number): Promise<void> {
+  try {
+    await expect.poll(async () => (await finalsOf(page)).map((f) => f.content), { timeout: scaled(timeout) }).toEqual([FIRST, SECOND]);
+  } catch (error) {
+    const sockets = await control("GET", "/sockets?frames=0").catch((e: Error) => ({ sockets: e.message }));
+    const seen = Array.isArray(sockets.sockets)
+      ? sockets.sockets.map((s: { path: string; audioBytes: number; recognitions: unknown[] }) => ({ path: s.path, audioBytes: s.audioBytes, recognitions: s.recognitions }))
+      : sockets.sockets;
+    const log = await harnessLog(page).catch(() => null);
+    const logged = log ? { entries: log.entries, chunks: log.chunkSizes.length } : "unreadable";
+    throw new Error(`${(error as Error).message}\n\nstand-in sockets: ${JSON.stringify(seen)}\npage log: ${JSON.stringify(logged)}`);
+  }
+}
+
 async function openHarness(browser: Browser): Promise<Page> {
   const { token } = await control("POST", "/auth/session", { email: "speech-e2e@example.com" });
   const page = await browser.newPage();
@@ -156,7 +175,7 @@ test("speech from the microphone comes back from /asr/stream as sentences in ord
   const browser = await launchWithMicrophone();
   try {
     const page = await openHarness(browser);
-    await expect.poll(async () => (await finalsOf(page)).map((f) => f.content), { timeout: 45_000 }).toEqual([FIRST, SECOND]);
+    await expectBothQuestions(page, 90_000);
     await expect(page.getByTestId("finals").getByRole("listitem")).toHaveText([FIRST, SECOND]);
 
     const log = await harnessLog(page);
@@ -204,7 +223,7 @@ test("a dropped connection comes back after 1 s and the next question arrives wi
   const browser = await launchWithMicrophone();
   try {
     const page = await openHarness(browser);
-    await expect.poll(async () => (await finalsOf(page)).map((f) => f.content), { timeout: 45_000 }).toEqual([FIRST, SECOND]);
+    await expectBothQuestions(page, 90_000);
     const finals = await finalsOf(page);
     const [firstPrefix, secondPrefix] = finals.map((f) => f.id.split("_")[0]);
     expect(firstPrefix).not.toBe(secondPrefix);
@@ -221,12 +240,12 @@ test("a dropped connection comes back after 1 s and the next question arrives wi
 
 for (const provider of ["elevenlabs", "azure"] as const) {
   test(`the control stream hands the task to ${provider}: the sentences arrive through the provider session, in order`, async () => {
-    test.setTimeout(90_000);
+    test.setTimeout(scaled(150_000));
     await control("PUT", "/asr/config", { direct: { provider } });
     const browser = await launchWithMicrophone();
     try {
       const page = await openHarness(browser);
-      await expect.poll(async () => (await finalsOf(page)).map((f) => f.content), { timeout: 60_000 }).toEqual([FIRST, SECOND]);
+      await expectBothQuestions(page, 90_000);
       await expect(page.getByTestId("finals").getByRole("listitem")).toHaveText([FIRST, SECOND]);
       const finals = await finalsOf(page);
       // One task, numbered by the transport.

@@ -1,6 +1,7 @@
 import { expect, test, type Browser, type Page } from "@playwright/test";
 import { StreamClient } from "../../standin/test/helpers";
 import { standin, standinUrl } from "./standin";
+import { scaled } from "../../tests/support/timeout-scale.ts";
 
 // The phone viewer through the real stand-in relay: the session's side is driven
 // over the service's own REST calls and the host socket, as the desktop page makes them.
@@ -40,7 +41,7 @@ function hostSocket(recordId: number, shortToken: string) {
 
 test.describe("sync viewer on a phone", () => {
   // Two or three pages per test, each loading the whole front end: a busy machine needs the room.
-  test.describe.configure({ timeout: 180_000 });
+  test.describe.configure({ timeout: scaled(180_000) });
   test("follows a question and its streamed answer, then shows the ended session", async ({ browser }) => {
     const { token, recordId, shortToken } = await runningRecord("sync-follow");
     const page = await openViewer(browser, recordId, shortToken);

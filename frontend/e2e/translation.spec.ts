@@ -5,6 +5,7 @@
  */
 import { expect, test } from "@playwright/test";
 import { standin, standinUrl } from "./standin";
+import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const QUESTION = "What is a hash map?";
 const ANSWER = "A hash map stores key-value pairs.";
@@ -56,7 +57,7 @@ test("the viewer shows the record's translations and those the sync connection r
   await expect(question.getByTestId("translation-question")).toContainText("什么是哈希表？");
   await expect(question).toContainText("Translation (Chinese (Simplified))");
 
-  await expect.poll(async () => (await control("GET", "/sync/connections")).connections.some((c: { record_id: number; endpoint: string }) => c.record_id === id && c.endpoint === "viewer"), { timeout: 15_000 }).toBe(true);
+  await expect.poll(async () => (await control("GET", "/sync/connections")).connections.some((c: { record_id: number; endpoint: string }) => c.record_id === id && c.endpoint === "viewer"), { timeout: scaled(15_000) }).toBe(true);
   await control("POST", "/sync/send", {
     record_id: id,
     to: "viewers",

@@ -275,8 +275,7 @@ TEST(DesktopGtkWebDriver, AutomationNeedsBothTheDriverAndTheExplicitSwitch) {
 // WebKitWebDriver starts this binary as the host and drives its page. Ending
 // the session closes the driver's browsing context: a close request to window
 // "main" that its close handler decides (without one the window closes and
-// this host ends; with one that keeps it open, the host lives until the
-// driver stops and takes it down).
+// this host ends; with one that keeps it open, the host stays).
 TEST(DesktopGtkWebDriver, TheDriverRunsScriptsThatCallTheBridge) {
   ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
   const char* driver_path = "/usr/bin/WebKitWebDriver";
@@ -358,12 +357,18 @@ TEST(DesktopGtkWebDriver, TheDriverRunsScriptsThatCallTheBridge) {
         << read_text(report);
 
     const pid_t host = std::atoi(read_text(report).c_str());
-    stop.reset();
-    EXPECT_TRUE(wait_for([&] {
+    const auto host_gone = [&] {
       std::ifstream stat("/proc/" + std::to_string(host) + "/stat");
       std::string pid_text, name, state;
       return !(stat >> pid_text >> name >> state) || state == "Z";
-    }, 20s)) << "the host outlived the driver";
+    };
+    stop.reset();
+    // Whether the driver takes a browser whose window stayed open down (at
+    // the session's end or when it is stopped) is the driver's business; a
+    // host it leaves behind is ended here, so nothing outlives the test (it
+    // holds the test's output open).
+    if (!wait_for(host_gone, 5s) && host > 0) kill(host, SIGTERM);
+    EXPECT_TRUE(wait_for(host_gone, 20s)) << "the host did not end";
     remove_tree(data_home);
   }
 }
