@@ -61,7 +61,7 @@ describe("cutText", () => {
   ])("cuts %# to %d units", (text, length) => {
     const cut = cutText(text);
     expect(cut.length).toBe(length);
-    expect(cut.isWellFormed()).toBe(true);
+    expect(/[\uD800-\uDBFF]$/.test(cut)).toBe(false);
   });
 });
 

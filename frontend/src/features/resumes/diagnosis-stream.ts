@@ -86,7 +86,7 @@ export async function streamResumeDiagnosis(
 ): Promise<void> {
   let completed = false;
   let failure: string | null = null;
-  const outcome = await streamAnswer(body, {
+  const outcome = await streamAnswer({ ...body }, {
     ...options,
     path: diagnosisStreamPath,
     requireOk: true,
