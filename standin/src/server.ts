@@ -19,6 +19,7 @@ import { copilotTranslateRoutes } from "./routes/copilot-translate.js";
 import { copilotVisionRoutes } from "./routes/copilot-vision.js";
 import { hotwordRoutes } from "./routes/hotwords.js";
 import { knowledgeRoutes } from "./routes/knowledge.js";
+import { resumeRoutes } from "./routes/resumes.js";
 import { ttsRoutes } from "./routes/tts.js";
 import { syncRoutes } from "./routes/sync.js";
 import { googleAuthRoutes } from "./routes/google-auth.js";
@@ -34,6 +35,7 @@ export const routeGroups: RouteGroup[] = [
   copilotVisionRoutes,
   knowledgeRoutes,
   hotwordRoutes,
+  resumeRoutes,
   ttsRoutes,
   syncRoutes,
   googleAuthRoutes,

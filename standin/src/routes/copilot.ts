@@ -208,10 +208,6 @@ export const copilotRoutes: RouteGroup = {
       requireUser(standin, req);
       sendJson(res, 200, { languages: recognitionLanguages });
     });
-    routes.get("/resume/list", ({ req, res }) => {
-      requireUser(standin, req);
-      sendJson(res, 200, { resume: [] });
-    });
 
     routes.post("/copilot/create", ({ req, res, body }) => {
       const user = requireUser(standin, req);
