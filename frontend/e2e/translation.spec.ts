@@ -1,10 +1,11 @@
 /**
  * Translations in the sync viewer, in Chromium against the stand-in: the
  * record's stored translations and the ones the sync connection relays show
- * beside the question and the answer.
+ * beside the question and the answer; the live session page translates what
+ * it shows and the viewer receives the same translations.
  */
 import { expect, test } from "@playwright/test";
-import { standin, standinUrl } from "./standin";
+import { signInPage, standin, standinUrl } from "./standin";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const QUESTION = "What is a hash map?";
@@ -31,20 +32,25 @@ async function control(method: string, path: string, body?: unknown) {
   return reply.json();
 }
 
+/** A new interview record with these translation languages ("" is off). */
+async function createRecord(token: string, question: string, answer: string) {
+  return api(token, "POST", "/copilot/create", {
+    company: "Acme",
+    position: "Engineer",
+    language_name: "英文",
+    interview_type: 1,
+    question_translation_language: question,
+    answer_translation_language: answer,
+  });
+}
+
 test.beforeEach(async () => {
   await standin.reset();
 });
 
 test("the viewer shows the record's translations and those the sync connection relays beside the originals", async ({ page }) => {
   const { token } = await standin.session(`viewer-translation-${Date.now().toString(36)}@example.com`);
-  const { record_id: id } = await api(token, "POST", "/copilot/create", {
-    company: "Acme",
-    position: "Engineer",
-    language_name: "英文",
-    interview_type: 1,
-    question_translation_language: "zh-CN",
-    answer_translation_language: "ja",
-  });
+  const { record_id: id } = await createRecord(token, "zh-CN", "ja");
   await api(token, "POST", "/copilot/start", { record_id: id });
   await control("POST", "/copilot/details", { record_id: id, details: [{ question: QUESTION, answer: ANSWER, role: 1 }] });
   // The host translated the question earlier: the record keeps it.
@@ -76,4 +82,73 @@ test("the viewer shows the record's translations and those the sync connection r
   await expect(answer.getByTestId("translation-answer")).toHaveCount(0);
   // The viewer requested nothing itself.
   expect(await standin.requests("/copilot/translate")).toHaveLength(1);
+});
+
+test("the live session page translates the question and the answer beside them, and a phone viewer shows the same", async ({ page, browser }) => {
+  const { token } = await signInPage(page, "live-translation");
+  const { record_id: id } = await createRecord(token, "zh-CN", "ja");
+  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  const { short_token } = await api(token, "GET", "/login/generate_short_token");
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, locale: "en-US" });
+  try {
+    const viewer = await phone.newPage();
+    await viewer.goto(`/sync/${id}?token=${encodeURIComponent(short_token)}`);
+    await expect.poll(async () => (await control("GET", "/sync/connections")).connections.some((c: { record_id: number; endpoint: string }) => c.record_id === id && c.endpoint === "viewer"), { timeout: scaled(15_000) }).toBe(true);
+
+    await page.goto(`/interview/${id}`);
+    await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+    await page.getByPlaceholder("Type a question and press Enter").fill(QUESTION);
+    await page.keyboard.press("Enter");
+
+    const card = page.locator("[data-slot=session-message]").first();
+    const question = card.locator('[data-translation="parallel"][data-kind="question"]');
+    await expect(question).toContainText(QUESTION);
+    await expect(question.getByTestId("translation-question")).toContainText("什么是哈希表？");
+    await expect(question).toContainText("Translation (Chinese (Simplified))");
+    await expect(card.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
+    const answer = card.locator('[data-translation="parallel"][data-kind="answer"]');
+    await expect(answer.getByTestId("translation-answer")).toContainText("[ja]", { timeout: scaled(30_000) });
+    await expect(answer.getByTestId("translation-segment").last()).toHaveAttribute("data-complete", "true");
+
+    // One request per completed text, with the record's revision.
+    const requested = (await standin.requests("/copilot/translate", "POST")).map((r) => r.body as { record_id: number; kind: string; translation_revision: number });
+    expect(requested.map((r) => [r.record_id, r.kind, r.translation_revision]).sort()).toEqual([[id, "answer", 0], [id, "question", 0]]);
+
+    // The phone viewer shows the same translations, relayed by the service.
+    const viewerQuestion = viewer.locator('[data-translation="parallel"][data-kind="question"]').first();
+    await expect(viewerQuestion.getByTestId("translation-question")).toContainText("什么是哈希表？", { timeout: scaled(30_000) });
+    const viewerAnswer = viewer.locator('[data-translation="parallel"][data-kind="answer"]').first();
+    await expect(viewerAnswer.getByTestId("translation-answer")).toContainText("[ja]", { timeout: scaled(30_000) });
+    expect(await standin.requests("/copilot/translate", "POST")).toHaveLength(2);
+  } finally {
+    await phone.close();
+  }
+});
+
+test("questions translate one at a time in order and the queue drains with nothing left untranslated", async ({ page }) => {
+  const { token } = await signInPage(page, "live-translation-queue");
+  const { record_id: id } = await createRecord(token, "zh-CN", "");
+  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  // Streams wait until released: every typed question queues its translation.
+  await control("PUT", "/copilot/translate/hold", { held: true });
+  await page.goto(`/interview/${id}`);
+  await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+  const questions = ["What is a hash map?", "How does garbage collection work?", "What is a binary search tree?"];
+  const input = page.getByPlaceholder("Type a question and press Enter");
+  const cards = page.locator("[data-slot=session-message]");
+  for (const [i, q] of questions.entries()) {
+    await input.fill(q);
+    await page.keyboard.press("Enter");
+    await expect(cards).toHaveCount(i + 1);
+  }
+  // Questions translate one at a time: the first waits on the stand-in, the others wait behind it.
+  await expect.poll(async () => (await control("GET", "/copilot/translate/state")).waiting, { timeout: scaled(15_000) }).toBe(1);
+  await expect(page.getByTestId("translation-question").filter({ hasText: "Translating…" })).toHaveCount(3);
+  await control("PUT", "/copilot/translate/hold", { held: false });
+  for (const text of ["什么是哈希表？", "垃圾回收是如何工作的？", "什么是二叉搜索树？"]) {
+    await expect(page.getByTestId("translation-question").filter({ hasText: text })).toHaveCount(1, { timeout: scaled(30_000) });
+  }
+  await expect(page.getByText("Translation failed")).toHaveCount(0);
+  // No answer language: answers are shown as they are.
+  await expect(page.locator('[data-translation="parallel"][data-kind="answer"]')).toHaveCount(0);
 });

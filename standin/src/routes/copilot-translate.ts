@@ -1,15 +1,17 @@
 // POST /copilot/translate: the translation stream of a record's question or
 // answer. Server-sent events "delta" (the translation so far) and "done",
 // each {translation: {record_id, kind, source, text, language, revision}},
-// or "error" {message}. Translations are deterministic: a small phrase table
-// for the recognisable interview questions and a marked fallback for other
-// text. Finished translations are kept on the record. Control endpoints
+// or "error" {message}; a finished translation is also relayed to the
+// record's sync viewers as a "translation" message. Translations are
+// deterministic: a small phrase table for the recognisable interview
+// questions and a marked fallback for other text. Finished translations are kept on the record. Control endpoints
 // script errors, slow the stream and hold streams until released (which
 // lets a test fill the page's queue).
 import type { ServerResponse } from "node:http";
 import { ErrorCode, HttpError, isPlainObject, sendJson, delay } from "../http.js";
 import type { RouteGroup } from "../router.js";
 import { requireUser, sessionRecordStore } from "./copilot.js";
+import { syncRelay } from "./sync.js";
 
 const phraseTable: Record<string, Record<string, string>> = {
   "zh-CN": {
@@ -158,6 +160,8 @@ export const copilotTranslateRoutes: RouteGroup = {
         await write(res, frame("done", { translation: result(text) }), script?.chunkBytes);
         const kept = record.translations.filter((t) => !(t.kind === kind && t.source === source && t.language === language));
         record.translations = [...kept, result(text)];
+        // The record's viewers receive the finished translation through the sync relay.
+        syncRelay(standin)?.publish(record.id, { type: "translation", content: result(text) });
       }
       res.end();
     });

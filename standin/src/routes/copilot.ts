@@ -369,7 +369,7 @@ export const copilotRoutes: RouteGroup = {
       sendJson(res, 200, { details: record.details });
     });
     // Control: change a record's translation languages {record_id, question_translation_language?,
-    // answer_translation_language?}; the revision grows by one.
+    // answer_translation_language?}; the revision grows by one and the viewers are told.
     control.put("/copilot/translation_settings", ({ res, body }) => {
       const b = bodyOf(body);
       const record = typeof b.record_id === "number" ? records.get(b.record_id) : undefined;
@@ -377,6 +377,15 @@ export const copilotRoutes: RouteGroup = {
       if (b.question_translation_language !== undefined) record.question_translation_language = text(b.question_translation_language);
       if (b.answer_translation_language !== undefined) record.answer_translation_language = text(b.answer_translation_language);
       record.translation_revision += 1;
+      // The record's sync viewers follow the new settings.
+      syncRelay(standin)?.publish(record.id, {
+        type: "translation_settings",
+        content: {
+          question_translation_language: record.question_translation_language,
+          answer_translation_language: record.answer_translation_language,
+          translation_revision: record.translation_revision,
+        },
+      });
       sendJson(res, 200, infoOf(record));
     });
     // Control: what the translation capability check answers {protocol_version?, available?}.

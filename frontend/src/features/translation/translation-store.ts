@@ -60,7 +60,7 @@ export interface TranslationStoreOptions {
 
 /** A stored record as far as translation reads it. */
 export interface TranslationRecord {
-  info?: (TranslationSettings & Record<string, unknown>) | null;
+  info?: TranslationSettings | null;
   translations?: unknown[] | null;
   details?: { question?: unknown; answer?: unknown }[] | null;
 }

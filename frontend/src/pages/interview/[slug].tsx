@@ -20,6 +20,7 @@ import { SessionPageHeader } from "@/features/session/session-page-header";
 import { ScreenshotDesktopNotice } from "@/features/session/screenshot-desktop-notice";
 import { useInterviewSession } from "@/features/session/use-interview-session";
 import { SyncLinkDialog } from "@/features/sync-link/sync-link-dialog";
+import { TranslationProvider } from "@/features/translation";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { RecordStatus } from "@/services/service-enums";
 
@@ -78,7 +79,10 @@ function InterviewSession({ recordId }: { recordId: number }) {
       {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} />}
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
       <ScreenshotToolbar api={session.images} locked={state.finishing} />
-      <SessionCardList {...session.cards} recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
+      {/* Completed questions and answers are translated while the interview runs (not paused); stored translations show always. */}
+      <TranslationProvider record={record.data} recordId={recordId} active={running && !state.paused && !state.isWrittenTest}>
+        <SessionCardList {...session.cards} recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
+      </TranslationProvider>
       {session.showScreenshotNotice && <ScreenshotDesktopNotice />}
       <FinishConfirmDialog open={session.finishDialog.open} finishing={state.finishing} onOpenChange={session.finishDialog.setOpen} onConfirm={() => controller.endInterviewSession()} />
       <DesktopClientRequiredDialog open={session.desktopDialog.open} onClose={session.desktopDialog.close} />
