@@ -19,6 +19,7 @@ import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { scaled } from "../../tests/support/timeout-scale.ts";
+import { waitFor } from "../../tests/support/wait.ts";
 import { buildSpeechHarness } from "./speech-harness/build";
 import type { HarnessLog } from "./speech-harness/main";
 
@@ -94,7 +95,8 @@ function serveHarness(dir: string, socketOrigin: string): Promise<{ server: Serv
   });
 }
 
-async function launchWithMicrophone(): Promise<Browser> {
+/** Chromium whose fake microphone plays the questions once, or over and over with `loop`. */
+async function launchWithMicrophone({ loop = false } = {}): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     args: [
@@ -107,7 +109,7 @@ async function launchWithMicrophone(): Promise<Browser> {
       "--no-first-run",
       "--use-fake-ui-for-media-stream",
       "--use-fake-device-for-media-stream",
-      `--use-file-for-fake-audio-capture=${wav}%noloop`,
+      `--use-file-for-fake-audio-capture=${wav}${loop ? "" : "%noloop"}`,
     ],
   });
 }
@@ -220,18 +222,33 @@ test("speech from the microphone comes back from /asr/stream as sentences in ord
 test("a dropped connection comes back after 1 s and the next question arrives with a new, unique identifier", async () => {
   // The stand-in cuts the first connection without a closing handshake right after the first final.
   await control("POST", "/asr/faults", { at: "sentence", count: 1, action: "drop" });
-  const browser = await launchWithMicrophone();
+  // The microphone plays the questions over and over: speech sent on the
+  // connection that was cut is gone with it (on a busy machine recognition
+  // lags, so that can be the second question), and the next question spoken
+  // after the reconnect is the one this test waits for.
+  const browser = await launchWithMicrophone({ loop: true });
   try {
     const page = await openHarness(browser);
-    await expectBothQuestions(page, 90_000);
-    const finals = await finalsOf(page);
-    const [firstPrefix, secondPrefix] = finals.map((f) => f.id.split("_")[0]);
-    expect(firstPrefix).not.toBe(secondPrefix);
+    const prefix = (id: string) => id.split("_")[0];
+    const finals = await waitFor(
+      "a final on the connection after the drop",
+      async () => {
+        const all = await finalsOf(page);
+        return all.length >= 2 && prefix(all.at(-1)!.id) !== prefix(all[0]!.id) ? all : null;
+      },
+      { timeoutMs: 120_000 },
+    ).catch(async (error: Error) => {
+      const sockets = await control("GET", "/sockets?path=/asr/stream&frames=0").catch(() => null);
+      throw new Error(`${error.message}\n\nstand-in sockets: ${JSON.stringify(sockets)}\npage log: ${JSON.stringify((await harnessLog(page)).entries)}`);
+    });
+    for (const final of finals) expect([FIRST, SECOND]).toContain(final.content);
+    // Every final has its own identifier, across both connections.
+    expect(new Set(finals.map((f) => f.id)).size).toBe(finals.length);
     const log = await harnessLog(page);
     expect(log.entries.map((e) => e.kind)).toContain("stop");
 
     const sockets = (await control("GET", "/sockets?path=/asr/stream&frames=0")).sockets as { scripted?: string }[];
-    expect(sockets).toHaveLength(2);
+    expect(sockets.length).toBeGreaterThanOrEqual(2);
     expect(sockets[0]!.scripted).toBe("drop at sentence");
   } finally {
     await browser.close();

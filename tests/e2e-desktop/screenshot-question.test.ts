@@ -63,15 +63,18 @@ const cards = (desktop: DesktopSession) => desktop.execute<CardView[]>(cardsScri
 /** Clicks the full-screenshot button until a new card appears (the page refuses a second request within a second). */
 async function screenshot(desktop: DesktopSession): Promise<void> {
   const before = (await cards(desktop)).length;
-  await waitFor(
-    "a screenshot card",
+  // One press: pressing again while the first capture is still on its way
+  // (slow on a busy machine) would take a second screenshot.
+  const button = await waitFor(
+    "an enabled screenshot button",
     async () => {
-      const button = await desktop.find("//button[@data-slot='full-screenshot-button']");
-      if (await desktop.execute<boolean>("return !arguments[0].disabled;", { "element-6066-11e4-a52e-4f735466cecf": button })) await desktop.click(button);
-      return (await cards(desktop)).length > before;
+      const found = await desktop.find("//button[@data-slot='full-screenshot-button']");
+      return (await desktop.execute<boolean>("return !arguments[0].disabled;", { "element-6066-11e4-a52e-4f735466cecf": found })) ? found : null;
     },
     30000,
   );
+  await desktop.click(button);
+  await waitFor("a screenshot card", async () => (await cards(desktop)).length > before, 60000);
 }
 
 /** A signed-in program showing a new written test that has just been started, with the screenshot listener in place. */

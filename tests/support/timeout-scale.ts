@@ -1,9 +1,10 @@
 // The one factor every TypeScript test time-out is multiplied by, read the
 // same way as scripts/timeout-scale: BRINDLOW_TIMEOUT_SCALE when set (scripts/test
 // sets it for every suite), otherwise 3 on a machine with two cores or fewer
-// (as this process may use them, so `taskset` counts) and 1 elsewhere.
+// (as this process may use them, so `taskset` counts) and 1 elsewhere, raised
+// to the load per core (rounded up, at most 6) when that is 2 or more.
 // Time-outs bound hangs; they never measure speed.
-import { availableParallelism } from "node:os";
+import { availableParallelism, loadavg } from "node:os";
 
 export function timeoutScale(): number {
   const set = process.env.BRINDLOW_TIMEOUT_SCALE;
@@ -14,7 +15,10 @@ export function timeoutScale(): number {
     }
     return value;
   }
-  return availableParallelism() <= 2 ? 3 : 1;
+  const cores = availableParallelism();
+  const base = cores <= 2 ? 3 : 1;
+  const perCore = Math.ceil(loadavg()[0]! / cores);
+  return perCore >= 2 ? Math.max(base, Math.min(6, perCore)) : base;
 }
 
 /** `ms` scaled for this machine. */

@@ -1,13 +1,17 @@
 // The factor every test time-out is multiplied by on slow machines:
 // BRINDLOW_TIMEOUT_SCALE when set (scripts/test sets it for every suite),
 // otherwise 3 with two cores or fewer available to this process and 1
-// elsewhere, as scripts/timeout-scale decides it. Time-outs bound hangs; a
+// elsewhere, raised to the load per core (rounded up, at most 6) when that is
+// 2 or more, as scripts/timeout-scale decides it. Time-outs bound hangs; a
 // wait still ends as soon as its condition holds.
 #pragma once
 
 #include <sched.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -24,8 +28,14 @@ inline int timeout_scale() {
     }
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) <= 2) return 3;
-    return 1;
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    const int base = cores <= 2 ? 3 : 1;
+    double load = 0;
+    if (getloadavg(&load, 1) == 1) {
+      const int per_core = static_cast<int>(std::ceil(load / std::max(cores, 1)));
+      if (per_core >= 2) return std::max(base, std::min(6, per_core));
+    }
+    return base;
   }();
   return scale;
 }

@@ -206,6 +206,7 @@ void GtkWebWindow::connect_signals() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(content_, "script-message-with-reply-received::brindlow",
                    G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -353,6 +354,21 @@ gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoint
       if (w->hooks_.on_resized) w->hooks_.on_resized(size);
     }
     return FALSE;  // GTK's own handling (allocation) goes on
+  });
+}
+
+gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    // The window manager may give the new size before it marks the window
+    // maximised (or restored), so a page that reads the state on the resize
+    // can see the old one. A change of that state is reported as a resize too,
+    // with the size as it stands, so the page reads the state again.
+    constexpr auto kSizeStates = static_cast<GdkWindowState>(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+    if ((event->changed_mask & kSizeStates) != 0 && w->hooks_.on_resized && w->reported_size_) {
+      w->hooks_.on_resized(*w->reported_size_);
+    }
+    return FALSE;
   });
 }
 

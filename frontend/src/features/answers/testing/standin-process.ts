@@ -4,6 +4,7 @@
  */
 import { spawn, type ChildProcess } from "node:child_process";
 import { join } from "node:path";
+import { scaled } from "../../../../../tests/support/timeout-scale.ts";
 
 const standinDir = join(__dirname, "..", "..", "..", "..", "..", "standin");
 
@@ -15,7 +16,7 @@ export interface StandinProcess {
   stop(): Promise<void>;
 }
 
-export async function startStandinProcess(timeoutMs = 30_000): Promise<StandinProcess> {
+export async function startStandinProcess(timeoutMs = scaled(30_000)): Promise<StandinProcess> {
   const child: ChildProcess = spawn(process.execPath, ["--import", "tsx", "src/main.ts", "--port", "0", "--quiet"], {
     cwd: standinDir,
     stdio: ["ignore", "pipe", "pipe"],
