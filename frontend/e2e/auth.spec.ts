@@ -1,3 +1,4 @@
+import { createHash } from "node:crypto";
 import { expect, test, type Page } from "@playwright/test";
 import { hostCalls, installFakeHost, storedCredential } from "./fake-host";
 import { standin, standinUrl } from "./standin";
@@ -157,6 +158,66 @@ test.describe("in a browser", () => {
     expect(await browserToken(page)).toEqual([null, null]);
     const [logout] = await standin.requests("/auth/logout", "POST");
     expect(logout!.status).toBe(401);
+  });
+});
+
+test.describe("with Google in a browser", () => {
+  /** Opens the card and leaves for the stand-in's consent page through "Continue with Google". */
+  async function toConsentPage(page: Page) {
+    await page.goto("/home");
+    const dialog = await openSignIn(page);
+    await dialog.getByRole("button", { name: "Continue with Google" }).click();
+    await expect(page.locator("#standin-google-email")).toBeVisible();
+    expect(new URL(page.url()).pathname).toBe("/auth/google/open");
+  }
+
+  test("the consent page's Continue signs the user in with the proof key the page kept", async ({ page }) => {
+    const email = newEmail();
+    await toConsentPage(page);
+    await page.locator("#standin-google-email").fill(email);
+    await page.locator("#standin-google-continue").click();
+    await expect(sidebar(page).locator("[data-slot=sidebar-user-name]")).toHaveText(email.split("@")[0]!);
+    // The return query is taken off the address and the pending attempt is gone.
+    expect(new URL(page.url()).search).not.toContain("google_transaction");
+    expect(await page.evaluate(() => sessionStorage.getItem("brindlow-google-web-login"))).toBeNull();
+    const [token] = await browserToken(page);
+    expect(token).toMatch(sessionForm);
+    const [start] = await standin.requests("/auth/google/start", "POST");
+    const [exchange] = await standin.requests("/auth/google/exchange", "POST");
+    expect(exchange!.status).toBe(200);
+    // The verifier the page sent back hashes to the challenge it started with.
+    const { verifier } = exchange!.body as { verifier: string };
+    expect(createHash("sha256").update(verifier).digest("base64url")).toBe((start!.body as { challenge: string }).challenge);
+  });
+
+  test("Cancel on the consent page returns with the cancelled notice and nobody signed in", async ({ page }) => {
+    await toConsentPage(page);
+    await page.locator("#standin-google-cancel").click();
+    await expect(page.getByText("Google sign-in was cancelled. Please try again.")).toBeVisible();
+    await expect(sidebar(page).getByText("Sign in to use all features.")).toBeVisible();
+    expect(await browserToken(page)).toEqual([null, null]);
+  });
+
+  test("the back button from the consent page leaves the user signed out with the cancelled notice", async ({ page }) => {
+    await toConsentPage(page);
+    await page.goBack();
+    await expect(page.getByText("Google sign-in was cancelled. Please try again.")).toBeVisible();
+    await expect(sidebar(page).getByText("Sign in to use all features.")).toBeVisible();
+    expect(await browserToken(page)).toEqual([null, null]);
+    // The card can start a new attempt.
+    const dialog = await openSignIn(page);
+    await expect(dialog.getByRole("button", { name: "Continue with Google" })).toBeEnabled();
+  });
+
+  test("consent given after the attempt's five minutes ran out shows the expired notice and exchanges nothing", async ({ page }) => {
+    await page.clock.install();
+    await toConsentPage(page);
+    await page.clock.fastForward("05:01");
+    await page.locator("#standin-google-continue").click();
+    await expect(page.getByText("Sign-in expired. Please try again.")).toBeVisible();
+    await expect(sidebar(page).getByText("Sign in to use all features.")).toBeVisible();
+    expect(await browserToken(page)).toEqual([null, null]);
+    expect(await standin.requests("/auth/google/exchange", "POST")).toHaveLength(0);
   });
 });
 

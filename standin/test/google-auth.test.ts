@@ -83,6 +83,9 @@ describe("Google sign-in", () => {
       const { verifier, challenge } = proofKey();
       const start = await post("/auth/google/start", { challenge, inviter: "", return_url: `${pageOrigin}/home` });
       assert.ok(start.body.url.startsWith(base + "/auth/google/open?"), start.body.url);
+      // The page's policy lets its form send the browser back to the page origin (form-action covers the redirect).
+      const open = await fetch(start.body.url);
+      assert.match(open.headers.get("content-security-policy") ?? "", new RegExp(`form-action 'self' ${pageOrigin.replace(/[.]/g, "\\.")}(;|$)`));
       const back = await consent(start.body.url, decision);
       assert.equal(back.status, 303);
       const location = new URL(back.headers.get("location")!);

@@ -21,7 +21,12 @@ function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 }
 
-function page(title: string, body: string): { html: string; headers: Record<string, string> } {
+/**
+ * A small page with a strict policy. `returnOrigin` is the page origin the
+ * consent form sends the browser back to: form-action also governs the
+ * redirect that follows the form's post, so it must be allowed there too.
+ */
+function page(title: string, body: string, returnOrigin?: string): { html: string; headers: Record<string, string> } {
   const nonce = randomBytes(16).toString("base64");
   const html = `<!doctype html>
 <html lang="en">
@@ -35,7 +40,7 @@ button { font: inherit; padding: 8px 14px; border-radius: 6px; border: 1px solid
 <body>${body}</body></html>`;
   return {
     html,
-    headers: { "Content-Security-Policy": `default-src 'none'; style-src 'nonce-${nonce}'; form-action 'self'` },
+    headers: { "Content-Security-Policy": `default-src 'none'; style-src 'nonce-${nonce}'; form-action 'self'${returnOrigin ? ` ${returnOrigin}` : ""}` },
   };
 }
 
@@ -138,6 +143,7 @@ export const googleAuthRoutes: RouteGroup = {
 <button id="standin-google-continue" type="submit" name="decision" value="finish">Continue</button>
 <button id="standin-google-cancel" type="submit" name="decision" value="cancel">Cancel</button>
 </form>`,
+        entry.returnUrl ? new URL(entry.returnUrl).origin : undefined,
       );
       sendText(res, 200, "text/html; charset=utf-8", p.html, p.headers);
     });
