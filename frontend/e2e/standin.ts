@@ -40,6 +40,9 @@ export const standin = {
   seedKnowledgeGroups: (token: string, count: number, prefix: string, knowledge_type: "qa" | "document" = "qa") =>
     control<{ ids: number[] }>("POST", "/knowledge/groups", { token, count, prefix, knowledge_type }),
   knowledgeImport: (settings: { failNext?: string; pollErrors?: number; stepMs?: number }) => control("POST", "/knowledge/import", settings),
+  /** Records for the token's user: "<prefix> 001" is the oldest; statuses go round the list given. */
+  seedRecords: (token: string, count: number, options: { prefix?: string; type?: 1 | 2; statuses?: number[] } = {}) =>
+    control<{ ids: number[] }>("POST", "/copilot/seed", { token, count, ...options }),
   seedHotwordLibraries: (token: string, count: number, prefix: string, words: { word: string; pinned?: boolean }[] = []) =>
     control<{ ids: number[] }>("POST", "/hotwords/groups", { token, count, prefix, words }),
 };

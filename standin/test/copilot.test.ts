@@ -37,6 +37,56 @@ async function create(body: Record<string, unknown> = {}) {
 
 const statusOf = async (id: number) => (await call("GET", `/copilot/detail?record_id=${id}`)).body.info.status;
 
+describe("the record list", () => {
+  type Listed = { id: number; company: string; position: string; status: number; start_time: number; duration: number };
+  const list = async (query: string) => (await call("GET", `/copilot/record?${query}`)).body as { records: Listed[]; count: number };
+
+  it("pages, searches, filters and sorts a seeded set", async () => {
+    const { ids } = await control(base, "POST", "/copilot/seed", { token, count: 23, prefix: "Acme", statuses: [2, 1, 3, 4] });
+    assert.equal(ids.length, 23);
+    await control(base, "POST", "/copilot/seed", { token, count: 3, type: 2, prefix: "Quiz" });
+
+    const first = await list("page=1&size=10&type=1");
+    assert.equal(first.count, 23);
+    assert.deepEqual(first.records.map((r) => r.company).slice(0, 2), ["Acme 023", "Acme 022"]);
+    assert.deepEqual((await list("page=3&size=10&type=1")).records.map((r) => r.company), ["Acme 003", "Acme 002", "Acme 001"]);
+    assert.deepEqual((await list("page=1&size=2&type=1&sort_order=asc")).records.map((r) => r.company), ["Acme 001", "Acme 002"]);
+    assert.deepEqual((await list("page=9&size=10&type=1")).records, []);
+
+    const cases: [string, number][] = [
+      ["type=1&keyword=acme%2001", 10],
+      ["type=1&keyword=%E5%90%8E%E7%AB%AF", 6],
+      ["type=1&status=1", 6],
+      ["type=1&status=3&keyword=Acme%20003", 1],
+      ["type=2", 3],
+      ["", 26],
+    ];
+    for (const [query, count] of cases) assert.equal((await list(`page=1&size=10&${query}`)).count, count, query);
+
+    const ready = (await list("page=1&size=1&type=1&status=3&keyword=Acme%20003")).records[0]!;
+    assert.equal(ready.duration, 0);
+    const finished = (await list("page=1&size=1&type=1&keyword=Acme%20001")).records[0]!;
+    assert.deepEqual([finished.status, finished.duration], [2, 600]);
+  });
+
+  it("deletes a record of its owner only", async () => {
+    const { ids } = await control(base, "POST", "/copilot/seed", { token, count: 2 });
+    const other = (await control(base, "POST", "/auth/session", { email: "b@example.com" })).token;
+    assert.equal((await call("POST", "/copilot/delete", { record_id: ids[0] }, other)).status, 404);
+    assert.equal((await call("POST", "/copilot/delete", { record_id: "x" })).status, 400);
+    assert.equal((await call("POST", "/copilot/delete", { record_id: ids[0] })).status, 200);
+    assert.deepEqual((await list("page=1&size=10")).records.map((r) => r.id), [ids[1]]);
+    assert.equal((await call("GET", `/copilot/detail?record_id=${ids[0]}`)).status, 404);
+  });
+
+  it("refuses bad paging and bad seeds", async () => {
+    for (const query of ["page=0", "size=101", "page=x", "status=-1"]) assert.equal((await call("GET", `/copilot/record?${query}`)).status, 400, query);
+    for (const body of [{ token, count: 0 }, { token: "nope", count: 1 }, { token, count: 1, type: 3 }, { token, count: 1, statuses: [7] }]) {
+      await assert.rejects(control(base, "POST", "/copilot/seed", body), /400/);
+    }
+  });
+});
+
 describe("session records", () => {
   it("runs Ready → In progress → Finish and refuses a second start or finish", async () => {
     const id = await create();
@@ -67,7 +117,9 @@ describe("session records", () => {
     const id = await create({ interview_type: 2, language_name: undefined });
     assert.equal((await call("POST", "/copilot/finish", { record_id: id })).status, 200);
     const list = await call("GET", "/copilot/record");
-    assert.deepEqual(list.body.list.map((r: { type: number; status: number }) => [r.type, r.status]), [[2, 2]]);
+    assert.deepEqual(list.body.records.map((r: { type: number; status: number }) => [r.type, r.status]), [[2, 2]]);
+    assert.equal(list.body.count, 1);
+    assert.equal((await call("GET", "/copilot/record?type=1")).body.count, 0);
   });
 
   it("refuses bad input, other users' records and missing sessions", async () => {
@@ -217,7 +269,7 @@ describe("fast response", () => {
     const on = await call("POST", "/copilot/fast_response_settings", { record_id: id, fast_response: true });
     assert.deepEqual([on.status, on.body], [200, { record_id: id, fast_response: true }]);
     assert.equal(await fastOf(), true);
-    assert.equal((await call("GET", "/copilot/record")).body.list[0].fast_response, true);
+    assert.equal((await control(base, "GET", "/copilot/records")).records[0].fast_response, true);
 
     const other = (await control(base, "POST", "/auth/session", { email: "b@example.com" })).token;
     const refused: [unknown, number, string?][] = [

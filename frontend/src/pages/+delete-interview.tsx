@@ -1,6 +1,4 @@
-import { PlaceholderModal } from "@/components/layout/placeholder-page";
+import { DeleteInterviewModal } from "@/features/records/delete-interview-modal";
 
-/** The delete-record dialog. NOT BUILT YET. */
-export default function DeleteInterviewModal() {
-  return <PlaceholderModal name="Delete record" />;
-}
+/** The confirmation before a session record is deleted. */
+export default DeleteInterviewModal;

@@ -13,7 +13,7 @@ import { notLoggedInMessage } from "./user.js";
 import { syncRelay } from "./sync.js";
 
 /** Record status as the service reports it. */
-export const RecordStatus = { inProgress: 1, finish: 2, ready: 3, pause: 4 } as const;
+export const RecordStatus = { inProgress: 1, finish: 2, ready: 3, pause: 4, deleted: 9 } as const;
 
 /** One stored question and its answer, as /copilot/detail lists them. */
 export interface StoredDetail {
@@ -131,6 +131,12 @@ export function requireUser(standin: Standin, req: IncomingMessage): User {
 
 function text(value: unknown): string {
   return typeof value === "string" ? value : "";
+}
+
+/** A whole-number query parameter: `fallback` when absent, null when malformed. */
+function wholeParam(value: string | null, fallback: number): number | null {
+  if (value === null || value === "") return fallback;
+  return /^[0-9]{1,9}$/.test(value) ? Number(value) : null;
 }
 
 function optionalId(value: unknown): number | null {
@@ -264,10 +270,47 @@ export const copilotRoutes: RouteGroup = {
       });
     });
 
-    routes.get("/copilot/record", ({ req, res }) => {
+    // GET /copilot/record {page (from 1), size (1-100), type?, keyword?, status?, sort_order?} →
+    // {records, count}: the user's records of that kind whose company or position holds the
+    // keyword (case ignored), in that status, by start time (a record not started yet counts
+    // from its creation), newest first unless sort_order is "asc"; count is every match.
+    routes.get("/copilot/record", ({ req, res, url }) => {
       const user = requireUser(standin, req);
-      const list = [...records.values()].filter((r) => r.user_id === user.user_id).reverse().map(infoOf);
-      sendJson(res, 200, { list, total: list.length });
+      const q = url.searchParams;
+      const page = wholeParam(q.get("page"), 1);
+      const size = wholeParam(q.get("size"), 10);
+      if (page === null || page < 1) throw new HttpError(400, ErrorCode.invalidParameter, "page must be a whole number from 1");
+      if (size === null || size < 1 || size > 100) throw new HttpError(400, ErrorCode.invalidParameter, "size must be between 1 and 100");
+      const type = wholeParam(q.get("type"), 0);
+      const status = wholeParam(q.get("status"), 0);
+      if (type === null || status === null) throw new HttpError(400, ErrorCode.invalidParameter, "type and status must be whole numbers");
+      const keyword = (q.get("keyword") ?? "").trim().toLowerCase();
+      const ascending = q.get("sort_order") === "asc";
+      const startOf = (r: SessionRecord) => r.start_time || r.create_time;
+      const matching = [...records.values()]
+        .filter((r) => r.user_id === user.user_id && r.status !== RecordStatus.deleted)
+        .filter((r) => !type || r.type === type)
+        .filter((r) => !status || r.status === status)
+        .filter((r) => !keyword || r.company.toLowerCase().includes(keyword) || r.position.toLowerCase().includes(keyword))
+        .sort((a, b) => (ascending ? 1 : -1) * (startOf(a) - startOf(b) || a.id - b.id));
+      const shown = matching.slice((page - 1) * size, page * size).map((r) => ({
+        id: r.id,
+        company: r.company,
+        position: r.position,
+        status: r.status,
+        type: r.type,
+        start_time: startOf(r),
+        duration: r.start_time ? (r.end_time || nowSeconds()) - r.start_time : 0,
+      }));
+      sendJson(res, 200, { records: shown, count: matching.length });
+    });
+
+    // POST /copilot/delete {record_id}: the record leaves every list; its detail reads as absent.
+    routes.post("/copilot/delete", ({ req, res, body }) => {
+      const record = recordOf(requireUser(standin, req), bodyOf(body).record_id);
+      records.delete(record.id);
+      syncRelay(standin)?.recordEnded(record.id, RecordStatus.finish);
+      sendJson(res, 200, {});
     });
 
     // Ready → In progress; starting a record that already left Ready is refused.
@@ -345,6 +388,47 @@ export const copilotRoutes: RouteGroup = {
       }
       for (const listener of expiryListeners) listener(expired);
       sendJson(res, 200, { expired: expired.size });
+    });
+
+    // Control: POST /copilot/seed {token, count (1-1000), type? (1 | 2), prefix?, statuses?}: records for
+    // the token's user, "<prefix> 001" first and oldest (an hour apart), positions in turn from a fixed
+    // list, statuses in turn from `statuses` (finished by default); each finished record lasted
+    // 10 minutes times its number → {ids}.
+    control.post("/copilot/seed", ({ res, body }) => {
+      const b = bodyOf(body);
+      const bad = (message: string) => new HttpError(400, ErrorCode.invalidParameter, message);
+      const user = standin.auth.lookup(typeof b.token === "string" ? b.token : null);
+      if (!user) throw bad("token must name a session");
+      const count = typeof b.count === "number" && Number.isInteger(b.count) ? b.count : 0;
+      if (count < 1 || count > 1000) throw bad("count must be between 1 and 1000");
+      const type = b.type === 2 ? 2 : b.type === undefined || b.type === 1 ? 1 : 0;
+      if (!type) throw bad("type must be 1 or 2");
+      const statuses = b.statuses === undefined ? [RecordStatus.finish] : b.statuses;
+      if (!Array.isArray(statuses) || statuses.length === 0 || !statuses.every((v) => [1, 2, 3, 4].includes(v as number))) {
+        throw bad("statuses must be a list of 1-4");
+      }
+      const prefix = typeof b.prefix === "string" ? b.prefix : "Company";
+      const positions = ["前端工程师", "后端工程师", "产品经理", "Data Analyst"];
+      const base = nowSeconds() - count * 3600;
+      const ids: number[] = [];
+      for (let i = 0; i < count; i += 1) {
+        const status = statuses[i % statuses.length] as number;
+        const started = status === RecordStatus.ready ? 0 : base + i * 3600;
+        const record: SessionRecord = {
+          id: nextId++, user_id: user.user_id, type, status,
+          company: `${prefix} ${String(i + 1).padStart(3, "0")}`, position: positions[i % positions.length]!,
+          job_desc: "", style_prompt: "", language_name: type === 1 ? "英文" : "",
+          resume_id: null, knowledge_group_id: null, hotword_group_id: null,
+          question_translation_language: "", answer_translation_language: "",
+          create_time: base + i * 3600, start_time: started,
+          end_time: status === RecordStatus.finish ? started + (i + 1) * 600 : 0,
+          last_active: started, update_time_calls: 0, fast_response: false, details: [],
+          translation_revision: 0, translations: [],
+        };
+        records.set(record.id, record);
+        ids.push(record.id);
+      }
+      sendJson(res, 200, { ids });
     });
 
     // Control: read a record as stored, or set its status (the service's own pause).

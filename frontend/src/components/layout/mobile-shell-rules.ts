@@ -36,10 +36,7 @@ export function isSessionPath(path: string): boolean {
   return path.startsWith("/interview/") && path !== "/interview/start";
 }
 
-/** The page was opened from the profile page (query `from` = "me"). */
-export function isFromMe(search: string | URLSearchParams): boolean {
-  return queryOf(search).get("from") === "me";
-}
+export { isFromMe } from "@/lib/from-me-navigation";
 
 /** A session path whose query marks a written test (`source` = "written-test"). */
 export function isWrittenTestSession(path: string, search: string | URLSearchParams): boolean {

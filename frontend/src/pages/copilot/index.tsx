@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { CopilotLanding } from "@/features/home/copilot-landing";
 
-/** The assistant hub (interview, written test and mock interview tabs). NOT BUILT YET. */
+/** The assistant landing: interviews, written tests and mock interviews. */
 export default function CopilotPage() {
-  return <PlaceholderPage route="/copilot" />;
+  return <CopilotLanding />;
 }

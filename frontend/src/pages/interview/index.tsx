@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { RecordPage } from "@/features/records/record-page";
 
-/** The interview records. NOT BUILT YET. */
+/** The user's interview records. */
 export default function InterviewRecordsPage() {
-  return <PlaceholderPage route="/interview" />;
+  return <RecordPage kind="interview" />;
 }

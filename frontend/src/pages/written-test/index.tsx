@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { RecordPage } from "@/features/records/record-page";
 
-/** The written-test records. NOT BUILT YET. */
+/** The user's written-test records. */
 export default function WrittenTestRecordsPage() {
-  return <PlaceholderPage route="/written-test" />;
+  return <RecordPage kind="writtenTest" />;
 }

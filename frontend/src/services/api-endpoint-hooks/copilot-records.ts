@@ -1,9 +1,10 @@
 /**
  * The session-record endpoints: creating a record, its detail, the start,
- * finish and keep-alive calls of the live session, the record list's key
- * head, the recognition languages and the candidate's reported speech.
+ * finish and keep-alive calls of the live session, the record list (pages
+ * and deletion), the recognition languages and the candidate's reported speech.
  */
-import type { QueryKey } from "@tanstack/react-query";
+import { keepPreviousData, useMutation, useQuery, useQueryClient, type QueryKey } from "@tanstack/react-query";
+import { z } from "@/lib/schema";
 import { apiRequest } from "../api-client";
 import type { InterviewType, RecordStatus } from "../service-enums";
 import { endpointQueryKey, getJson, postJson, type EndpointClientOptions } from "./define-endpoint";
@@ -131,4 +132,89 @@ export async function getCopilotLanguages(signal?: AbortSignal): Promise<Recogni
 /** POST /copilot/candidate: the candidate's own recognised speech. */
 export async function postCopilotCandidate(recordId: number, result: string): Promise<void> {
   await apiRequest({ method: "POST", url: "/copilot/candidate", data: { record_id: recordId, result } });
+}
+
+/** One record of the record list. */
+export interface CopilotRecordItem {
+  id: number;
+  company: string;
+  position: string;
+  status: number;
+  /** Unix seconds. */
+  start_time: number;
+  duration?: number;
+  consume_time?: number;
+}
+
+export interface CopilotRecordPage {
+  records: CopilotRecordItem[];
+  /** Every record that matches, over all pages. */
+  count: number;
+}
+
+/** The query of one page of the record list; `page` counts from 1. */
+export interface CopilotRecordQuery {
+  page: number;
+  size: number;
+  type?: number;
+  keyword?: string;
+  status?: number;
+  sort_order?: "asc" | "desc";
+}
+
+const optionalNumber = z.number().nullish().transform((value) => value ?? undefined);
+
+/** A record the list can show: text fields may be absent (shown as none); a malformed entry is dropped. */
+export const copilotRecordItemSchema = z.object({
+  id: z.number(),
+  company: z.string().nullish().transform((value) => value ?? ""),
+  position: z.string().nullish().transform((value) => value ?? ""),
+  status: z.number(),
+  start_time: z.number().nullish().transform((value) => value ?? 0),
+  duration: optionalNumber,
+  consume_time: optionalNumber,
+});
+
+export const copilotRecordPageSchema = z.object({
+  records: z
+    .array(z.unknown())
+    .nullish()
+    .transform((items) => (items ?? []).flatMap((item) => {
+      const parsed = copilotRecordItemSchema.safeParse(item);
+      return parsed.success ? [parsed.data] : [];
+    })),
+  count: z.number().nullish().transform((value) => value ?? 0),
+});
+
+export function getCopilotRecordQueryKey(query: CopilotRecordQuery): QueryKey {
+  return endpointQueryKey(copilotRecordUrl, { ...query });
+}
+
+/** GET /copilot/record: one page of the user's records. */
+export async function getCopilotRecords(query: CopilotRecordQuery, signal?: AbortSignal): Promise<CopilotRecordPage> {
+  const reply = copilotRecordPageSchema.safeParse(await getJson<unknown>(copilotRecordUrl, { ...query }, undefined, signal));
+  if (!reply.success) throw new Error("The record list reply could not be read.");
+  return reply.data;
+}
+
+export function useCopilotRecords(query: CopilotRecordQuery, enabled: boolean) {
+  return useQuery({
+    queryKey: getCopilotRecordQueryKey(query),
+    queryFn: ({ signal }) => getCopilotRecords(query, signal),
+    enabled,
+    placeholderData: keepPreviousData,
+  });
+}
+
+export const copilotDeleteUrl = "/copilot/delete";
+
+/** POST /copilot/delete; every cached page of the list is refreshed afterwards. */
+export function useDeleteCopilotRecord() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (recordId: number) => postJson<unknown, { record_id: number }>(copilotDeleteUrl, { record_id: recordId }, undefined),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: getCopilotRecordQueryKeyHead() }),
+    // The dialog shows its own notification.
+    meta: { handlesOwnErrors: true },
+  });
 }

@@ -20,6 +20,8 @@ import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQue
 import { sessionControlsInterview } from "./sessionControls";
 import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
 import { translationView } from "./translation";
+import { mobileCopilot } from "./home";
+import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -35,10 +37,11 @@ export const en = {
   auth,
   dialog,
   aria,
-  common: { ...common, ...liveAnswersCommon },
+  common: { ...common, ...liveAnswersCommon, ...recordsCommon },
   window,
   interview: {
     ...interview,
+    ...recordsInterview,
     ...liveAnswersInterview,
     ...sessionInterview,
     ...imageQuestionsInterview,
@@ -50,7 +53,10 @@ export const en = {
     translation: { ...sessionInterview.translation, ...translationView },
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
   },
-  writtenTest,
+  writtenTest: { ...writtenTest, ...recordsWrittenTest },
+  recordList,
+  mobileCopilot,
+  desktopDownload,
   interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText },
   resume,
   knowledge,

@@ -22,6 +22,8 @@ import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQue
 import { sessionControlsInterview } from "./sessionControls";
 import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
 import { translationView } from "./translation";
+import { mobileCopilot } from "./home";
+import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -33,10 +35,11 @@ export const zh = {
   auth,
   dialog,
   aria,
-  common: { ...common, ...liveAnswersCommon },
+  common: { ...common, ...liveAnswersCommon, ...recordsCommon },
   window,
   interview: {
     ...interview,
+    ...recordsInterview,
     ...liveAnswersInterview,
     ...sessionInterview,
     ...imageQuestionsInterview,
@@ -48,7 +51,10 @@ export const zh = {
     translation: { ...sessionInterview.translation, ...translationView },
     detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
   },
-  writtenTest,
+  writtenTest: { ...writtenTest, ...recordsWrittenTest },
+  recordList,
+  mobileCopilot,
+  desktopDownload,
   interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText },
   resume,
   knowledge,
