@@ -63,6 +63,8 @@ test.describe("the record list on a wide screen", () => {
     await expect(list.getByText("No matching records")).toBeVisible();
     await list.getByRole("button", { name: "Clear filters" }).click();
     await expect(total).toHaveText("23 records in total");
+    await list.getByRole("button", { name: "Sort by start time" }).click();
+    await expect(rows.first()).toContainText("Acme 023");
 
     // Delete: confirmed, then the list is asked again and shows one less.
     await rows.filter({ hasText: "Acme 023" }).getByRole("button", { name: "Delete" }).click();
@@ -90,7 +92,7 @@ test.describe("the record list on a wide screen", () => {
     await list.getByRole("button", { name: "3", exact: true }).click();
     await expect(rows).toHaveCount(1);
 
-    await standin.queueReply({ path: "/copilot/delete", method: "POST", status: 500, body: { code: 1005, message: "Database unavailable" } });
+    await standin.queueReply({ path: "/copilot/delete", method: "POST", status: 500, body: { code: 4242, message: "Database unavailable" } });
     await rows.first().getByRole("button", { name: "Delete" }).click();
     const dialog = page.getByRole("alertdialog");
     await dialog.getByRole("button", { name: "Confirm Delete" }).click();
@@ -105,10 +107,11 @@ test.describe("the record list on a wide screen", () => {
 
   test("a failed first request offers a retry", async ({ page }) => {
     await signIn(page, "records-error");
-    await standin.queueReply({ path: "/copilot/record", method: "GET", status: 500, body: { code: 1005, message: "List unavailable" } });
+    await standin.queueReply({ path: "/copilot/record", method: "GET", status: 500, body: { code: 4242, message: "List unavailable" } });
     await page.goto("/copilot");
     const list = page.locator("[data-slot=record-list]");
     await expect(list.getByText("Could not load the records")).toBeVisible();
+    await expect(list.getByText("List unavailable")).toBeVisible();
     await list.getByRole("button", { name: "Retry" }).click();
     await expect(list.getByText("No interview records yet")).toBeVisible();
   });

@@ -39,7 +39,8 @@ const ROUTES: { open: string; route?: string; leadsTo?: string }[] = [
   { open: "/language-test", leadsTo: "/home" },
   { open: "/websocket-test", leadsTo: "/home" },
   { open: "/spec", leadsTo: "/home" },
-  { open: "/no/such/page", leadsTo: "/home" },
+  { open: "/no/such/page", route: "*" },
+  { open: "/en/interview", route: "*" },
 ];
 
 const sidebar = (page: Page) => page.locator("aside[data-slot=sidebar]").first();

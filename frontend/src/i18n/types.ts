@@ -9,7 +9,10 @@ export type UiTextTree<T> = {
 
 type Join<Head extends string, Tail extends string> = `${Head}.${Tail}`;
 
-/** Every dotted key of a text tree that ends on a text or a list of texts. */
+/**
+ * Every dotted key of a text tree that ends on a text. Lists of texts are
+ * read whole with `returnObjects`, so they are no plain keys.
+ */
 export type UiTextPaths<T> = {
-  [K in keyof T & string]: T[K] extends string | readonly string[] ? K : Join<K, UiTextPaths<T[K]>>;
+  [K in keyof T & string]: T[K] extends string ? K : T[K] extends readonly string[] ? never : Join<K, UiTextPaths<T[K]>>;
 }[keyof T & string];

@@ -60,12 +60,18 @@ describe("routes in the shell", () => {
     ["/language-test", "/home"],
     ["/mock-interview/test", "/home"],
     ["/mock-interview-record", "/mock-interview"],
-    ["/no/such/page", "/home"],
   ])("%s is replaced by %s", async (from, to) => {
     const router = renderApp(from);
     await waitFor(() => expect(router.state.location.pathname).toBe(to));
     // A replacement, not a new history entry.
     expect(router.state.historyAction).toBe("REPLACE");
+  });
+
+  it.each(["/no/such/page", "/en/interview", "/zh/home"])("%s shows the not-found page inside the shell, with the way home", async (path) => {
+    const router = renderApp(path);
+    expect(await screen.findByText("Page not found")).toBeInTheDocument();
+    expect(router.state.location.pathname).toBe(path);
+    expect(screen.getByRole("link", { name: "Go to the home page" })).toHaveAttribute("href", "/home");
   });
 
   it("a page still to come says so, inside the shell", async () => {

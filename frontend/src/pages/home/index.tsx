@@ -1,9 +1,6 @@
-import { KitSamplePage } from "@/components/kit-sample-page";
+import { HomePage } from "@/features/home/home-page";
 
-/**
- * The home page. NOT BUILT YET: until it is, "/home" shows the language and
- * theme choices and a sample of the interface kit.
- */
-export default function HomePage() {
-  return <KitSamplePage />;
+/** The home page. */
+export default function HomeRoute() {
+  return <HomePage />;
 }

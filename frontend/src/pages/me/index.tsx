@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { MePage } from "@/features/home/me-page";
 
-/** The profile. NOT BUILT YET. */
-export default function MePage() {
-  return <PlaceholderPage route="/me" />;
+/** The user's own page. */
+export default function MeRoute() {
+  return <MePage />;
 }

@@ -3,6 +3,7 @@ export const buttons = {
   interviewShort: "Interview",
   startWrittenTest: "Start Assessment",
   assessmentShort: "Assessment",
+  userManual: "User manual",
   logout: "Sign Out",
   collapseSidebar: "Collapse sidebar",
   expandSidebar: "Expand sidebar",

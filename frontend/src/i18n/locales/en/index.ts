@@ -20,7 +20,8 @@ import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQue
 import { sessionControlsInterview } from "./sessionControls";
 import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
 import { translationView } from "./translation";
-import { mobileCopilot } from "./home";
+import { home, mobileCopilot, notFound } from "./home";
+import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 
 /**
@@ -56,6 +57,9 @@ export const en = {
   writtenTest: { ...writtenTest, ...recordsWrittenTest },
   recordList,
   mobileCopilot,
+  home,
+  notFound,
+  mePage,
   desktopDownload,
   interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText },
   resume,

@@ -6,6 +6,7 @@ export const buttons = {
   interviewShort: "面试",
   startWrittenTest: "开始笔试",
   assessmentShort: "笔试",
+  userManual: "使用手册",
   logout: "退出登录",
   collapseSidebar: "收起侧边栏",
   expandSidebar: "展开侧边栏",

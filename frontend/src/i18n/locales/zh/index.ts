@@ -22,7 +22,8 @@ import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQue
 import { sessionControlsInterview } from "./sessionControls";
 import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
 import { translationView } from "./translation";
-import { mobileCopilot } from "./home";
+import { home, mobileCopilot, notFound } from "./home";
+import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
@@ -54,6 +55,9 @@ export const zh = {
   writtenTest: { ...writtenTest, ...recordsWrittenTest },
   recordList,
   mobileCopilot,
+  home,
+  notFound,
+  mePage,
   desktopDownload,
   interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText },
   resume,
