@@ -62,6 +62,8 @@ test.describe("on a phone", () => {
     const email = `home-phone-${Date.now().toString(36)}@example.com`;
     await dialog.getByLabel("Email address").fill(email);
     await dialog.getByRole("button", { name: "Send sign-in code" }).click();
+    // The code exists once the card counts down to the next send.
+    await expect(dialog.getByRole("button", { name: /^Resend in \d+s$/ })).toBeDisabled();
     await dialog.getByLabel("Verification code").fill(await standin.codeFor(email));
     await dialog.getByRole("button", { name: "Sign in", exact: true }).click();
     await expect(dialog).toBeHidden();
@@ -83,6 +85,8 @@ test.describe("the Me page", () => {
     const email = `me-guest-${Date.now().toString(36)}@example.com`;
     await dialog.getByLabel("Email address").fill(email);
     await dialog.getByRole("button", { name: "Send sign-in code" }).click();
+    // The code exists once the card counts down to the next send.
+    await expect(dialog.getByRole("button", { name: /^Resend in \d+s$/ })).toBeDisabled();
     await dialog.getByLabel("Verification code").fill(await standin.codeFor(email));
     await dialog.getByRole("button", { name: "Sign in", exact: true }).click();
     await expect(page).toHaveURL(/\/share\?from=me$/);
