@@ -175,10 +175,12 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await dialog.getByLabel("Position").click();
     await page.getByRole("button", { name: "Add custom role" }).click();
     await dialog.getByPlaceholder("Enter position name").fill("Backend Engineer");
-    await expect(dialog.getByLabel("Recognition language")).toHaveValue("英文");
+    await expect(dialog.getByLabel("Recognition language")).toHaveText("English");
     await dialog.getByRole("button", { name: "Advanced settings" }).click();
     await dialog.getByLabel("Job description").fill("   ");
-    await dialog.getByLabel("Question translation").selectOption({ label: "English" });
+    await dialog.getByLabel("Question translation").click();
+    await page.getByRole("option", { name: "English", exact: true }).click();
+    await expect(dialog.getByLabel("Question translation")).toHaveText("English");
     await expect(dialog.getByText("3/3 required fields")).toBeVisible();
     await confirm.click();
 

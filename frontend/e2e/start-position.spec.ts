@@ -16,7 +16,7 @@ test.describe("on a phone", () => {
     const menu = page.getByRole("dialog", { name: "Select Job Category" });
     // The menu fills the room below the button less 16 px (8 px gap, 8 px margin), up to 512 px.
     await menu.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
-    const button = (await page.locator("#start-position").boundingBox())!;
+    const button = (await page.getByRole("button", { name: "Position", exact: true }).boundingBox())!;
     const box = (await menu.boundingBox())!;
     expect(Math.abs(box.height - Math.min(512, Math.max(0, 844 - (button.y + button.height) - 16)))).toBeLessThanOrEqual(1);
     expect(box.y + box.height).toBeLessThanOrEqual(844 - 8 + 1);
@@ -26,11 +26,13 @@ test.describe("on a phone", () => {
     await menu.getByRole("searchbox", { name: "Search programming languages..." }).fill("py");
     await menu.getByRole("button", { name: "Python" }).click();
     await expect(menu).toBeHidden();
-    await expect(page.getByLabel("Position")).toHaveText(/Data & AI > AI & Machine Learning > LLM Engineer \| Python/);
+    await expect(page.getByRole("button", { name: "Position", exact: true })).toHaveText(/Data & AI > AI & Machine Learning > LLM Engineer \| Python/);
 
     await page.getByRole("button", { name: "Advanced settings" }).click();
-    await page.getByLabel("Knowledge base").selectOption(String(groupId));
-    await page.getByLabel("Hot-word library").selectOption(String(libraryId));
+    await page.getByLabel("Knowledge base").click();
+    await page.getByRole("option", { name: /^Backend/ }).click();
+    await page.getByLabel("Hot-word library").click();
+    await page.getByRole("option", { name: /^Acme/ }).click();
     await page.getByRole("button", { name: "Start Interview" }).click();
     await expect(page).toHaveURL(/\/interview\/\d+/);
 

@@ -9,6 +9,7 @@ export * from "./card";
 export * from "./collapsible";
 export * from "./dialog";
 export * from "./form";
+export * from "./form-select";
 export * from "./input";
 export * from "./label";
 export * from "./page-layout";

@@ -3,6 +3,7 @@
  * JSON content type (no session token, no region header) and a 20 s
  * time-out, and the shapes of their replies.
  */
+import { useMutation } from "@tanstack/react-query";
 import { z } from "@/lib/schema";
 import { getAppConfig } from "@/config/app-config";
 import { isSessionTokenForm } from "@/services/auth-token-store";
@@ -48,4 +49,23 @@ export async function postAuth<S extends z.ZodType = typeof authReplySchema>(pat
   const parsed = (schema ?? authReplySchema).safeParse(data);
   if (!parsed.success) throw new Error(signInFailedMessage);
   return parsed.data as z.infer<S>;
+}
+
+/** The code request: the address and the bot check's proof, when the check is on. */
+export type SignInCodeRequest = { email: string } & Partial<{ turnstile_token: string; turnstile_transaction: string; turnstile_verifier: string }>;
+
+/** Asks for an e-mail sign-in code; the bot check's proof travels beside the address. */
+export function useSendSignInCode() {
+  return useMutation({
+    meta: { handlesOwnErrors: true },
+    mutationFn: (body: SignInCodeRequest) => postAuth("email/send", body),
+  });
+}
+
+/** Exchanges the e-mail code for a session token; resolves null while the service has not finished (202). */
+export function useVerifySignInCode() {
+  return useMutation({
+    meta: { handlesOwnErrors: true },
+    mutationFn: (body: { email: string; code: string; inviter: string }) => postAuth("email/verify", body, emailVerifyReplySchema),
+  });
 }

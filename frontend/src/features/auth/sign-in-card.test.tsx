@@ -83,6 +83,20 @@ describe("sign-in card", () => {
     expect(screen.getByRole("button", { name: "Sign in" })).toBeEnabled();
   });
 
+  it("a code that is not six digits is refused on the card and never sent", async () => {
+    renderCard();
+    const user = await sendCode();
+    await user.type(screen.getByLabelText("Verification code"), "12a");
+    await user.click(screen.getByRole("button", { name: "Sign in" }));
+    expect(await screen.findByText("Enter the 6-digit code from the email.")).toBeInTheDocument();
+    expect(sent("/auth/email/verify")).toEqual([]);
+    await user.clear(screen.getByLabelText("Verification code"));
+    await user.type(screen.getByLabelText("Verification code"), "123456");
+    await user.click(screen.getByRole("button", { name: "Sign in" }));
+    await waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+    expect(sent("/auth/email/verify")).toHaveLength(1);
+  });
+
   it("shows the service's message for a wrong code", async () => {
     service.on("POST", "/auth/email/verify", { status: 400, body: { code: 1106, message: "The verification code entered is incorrect" } });
     renderCard();

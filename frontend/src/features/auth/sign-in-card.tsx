@@ -4,13 +4,16 @@
  * that arrives for an older attempt, or after the card closed, changes
  * nothing.
  */
-import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Button, Input, Label, mergeClassNames } from "@/components/ui";
+import { zodResolver } from "@hookform/resolvers/zod";
+import { useEffect, useRef, useState } from "react";
+import { useForm } from "react-hook-form";
+import { z } from "@/lib/schema";
+import { Button, Form, FormControl, FormField, FormItem, FormLabel, FormMessage, Input, mergeClassNames } from "@/components/ui";
 import { getAppConfig, TURNSTILE_SCRIPT_ORIGIN, TURNSTILE_SITE_KEY } from "@/config/app-config";
 import { pageNavigation } from "@/lib/page-navigation";
 import { isDesktopRuntime } from "@/native";
 import { saveAuthToken } from "@/services/auth-token-store";
-import { emailVerifyReplySchema, postAuth, signInFailedMessage } from "./post-auth";
+import { signInFailedMessage, useSendSignInCode, useVerifySignInCode } from "./post-auth";
 import { getReferralCode } from "@/services/referral-capture";
 import { SignInVerification, verificationRetryMessage, type VerificationState } from "@/features/auth/sign-in-verification";
 import { useGoogleSignIn } from "@/features/auth/use-google-sign-in";
@@ -18,6 +21,16 @@ import { useGoogleSignIn } from "@/features/auth/use-google-sign-in";
 export const RESEND_COUNTDOWN_SECONDS = 60;
 export const CODE_SENT_STATUS = "Code sent. Check your email.";
 const TRY_AGAIN = "Please try again.";
+export const EMAIL_REQUIRED_MESSAGE = "Enter your email address.";
+export const CODE_FORM_MESSAGE = "Enter the 6-digit code from the email.";
+
+const emailSchema = z.string().trim().min(1, EMAIL_REQUIRED_MESSAGE).max(254).pipe(z.email(EMAIL_REQUIRED_MESSAGE));
+/** Asking for a code needs the address; signing in needs the six digits too. */
+const sendCodeSchema = z.object({ email: emailSchema, code: z.string() });
+const verifySchema = z.object({ email: emailSchema, code: z.string().trim().regex(/^[0-9]{6}$/, CODE_FORM_MESSAGE) });
+type SignInValues = z.infer<typeof verifySchema>;
+const sendCodeResolver = zodResolver(sendCodeSchema);
+const verifyResolver = zodResolver(verifySchema);
 
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message;
@@ -37,9 +50,16 @@ function GoogleMark() {
 }
 
 export function SignInCard({ className }: { className?: string }) {
-  const [email, setEmail] = useState("");
-  const [code, setCode] = useState("");
   const [codeSent, setCodeSent] = useState(false);
+  const codeSentRef = useRef(false);
+  codeSentRef.current = codeSent;
+  const form = useForm<SignInValues>({
+    // The step decides what is checked: the code only once it has been sent.
+    resolver: (values, context, options) => (codeSentRef.current ? verifyResolver : sendCodeResolver)(values, context, options),
+    defaultValues: { email: "", code: "" },
+  });
+  const sendRequest = useSendSignInCode();
+  const verifyRequest = useVerifySignInCode();
   const [busy, setBusy] = useState(false);
   const [status, setStatus] = useState("");
   const [error, setError] = useState("");
@@ -88,7 +108,7 @@ export function SignInCard({ className }: { className?: string }) {
 
   const google = useGoogleSignIn({ startAttempt, setBusy, setError, setStatus });
 
-  const sendCode = async () => {
+  const sendCode = async (email: string) => {
     if (sendingRef.current || check.interactive || check.error) return;
     const isCurrent = startAttempt();
     sendingRef.current = true;
@@ -99,7 +119,7 @@ export function SignInCard({ className }: { className?: string }) {
       if (!verification) throw new Error(verificationRetryMessage);
       const proof = await verification.take();
       if (!isCurrent()) return;
-      await postAuth("email/send", { email, ...proof });
+      await sendRequest.mutateAsync({ email, ...proof });
       if (!isCurrent()) return;
       setCodeSent(true);
       setResendSeconds(RESEND_COUNTDOWN_SECONDS);
@@ -114,12 +134,12 @@ export function SignInCard({ className }: { className?: string }) {
     }
   };
 
-  const verify = async () => {
+  const verify = async ({ email, code }: SignInValues) => {
     const isCurrent = startAttempt();
     setBusy(true);
     setError("");
     try {
-      const reply = await postAuth("email/verify", { email, code, inviter: getReferralCode() }, emailVerifyReplySchema);
+      const reply = await verifyRequest.mutateAsync({ email, code, inviter: getReferralCode() });
       if (!isCurrent()) return;
       // A 202 (null) is no sign-in yet.
       if (!reply) throw new Error(signInFailedMessage);
@@ -134,11 +154,10 @@ export function SignInCard({ className }: { className?: string }) {
     }
   };
 
-  const onSubmit = (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
+  const onSubmit = form.handleSubmit((values) => {
     if (busy) return;
-    void (codeSent ? verify() : sendCode());
-  };
+    void (codeSent ? verify(values) : sendCode(values.email));
+  });
 
   const cancel = () => {
     startAttempt();
@@ -152,7 +171,8 @@ export function SignInCard({ className }: { className?: string }) {
   const changeEmail = () => {
     startAttempt();
     setCodeSent(false);
-    setCode("");
+    form.setValue("code", "");
+    form.clearErrors("code");
     setStatus("");
   };
 
@@ -196,37 +216,36 @@ export function SignInCard({ className }: { className?: string }) {
         <span className="h-px flex-1 bg-border" />
       </div>
 
-      <form className="flex flex-col gap-3" onSubmit={onSubmit}>
-        <div className="grid gap-2">
-          <Label htmlFor="login-email">Email address</Label>
-          <Input
-            id="login-email"
-            type="email"
-            autoComplete="email"
-            required
-            maxLength={254}
-            placeholder="you@example.com"
-            value={email}
-            onChange={(event) => setEmail(event.target.value)}
-            disabled={busy || codeSent}
-          />
-        </div>
+      <Form {...form}>
+      <form className="flex flex-col gap-3" onSubmit={(event) => void onSubmit(event)}>
+        <FormField
+          control={form.control}
+          name="email"
+          render={({ field }) => (
+            <FormItem>
+              <FormLabel>Email address</FormLabel>
+              <FormControl>
+                <Input {...field} type="email" autoComplete="email" required maxLength={254} placeholder="you@example.com" disabled={busy || codeSent} />
+              </FormControl>
+              <FormMessage />
+            </FormItem>
+          )}
+        />
 
         {codeSent && (
-          <div className="grid gap-2">
-            <Label htmlFor="login-code">Verification code</Label>
-            <Input
-              id="login-code"
-              autoComplete="one-time-code"
-              inputMode="numeric"
-              pattern="[0-9]{6}"
-              maxLength={6}
-              required
-              placeholder="6-digit code"
-              value={code}
-              onChange={(event) => setCode(event.target.value)}
-            />
-          </div>
+          <FormField
+            control={form.control}
+            name="code"
+            render={({ field }) => (
+              <FormItem>
+                <FormLabel>Verification code</FormLabel>
+                <FormControl>
+                  <Input {...field} autoComplete="one-time-code" inputMode="numeric" pattern="[0-9]{6}" maxLength={6} required placeholder="6-digit code" />
+                </FormControl>
+                <FormMessage />
+              </FormItem>
+            )}
+          />
         )}
 
         <Button type="submit" className="w-full" disabled={submitDisabled}>
@@ -245,7 +264,7 @@ export function SignInCard({ className }: { className?: string }) {
 
         {codeSent && (
           <div className="flex items-center justify-between gap-2">
-            <Button type="button" size="sm" variant="ghost" onClick={() => void sendCode()} disabled={resendDisabled}>
+            <Button type="button" size="sm" variant="ghost" onClick={() => void sendCode(form.getValues("email").trim())} disabled={resendDisabled}>
               {resendLabel}
             </Button>
             <Button type="button" size="sm" variant="link" onClick={changeEmail} disabled={busy}>
@@ -271,6 +290,7 @@ export function SignInCard({ className }: { className?: string }) {
           </p>
         )}
       </form>
+      </Form>
     </div>
   );
 }

@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { checklistItems, type WindowsPreflightStatus } from "./pre-start-checklist";
 import { localizedLanguageName, toRecognitionLanguageOptions } from "./recognition-languages";
 import { sessionHref, sessionRouteFor } from "./session-route";
+import { interviewCreateBody, type StartInterviewValues } from "./start-interview-form";
 import { QuestionSource } from "@/services/service-enums";
 
 const { QuestionSourceSystemVolume, QuestionSourceMicrophone } = QuestionSource;
@@ -70,5 +71,30 @@ describe("pre-start checklist items", () => {
     expect(items.find((i) => i.id === "microphone")!.description).toBe('interview.preStartCheck.microphone.windowsUnavailable|{"error":"interview.preStartCheck.windows.unknownError"}');
     const elevated = checklistItems({ ...base, report: { ...failing, isElevated: true } }, t as never);
     expect(elevated.find((i) => i.id === "screenshot")!.description).toBe('interview.preStartCheck.screenshot.windowsUnavailable|{"error":"probe failed"}');
+  });
+});
+
+describe("interview create body", () => {
+  const values: StartInterviewValues = {
+    company: " Acme ",
+    position: "Backend Engineer",
+    language_name: "英文",
+    resume_id: "",
+    knowledge_group_id: "",
+    hotword_group_id: "",
+    job_desc: "",
+    style_prompt: "",
+    question_translation_language: "",
+    answer_translation_language: "",
+  };
+  it.each([
+    ["nothing chosen: no list ids, no job description, an empty style prompt", {}, { company: "Acme", style_prompt: "" }, ["resume_id", "knowledge_group_id", "hotword_group_id", "job_desc"]],
+    ["a job description of spaces is not sent", { job_desc: "   " }, {}, ["job_desc"]],
+    ["chosen lists travel as numbers, the job description trimmed", { resume_id: "4", knowledge_group_id: "7", hotword_group_id: "9", job_desc: " Go " }, { resume_id: 4, knowledge_group_id: 7, hotword_group_id: 9, job_desc: "Go" }, []],
+    ["translation languages as chosen", { answer_translation_language: "ja" }, { question_translation_language: "", answer_translation_language: "ja" }, []],
+  ] as const)("%s", (_name, overrides, expected, absent) => {
+    const body = interviewCreateBody({ ...values, ...overrides });
+    expect(body).toMatchObject({ ...expected, interview_type: 1, language_name: "英文" });
+    for (const key of absent) expect(body).not.toHaveProperty(key);
   });
 });

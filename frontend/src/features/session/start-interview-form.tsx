@@ -3,36 +3,46 @@
  * company, position, recognition language and the advanced settings; it
  * creates the record and hands its id back.
  */
+import { zodResolver } from "@hookform/resolvers/zod";
 import { useQuery } from "@tanstack/react-query";
-import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { useEffect, useMemo, useRef, type ReactNode } from "react";
+import { useForm, type ControllerRenderProps, type FieldPath } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { Button, Collapsible, CollapsibleContent, CollapsibleTrigger, Input, Label, Textarea } from "@/components/ui";
+import { z } from "@/lib/schema";
+import {
+  Button,
+  Collapsible,
+  CollapsibleContent,
+  CollapsibleTrigger,
+  Form,
+  FormControl,
+  FormDescription,
+  FormField,
+  FormItem,
+  FormLabel,
+  FormMessage,
+  FormSelect,
+  Input,
+  noChoice,
+  Textarea,
+} from "@/components/ui";
 import { itemCountOf, knowledgeTypeOf } from "@/features/knowledge/knowledge-rules";
 import { JobPositionPicker } from "@/features/positions/job-position-picker";
 import { displayErrorMessage } from "@/services/error-messages";
+import { InterviewType } from "@/services/service-enums";
+import { builtInRecognitionLanguages, defaultLanguageName, toRecognitionLanguageOptions } from "./recognition-languages";
 import {
-  builtInRecognitionLanguages,
-  defaultLanguageName,
-  toRecognitionLanguageOptions,
-} from "./recognition-languages";
-import {
-  createCopilotRecord,
   getCopilotLanguages,
   getCopilotLanguagesQueryKey,
   getResumeList,
   getResumeListQueryKey,
+  useCreateCopilotRecord,
   useHotwordGroups,
   useKnowledgeGroups,
   type InterviewCreateBody,
 } from "@/services/api-endpoint-hooks";
-import {
-  noTranslation,
-  TranslationCapabilityError,
-  translationErrorKeys,
-  withTranslationCapability,
-  type TranslationLanguageSettings,
-} from "./translation-capability";
+import { TranslationCapabilityError, translationErrorKeys, withTranslationCapability } from "./translation-capability";
 import { TranslationLanguageFields } from "./translation-language-fields";
 
 export interface StartInterviewFormProps {
@@ -51,23 +61,66 @@ export interface StartInterviewFormProps {
   signal?: AbortSignal;
 }
 
-const selectClass = "h-9 w-full rounded-md border border-input bg-transparent px-2 text-sm";
+/** The choice of a list entry that leads to the page where new entries are made. */
+const createNew = "new";
+
+/**
+ * The form's values. Lists hold the chosen id as text ("" when none); the
+ * translation languages are "" when off, as the service takes them.
+ */
+const startInterviewSchema = z.object({
+  company: z.string().trim().min(1),
+  position: z.string().trim().min(1),
+  language_name: z.string().trim().min(1),
+  resume_id: z.string(),
+  knowledge_group_id: z.string(),
+  hotword_group_id: z.string(),
+  job_desc: z.string().trim(),
+  style_prompt: z.string(),
+  question_translation_language: z.string(),
+  answer_translation_language: z.string(),
+});
+export type StartInterviewValues = z.infer<typeof startInterviewSchema>;
+
+/** The create body of the form's values: lists only when chosen, the job description only when not blank. */
+export function interviewCreateBody(values: StartInterviewValues): InterviewCreateBody {
+  const body: InterviewCreateBody = {
+    company: values.company.trim(),
+    position: values.position.trim(),
+    language_name: values.language_name,
+    style_prompt: values.style_prompt,
+    question_translation_language: values.question_translation_language,
+    answer_translation_language: values.answer_translation_language,
+    interview_type: InterviewType.InterviewTypeInterview,
+  };
+  if (values.resume_id !== "") body.resume_id = Number(values.resume_id);
+  if (values.knowledge_group_id !== "") body.knowledge_group_id = Number(values.knowledge_group_id);
+  if (values.hotword_group_id !== "") body.hotword_group_id = Number(values.hotword_group_id);
+  if (values.job_desc.trim()) body.job_desc = values.job_desc.trim();
+  return body;
+}
 
 export function StartInterviewForm(props: StartInterviewFormProps) {
   const { t, i18n } = useTranslation();
   const chinese = i18n.language.startsWith("zh");
-  const [company, setCompany] = useState("");
-  const [position, setPosition] = useState("");
-  const [languageName, setLanguageName] = useState(defaultLanguageName);
-  const [resumeId, setResumeId] = useState<number | undefined>(props.initialResumeId);
-  const [knowledgeId, setKnowledgeId] = useState<number | undefined>();
-  const [hotwordId, setHotwordId] = useState<number | undefined>();
-  const [jobDesc, setJobDesc] = useState("");
-  const [stylePrompt, setStylePrompt] = useState("");
-  const [translation, setTranslation] = useState<TranslationLanguageSettings>(noTranslation);
-  const [languageError, setLanguageError] = useState<string | null>(null);
-  const [creating, setCreating] = useState(false);
-  const [submitting, setSubmitting] = useState(false);
+  const form = useForm<StartInterviewValues>({
+    resolver: zodResolver(startInterviewSchema),
+    defaultValues: {
+      company: "",
+      position: "",
+      language_name: defaultLanguageName,
+      resume_id: props.initialResumeId === undefined ? noChoice : String(props.initialResumeId),
+      knowledge_group_id: noChoice,
+      hotword_group_id: noChoice,
+      job_desc: "",
+      style_prompt: "",
+      question_translation_language: noChoice,
+      answer_translation_language: noChoice,
+    },
+  });
+  const create = useCreateCopilotRecord();
+  const creating = create.isPending;
+  const submitting = form.formState.isSubmitting;
   const onCreatingChange = useRef(props.onCreatingChange);
   onCreatingChange.current = props.onCreatingChange;
   useEffect(() => onCreatingChange.current?.(creating), [creating]);
@@ -79,6 +132,7 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
 
   const options = useMemo(() => toRecognitionLanguageOptions(languages.data ?? builtInRecognitionLanguages, i18n.language), [languages.data, i18n.language]);
 
+  const [company, position, languageName] = form.watch(["company", "position", "language_name"]);
   const required = [
     { label: t("interview.startModal.companyLabel"), done: company.trim() !== "" },
     { label: t("interview.startModal.positionLabel"), done: position.trim() !== "" },
@@ -91,130 +145,135 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
     ? t("interview.startModal.readyHint")
     : t("interview.startModal.missingHint", { fields: missing.length ? missing.join(chinese ? "、" : ", ") : t("interview.startModal.requiredFallback") });
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    if (!valid || submitting || creating) return;
+  const submit = form.handleSubmit(async (values) => {
+    if (creating) return;
     if (props.beforeSubmit && !props.beforeSubmit()) return;
-    if (!options.some((o) => o.name === languageName)) {
-      setLanguageError(t("interview.startModal.languageUnavailable"));
+    if (!options.some((o) => o.name === values.language_name)) {
+      form.setError("language_name", { message: t("interview.startModal.languageUnavailable") });
       return;
     }
-    setLanguageError(null);
-    const body: InterviewCreateBody = {
-      company: company.trim(),
-      position: position.trim(),
-      language_name: languageName,
-      style_prompt: stylePrompt,
-      question_translation_language: translation.question_translation_language,
-      answer_translation_language: translation.answer_translation_language,
-      interview_type: 1,
-    };
-    if (resumeId !== undefined) body.resume_id = resumeId;
-    if (knowledgeId !== undefined) body.knowledge_group_id = knowledgeId;
-    if (hotwordId !== undefined) body.hotword_group_id = hotwordId;
-    if (jobDesc.trim()) body.job_desc = jobDesc.trim();
     const signal = props.signal ?? new AbortController().signal;
-    setSubmitting(true);
     try {
-      const recordId = await withTranslationCapability(
-        body,
-        (b) => {
-          setCreating(true);
-          return createCopilotRecord(b);
-        },
-        signal,
-      );
+      const recordId = await withTranslationCapability(interviewCreateBody(values), (body) => create.mutateAsync(body), signal);
       if (signal.aborted || recordId === undefined) return;
       props.onCreated(recordId);
     } catch (error) {
       if (signal.aborted) return;
       if (error instanceof TranslationCapabilityError) toast.error(t(translationErrorKeys[error.reason]));
       else toast.error(displayErrorMessage(error) ?? t("interview.startModal.createFailed"));
-    } finally {
-      setCreating(false);
-      setSubmitting(false);
     }
-  };
+  });
 
-  const selectValue = (value: number | undefined) => (value === undefined ? "" : String(value));
-  const field = (id: string, label: string, description: string, control: React.ReactNode, error?: string | null) => (
-    <div className="space-y-1">
-      <Label htmlFor={id}>{label}</Label>
-      {control}
-      <p className="text-xs text-muted-foreground">{error ?? description}</p>
-    </div>
+  /** One field: its label, the control, and its description (or its error in place of it). */
+  const field = <N extends FieldPath<StartInterviewValues>>(
+    name: N,
+    label: string,
+    description: string,
+    control: (field: ControllerRenderProps<StartInterviewValues, N>) => ReactNode,
+  ) => (
+    <FormField
+      control={form.control}
+      name={name}
+      render={({ field: props, fieldState }) => (
+        <FormItem className="gap-1">
+          <FormLabel>{label}</FormLabel>
+          {control(props)}
+          {fieldState.error ? <FormMessage className="text-xs" /> : <FormDescription className="text-xs">{description}</FormDescription>}
+        </FormItem>
+      )}
+    />
   );
 
+  /** A list choice whose "create new" entry leads to that list's page instead of being chosen. */
+  const listChange = (onChange: (value: string) => void, page: "/resume" | "/knowledge" | "/hotwords") => (value: string) => {
+    if (value === createNew) props.onNavigate(page);
+    else onChange(value);
+  };
+
   return (
-    <form onSubmit={(e) => void submit(e)} className="space-y-3" data-slot="start-interview-form">
-      {field("start-company", t("interview.startModal.companyLabel"), t("interview.startModal.companyDescription"),
-        <Input id="start-company" value={company} placeholder={t("interview.startModal.companyPlaceholder")} onChange={(e) => setCompany(e.target.value)} />)}
-      {field("start-position", t("interview.startModal.positionLabel"), t("interview.startModal.positionDescription"),
-        <JobPositionPicker id="start-position" value={position} placeholder={t("interview.startModal.positionPlaceholder")} onChange={setPosition} />)}
-      {field("start-language", t("interview.startModal.languageLabel"), t("interview.startModal.languageDescription"),
-        <select id="start-language" className={selectClass} value={languageName} onChange={(e) => setLanguageName(e.target.value)}>
-          {options.map((o) => (
-            <option key={o.code} value={o.name} data-code={o.code}>{o.label}</option>
-          ))}
-        </select>, languageError)}
-      <Collapsible>
-        <CollapsibleTrigger asChild>
-          <Button type="button" variant="link" size="sm">{t("interview.startModal.advancedSettings")}</Button>
-        </CollapsibleTrigger>
-        <CollapsibleContent className="space-y-3">
-          {field("start-resume", t("interview.startModal.resumeLabel"), t("interview.startModal.resumeDescription"),
-            <select id="start-resume" className={selectClass} value={selectValue(resumeId)} onChange={(e) => {
-              if (e.target.value === "new") return props.onNavigate("/resume");
-              setResumeId(e.target.value ? Number(e.target.value) : undefined);
-            }}>
-              {resumes.isLoading ? <option value="">{t("interview.startModal.resumeLoading")}</option> : <option value="">{t("interview.startModal.resumeNone")}</option>}
-              {(resumes.data ?? []).map((r) => <option key={r.id} value={r.id}>{r.name}</option>)}
-              <option value="new">{t("interview.startModal.resumeCreateNew")}</option>
-            </select>)}
-          {field("start-knowledge", t("interview.startModal.knowledgeLabel"), t("interview.startModal.knowledgeDescription"),
-            <select id="start-knowledge" className={selectClass} value={selectValue(knowledgeId)} onChange={(e) => {
-              if (e.target.value === "new") return props.onNavigate("/knowledge");
-              setKnowledgeId(e.target.value ? Number(e.target.value) : undefined);
-            }}>
-              <option value="">{t("interview.startModal.knowledgeNone")}</option>
-              {(knowledge.data ?? []).map((g) => (
-                <option key={g.id} value={g.id}>
-                  {g.group_name} · {knowledgeTypeOf(g.knowledge_type) === "qa" ? t("interview.startModal.knowledgeQaCount", { count: itemCountOf(g) }) : t("interview.startModal.knowledgeDocumentCount", { count: itemCountOf(g) })}
-                </option>
-              ))}
-              <option value="new">{t("interview.startModal.knowledgeCreateNew")}</option>
-            </select>)}
-          {field("start-hotwords", t("interview.startModal.hotwordLibraryLabel"), t("interview.startModal.hotwordLibraryDescription"),
-            <select id="start-hotwords" className={selectClass} value={selectValue(hotwordId)} onChange={(e) => {
-              if (e.target.value === "new") return props.onNavigate("/hotwords");
-              setHotwordId(e.target.value ? Number(e.target.value) : undefined);
-            }}>
-              <option value="">{t("interview.startModal.hotwordLibraryNone")}</option>
-              {(hotwords.data ?? []).map((g) => (
-                <option key={g.id} value={g.id}>{g.group_name} · {t("interview.startModal.hotwordLibraryCount", { count: g.word_count ?? 0 })}</option>
-              ))}
-              <option value="new">{t("interview.startModal.hotwordLibraryCreateNew")}</option>
-            </select>)}
-          {field("start-job-desc", t("interview.startModal.jobDescriptionLabel"), t("interview.startModal.jobDescriptionDescription"),
-            <Textarea id="start-job-desc" value={jobDesc} onChange={(e) => setJobDesc(e.target.value)} />)}
-          {field("start-style", t("interview.startModal.stylePromptLabel"), t("interview.startModal.stylePromptDescription"),
-            <Textarea id="start-style" value={stylePrompt} onChange={(e) => setStylePrompt(e.target.value)} />)}
-          <TranslationLanguageFields value={translation} onChange={setTranslation} disabled={creating} />
-        </CollapsibleContent>
-      </Collapsible>
-      <div className="flex flex-wrap items-center justify-between gap-2 border-t pt-3">
-        <div className="text-xs text-muted-foreground">
-          <span data-slot="required-progress">{t("interview.startModal.requiredProgress", { completed, total: 3 })}</span> · <span>{hint}</span>
+    <Form {...form}>
+      <form onSubmit={(e) => void submit(e)} className="space-y-3" data-slot="start-interview-form">
+        {field("company", t("interview.startModal.companyLabel"), t("interview.startModal.companyDescription"), (f) => (
+          <FormControl>
+            <Input {...f} placeholder={t("interview.startModal.companyPlaceholder")} />
+          </FormControl>
+        ))}
+        {field("position", t("interview.startModal.positionLabel"), t("interview.startModal.positionDescription"), (f) => (
+          <FormControl>
+            <JobPositionPicker value={f.value} placeholder={t("interview.startModal.positionPlaceholder")} onChange={f.onChange} />
+          </FormControl>
+        ))}
+        {field("language_name", t("interview.startModal.languageLabel"), t("interview.startModal.languageDescription"), (f) => (
+          <FormSelect value={f.value} onChange={f.onChange} choices={options.map((o) => ({ value: o.name, label: o.label }))} />
+        ))}
+        <Collapsible>
+          <CollapsibleTrigger asChild>
+            <Button type="button" variant="link" size="sm">{t("interview.startModal.advancedSettings")}</Button>
+          </CollapsibleTrigger>
+          <CollapsibleContent className="space-y-3">
+            {field("resume_id", t("interview.startModal.resumeLabel"), t("interview.startModal.resumeDescription"), (f) => (
+              <FormSelect
+                value={f.value}
+                onChange={listChange(f.onChange, "/resume")}
+                none={resumes.isLoading ? t("interview.startModal.resumeLoading") : t("interview.startModal.resumeNone")}
+                choices={[
+                  ...(resumes.data ?? []).map((r) => ({ value: String(r.id), label: r.name })),
+                  { value: createNew, label: t("interview.startModal.resumeCreateNew") },
+                ]}
+              />
+            ))}
+            {field("knowledge_group_id", t("interview.startModal.knowledgeLabel"), t("interview.startModal.knowledgeDescription"), (f) => (
+              <FormSelect
+                value={f.value}
+                onChange={listChange(f.onChange, "/knowledge")}
+                none={t("interview.startModal.knowledgeNone")}
+                choices={[
+                  ...(knowledge.data ?? []).map((g) => ({
+                    value: String(g.id),
+                    label: `${g.group_name} · ${knowledgeTypeOf(g.knowledge_type) === "qa" ? t("interview.startModal.knowledgeQaCount", { count: itemCountOf(g) }) : t("interview.startModal.knowledgeDocumentCount", { count: itemCountOf(g) })}`,
+                  })),
+                  { value: createNew, label: t("interview.startModal.knowledgeCreateNew") },
+                ]}
+              />
+            ))}
+            {field("hotword_group_id", t("interview.startModal.hotwordLibraryLabel"), t("interview.startModal.hotwordLibraryDescription"), (f) => (
+              <FormSelect
+                value={f.value}
+                onChange={listChange(f.onChange, "/hotwords")}
+                none={t("interview.startModal.hotwordLibraryNone")}
+                choices={[
+                  ...(hotwords.data ?? []).map((g) => ({ value: String(g.id), label: `${g.group_name} · ${t("interview.startModal.hotwordLibraryCount", { count: g.word_count ?? 0 })}` })),
+                  { value: createNew, label: t("interview.startModal.hotwordLibraryCreateNew") },
+                ]}
+              />
+            ))}
+            {field("job_desc", t("interview.startModal.jobDescriptionLabel"), t("interview.startModal.jobDescriptionDescription"), (f) => (
+              <FormControl>
+                <Textarea {...f} />
+              </FormControl>
+            ))}
+            {field("style_prompt", t("interview.startModal.stylePromptLabel"), t("interview.startModal.stylePromptDescription"), (f) => (
+              <FormControl>
+                <Textarea {...f} />
+              </FormControl>
+            ))}
+            <TranslationLanguageFields disabled={creating} />
+          </CollapsibleContent>
+        </Collapsible>
+        <div className="flex flex-wrap items-center justify-between gap-2 border-t pt-3">
+          <div className="text-xs text-muted-foreground">
+            <span data-slot="required-progress">{t("interview.startModal.requiredProgress", { completed, total: 3 })}</span> · <span>{hint}</span>
+          </div>
+          <div className="flex gap-2">
+            {props.variant === "dialog" && (
+              <Button type="button" variant="outline" disabled={creating} onClick={() => props.onCancel?.()}>{t("common.cancel")}</Button>
+            )}
+            <Button type="submit" disabled={submitting || creating || !valid}>
+              {creating ? t("interview.startModal.creating") : (props.confirmLabel ?? t("interview.startModal.confirm"))}
+            </Button>
+          </div>
         </div>
-        <div className="flex gap-2">
-          {props.variant === "dialog" && (
-            <Button type="button" variant="outline" disabled={creating} onClick={() => props.onCancel?.()}>{t("common.cancel")}</Button>
-          )}
-          <Button type="submit" disabled={submitting || creating || !valid}>
-            {creating ? t("interview.startModal.creating") : (props.confirmLabel ?? t("interview.startModal.confirm"))}
-          </Button>
-        </div>
-      </div>
-    </form>
+      </form>
+    </Form>
   );
 }

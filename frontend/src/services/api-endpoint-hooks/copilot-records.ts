@@ -94,6 +94,17 @@ export async function createCopilotRecord(body: InterviewCreateBody | WrittenTes
   return reply.record_id;
 }
 
+/**
+ * The create call as a mutation of the server-state cache, for the start
+ * forms; they show their own failure toast, so the shared one stays silent.
+ */
+export function useCreateCopilotRecord() {
+  return useMutation({
+    meta: { handlesOwnErrors: true },
+    mutationFn: (body: InterviewCreateBody | WrittenTestCreateBody) => createCopilotRecord(body),
+  });
+}
+
 export function getCopilotDetailQueryKey(recordId: number): QueryKey {
   return endpointQueryKey(copilotDetailUrl, { record_id: recordId });
 }
