@@ -220,9 +220,15 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     expect((asked[0]!.body as { question: string }).question).toBe((await card.getByTestId("question-text").textContent())!.trim());
     expect(await page.evaluate(() => JSON.parse(localStorage.getItem("interviewAudioPreferences") ?? "{}"))).toMatchObject({ sourceMode: 2 });
 
+    // The header's figures follow the session: the answered question counts before the record is fetched again.
+    await expect(page.locator("[data-figure=questions]")).toContainText("1/1");
+    await expect(page.locator("[data-figure=interviewer-questions]")).toContainText("1");
+
     await page.getByRole("button", { name: "Pause" }).click();
     await expect(live).toHaveAttribute("data-paused", "true");
     await expect(live).toHaveAttribute("data-status", "1");
+    // One badge: the page's pause in place of "In progress".
+    await expect(page.locator("[data-slot=record-status]")).toHaveText("Paused");
     // A second press inside the 300 ms guard is ignored; press until the resume is taken.
     const resume = page.getByRole("button", { name: "Resume" });
     await expect(async () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { StoredDetail } from "@/services/api-endpoint-hooks";
-import { computeSessionStats } from "./session-stats";
+import type { SessionMessage } from "@/features/questions/session-message";
+import { cardsAsDetails, computeSessionStats } from "./session-stats";
 
 const at = (create_time: number, extra: Partial<StoredDetail> = {}): StoredDetail => ({ question: "q", answer: "a", role: 1, create_time, ...extra });
 
@@ -21,5 +22,28 @@ describe("computeSessionStats", () => {
     ["a gap of exactly 30 s is not continuous", [at(0), at(30), at(31)], { totalQuestions: 3, validAnswers: 3, avgResponseTime: 16, interviewerQuestions: 3, candidateQuestions: 0, maxInterval: 30, continuousDialogs: 1 }],
   ])("%s", (_name, details, stats) => {
     expect(computeSessionStats(details)).toEqual(stats);
+  });
+});
+
+describe("the figures of a running session", () => {
+  const card = (messageId: string, created_at: number, extra: Partial<SessionMessage> = {}): SessionMessage => ({
+    messageId,
+    question: messageId,
+    answer: "an answer",
+    created_at,
+    isQuestionEnd: true,
+    isAnswerEnd: true,
+    role: 1,
+    ...extra,
+  });
+  it("count the cards as they are answered: growing questions, streaming and failed answers are not answered ones", () => {
+    const cards = [
+      card("growing", 70, { isQuestionEnd: false, isAnswerEnd: false, answer: "", role: undefined }),
+      card("streaming", 60, { isAnswerEnd: false, answer: "half" }),
+      card("failed", 50, { answerError: "The model request failed. Please try again.", answer: "part" }),
+      card("candidate", 10, { role: 2, answer: "no" }),
+      card("answered", 0),
+    ];
+    expect(computeSessionStats(cardsAsDetails(cards))).toMatchObject({ totalQuestions: 4, validAnswers: 1, interviewerQuestions: 3, candidateQuestions: 1, continuousDialogs: 2 });
   });
 });

@@ -4,6 +4,7 @@
  * average and longest gap between questions, and how many questions followed
  * the previous one within 30 seconds (a continuous dialog).
  */
+import type { SessionMessage } from "@/features/questions/session-message";
 import type { StoredDetail } from "@/services/api-endpoint-hooks";
 import { MessageRole } from "@/services/service-enums";
 
@@ -39,4 +40,21 @@ export function computeSessionStats(details: readonly StoredDetail[] | null | un
     maxInterval: gaps.length > 0 ? Math.max(...gaps) : 0,
     continuousDialogs: gaps.filter((gap) => gap < continuousDialogGapSeconds).length,
   };
+}
+
+/**
+ * The page's cards as the details the service keeps of them, so the figures
+ * follow the session while it runs (the record itself is fetched again only
+ * at start and end): every card whose question has ended, with its answer
+ * once that ended without an error.
+ */
+export function cardsAsDetails(cards: readonly SessionMessage[]): StoredDetail[] {
+  return cards
+    .filter((card) => card.isQuestionEnd === true)
+    .map((card) => ({
+      question: card.question,
+      answer: card.isAnswerEnd === true && !card.answerError ? card.answer : "",
+      create_time: card.created_at,
+      ...(card.role !== undefined && { role: card.role }),
+    }));
 }

@@ -16,6 +16,23 @@ describe("SessionCards", () => {
     ]);
   });
 
+  it("a typed question still waiting for its role becomes the interviewer's when its answer ends; other cards keep theirs", () => {
+    const cards = new SessionCards();
+    cards.apply(() => [card("typed", { isQuestionEnd: true, pending: true }), card("spoken", { isQuestionEnd: true, role: MessageRole.MessageRoleCandidate })]);
+    const seen = vi.fn();
+    cards.subscribe(seen);
+    cards.answerEnded("spoken");
+    expect(seen).not.toHaveBeenCalled();
+    cards.answerEnded("typed");
+    expect(cards.getSnapshot().map((c) => [c.messageId, c.pending, c.role])).toEqual([
+      ["typed", false, MessageRole.MessageRoleInterviewer],
+      ["spoken", undefined, MessageRole.MessageRoleCandidate],
+    ]);
+    // The "no" answer still turns it into the candidate's line afterwards.
+    cards.setRole("typed", MessageRole.MessageRoleCandidate);
+    expect(cards.getSnapshot()[0]!.role).toBe(MessageRole.MessageRoleCandidate);
+  });
+
   it("changes a card's role and tells its readers; an unknown card changes nothing and tells nobody", () => {
     const cards = new SessionCards();
     cards.apply(() => [card("a")]);

@@ -7,7 +7,7 @@
 import type { MessageListApply } from "@/features/answers/stream-patch";
 import { updateCard, type SessionMessage } from "@/features/questions/session-message";
 import { SnapshotStore } from "@/lib/snapshot-store";
-import type { MessageRole } from "@/services/service-enums";
+import { MessageRole } from "@/services/service-enums";
 import type { RecordStatusValue } from "./session-controller";
 import type { StoredDetail } from "@/services/api-endpoint-hooks";
 import { mergeStoredDetails } from "./stored-details";
@@ -24,6 +24,20 @@ export class SessionCards {
   /** The card's role as its answer decided it (the "no" answer makes it the candidate's). */
   readonly setRole = (id: string, role: MessageRole): void => {
     this.apply((list) => updateCard(list, id, (card) => ({ ...card, role })));
+  };
+
+  /**
+   * A card's answer ended. A typed question still waiting for its role (no
+   * transcript came to decide it) was answered as the interviewer's, so it
+   * stops showing "Identifying..."; a "no" answer makes it the candidate's
+   * afterwards through `setRole`.
+   */
+  readonly answerEnded = (id: string): void => {
+    this.apply((list) =>
+      list.some((card) => card.messageId === id && card.pending === true)
+        ? updateCard(list, id, (card) => ({ ...card, pending: false, role: card.role ?? MessageRole.MessageRoleInterviewer }))
+        : list,
+    );
   };
 
   /** The record's stored details as cards, merged with the live ones (on every load of the record). */

@@ -14,7 +14,9 @@ import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/s
 import { uiKey } from "@/i18n";
 import { formatDuration } from "@/lib/format-duration";
 import { RecordStatus } from "@/services/service-enums";
-import type { SessionRecordInfo, StoredDetail } from "@/services/api-endpoint-hooks";
+import { cardsAsDetails } from "@/features/session-controls/session-stats";
+import type { SessionMessage } from "@/features/questions/session-message";
+import type { SessionRecordInfo } from "@/services/api-endpoint-hooks";
 import type { RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
 
 const statusLabel = {
@@ -26,7 +28,8 @@ const statusLabel = {
 
 export interface SessionPageHeaderProps {
   info: SessionRecordInfo;
-  details: StoredDetail[] | undefined;
+  /** The page's card list (stored and live cards): the figures count it. */
+  cards: readonly SessionMessage[];
   status: RecordStatusValue;
   state: SessionSnapshot;
   controller: SessionController;
@@ -37,7 +40,7 @@ export interface SessionPageHeaderProps {
   onEnd(): void;
 }
 
-export function SessionPageHeader({ info, details, status, state, controller, toolsMenu, readAloud, onOpenSyncLink, onEnd }: SessionPageHeaderProps) {
+export function SessionPageHeader({ info, cards, status, state, controller, toolsMenu, readAloud, onOpenSyncLink, onEnd }: SessionPageHeaderProps) {
   const { t } = useTranslation();
   const [expanded, setExpanded] = useState(true);
   const running = status === RecordStatus.RecordStatusInProgress;
@@ -53,7 +56,7 @@ export function SessionPageHeader({ info, details, status, state, controller, to
           <span data-slot="session-elapsed">
             {t("interview.elapsedTime")} {elapsed.kind === "none" ? "-" : formatDuration(elapsed.seconds, t).trim()}
           </span>
-          {expanded && <SessionFigures details={details} languageName={info.language_name} startTime={info.start_time} isWrittenTest={state.isWrittenTest} />}
+          {expanded && <SessionFigures details={cardsAsDetails(cards)} languageName={info.language_name} startTime={info.start_time} isWrittenTest={state.isWrittenTest} />}
           {expanded && !state.isWrittenTest && <JobDescriptionButton jobDescription={info.job_desc} />}
         </span>
       }
@@ -73,10 +76,16 @@ export function SessionPageHeader({ info, details, status, state, controller, to
               {t("interview.readAloud")}
             </Button>
           )}
-          <Badge data-slot="record-status" variant={running ? "default" : "secondary"}>
-            {t(statusLabel[status])}
-          </Badge>
-          {state.paused && <Badge variant="warning">{t("interview.live.localPaused")}</Badge>}
+          {running && state.paused ? (
+            // Paused here: the record still runs on the service, so one badge says what the user did.
+            <Badge data-slot="record-status" data-local-pause="true" variant="warning">
+              {t("interview.live.localPaused")}
+            </Badge>
+          ) : (
+            <Badge data-slot="record-status" variant={running ? "default" : "secondary"}>
+              {t(statusLabel[status])}
+            </Badge>
+          )}
           {expanded && running && !state.isWrittenTest && (
             <Button variant="outline" disabled={state.pausing || state.switching !== null || state.finishing} onClick={() => controller.togglePause()}>
               {state.paused ? t("interview.live.resume") : t("interview.live.pause")}

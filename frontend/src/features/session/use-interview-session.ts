@@ -6,7 +6,7 @@
  * returns and calls its actions; it keeps no state of its own.
  */
 import { useQuery, type UseQueryResult } from "@tanstack/react-query";
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { useMediaQuery } from "@/components/ui";
@@ -231,6 +231,15 @@ export function useInterviewSession(recordId: number): InterviewSession {
   const contentFontSizePx = useContentFontSize();
 
   const running = status === RecordStatus.RecordStatusInProgress;
+  const { onAnswerEnd: patchAnswerEnd } = patches;
+  const onAnswerEnd = useCallback(
+    (id: string) => {
+      patchAnswerEnd(id);
+      cards.answerEnded(id);
+    },
+    [patchAnswerEnd, cards],
+  );
+
   return {
     record,
     info,
@@ -240,7 +249,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
     cards: {
       cards: list,
       onAnswer: patches.applyAnswerChunk,
-      onAnswerEnd: patches.onAnswerEnd,
+      onAnswerEnd,
       onRoleChange: cards.setRole,
       pendingId: detector.pendingQuestion?.id ?? null,
       onAnswerNow: running && !state.paused && !state.isWrittenTest ? (id: string) => void detector.answerNow(id) : undefined,

@@ -70,7 +70,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
   );
   return (
     <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
-      <SessionPageHeader info={info} details={record.data?.details} status={status} state={state} controller={controller} toolsMenu={toolsMenu}
+      <SessionPageHeader info={info} cards={session.cards.cards} status={status} state={state} controller={controller} toolsMenu={toolsMenu}
         readAloud={session.readAloud}
         onOpenSyncLink={() => session.syncDialog.setOpen(true)}
         onEnd={session.end}
