@@ -64,6 +64,22 @@ describe("displayErrorMessage", () => {
     expect(displayErrorMessageOr(new Error(text), "Please try again.")).toBe("Please try again.");
   });
 
+  it.each([
+    ["the HTTP client's network failure", new AxiosError("Network Error", AxiosError.ERR_NETWORK)],
+    ["WebKit's failed fetch", new TypeError("Load failed")],
+    ["Chromium's failed fetch", new TypeError("Failed to fetch")],
+  ])("says the service cannot be reached for %s", (_name, error) => {
+    useLanguage("en");
+    expect(displayErrorMessageOr(error, "An unknown error occurred")).toBe("Unable to connect to the server. Please check your network connection and try again.");
+    useLanguage("zh");
+    expect(displayErrorMessage(error)).toBe("无法连接到服务器，请检查您的网络连接，然后重试");
+  });
+
+  it("a type error of the page's own code is not taken for an unreachable service", () => {
+    useLanguage("en");
+    expect(displayErrorMessage(new TypeError("x is not a function"))).toBe("x is not a function");
+  });
+
   // The "English - 中文" rule: the part after the first " - " is the localised one.
   it.each<[UiLanguage, unknown, string | null]>([
     ["zh", serviceError(400, { code: 1106, message: "Wrong code - 验证码错误" }), "验证码错误"],

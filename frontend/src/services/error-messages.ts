@@ -96,12 +96,31 @@ function hasGenericClientText(message: string): boolean {
   return GENERIC_CLIENT_TEXTS.some((text) => message.includes(text));
 }
 
+/** The messages browsers give a `fetch` that reached no server (Chromium, WebKit, Firefox). */
+const FETCH_FAILURE_MESSAGES = ["Failed to fetch", "Load failed", "NetworkError when attempting to fetch resource."];
+
+/**
+ * Whether the request never reached the service (it is down, or the network
+ * is): the HTTP client's network failure, or a failed `fetch` (a TypeError
+ * with the browser's own text, such as WebKit's "Load failed").
+ */
+export function isConnectionFailure(error: unknown): boolean {
+  if (field(error, "code") === "ERR_NETWORK" && field(error, "response") === undefined) return true;
+  return error instanceof TypeError && FETCH_FAILURE_MESSAGES.includes(error.message);
+}
+
 /** The text to show for a failure, or null when there is nothing a user can read (the caller shows its own fallback). */
 export function displayErrorMessage(error: unknown): string | null {
   const i18nKey = field(error, "i18nKey");
   if (typeof i18nKey === "string" && i18nKey !== "" && exists(i18nKey)) {
     const params = field(error, "i18nParams");
     return lookup(i18nKey, params && typeof params === "object" ? (params as TOptions) : undefined);
+  }
+  // The browser's own words for an unreachable service ("Load failed") tell a user nothing.
+  if (isConnectionFailure(error)) {
+    const reason = lookup("error.network.reason");
+    const suggestion = lookup("error.network.suggestion");
+    return isChineseInterface() ? `${reason}，${suggestion}` : `${reason}. ${suggestion}.`;
   }
 
   const code = errorCodeOf(error);

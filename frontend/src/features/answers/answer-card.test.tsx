@@ -170,4 +170,15 @@ describe("answer cards", () => {
     act(() => void detector.submitTypedQuestion("Why?"));
     await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("x"), { timeout: 10_000 });
   });
+
+  it("a stream that fails part-way keeps the answer it had streamed above the notice", async () => {
+    await standin.control("POST", "/copilot/question/streams", { pieces: ["A hash map ", "stores keys"], end: false, error: { code: 5, message: "The model stopped." } });
+    let detector!: QuestionDetector;
+    render(<SessionHarness onDetector={(d) => (detector = d)} />);
+    act(() => void detector.submitTypedQuestion("What is a hash map?"));
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("The model stopped."), { timeout: 10_000 });
+    const answer = document.querySelector("[data-slot=answer-content]")!;
+    expect(answer.textContent).toContain("A hash map stores keys");
+    expect(answer.getAttribute("data-answer-end")).toBe("true");
+  });
 });

@@ -182,14 +182,15 @@ interface AnswerAreaProps {
 function AnswerArea({ message, errorText, emptyAnswer, image, isMobile, fontSizePx }: AnswerAreaProps) {
   const { t } = useTranslation();
   const answer = message.answer ?? "";
-  if (errorText || emptyAnswer) {
-    return (
+  const thinking = Boolean(message.thinkContent);
+  const notice =
+    errorText || emptyAnswer ? (
       <div role="alert" className="rounded-md border border-amber-300 bg-amber-50 p-2 text-sm text-amber-800 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
         {errorText || t("interview.detail.emptyAnswer")}
       </div>
-    );
-  }
-  const thinking = Boolean(message.thinkContent);
+    ) : null;
+  // A stream that failed part-way keeps what it had streamed; the notice follows it.
+  if (notice && answer === "" && !thinking) return notice;
   return (
     <div className="space-y-2" data-testid="answer-area">
       {thinking ? (
@@ -198,7 +199,7 @@ function AnswerArea({ message, errorText, emptyAnswer, image, isMobile, fontSize
           <ThinkingBlock message={message} isMobile={isMobile} />
         </>
       ) : null}
-      {image && answer === "" && message.visionProgressStage ? <VisionProgress stage={message.visionProgressStage} trace={message.toolTrace ?? null} /> : null}
+      {image && answer === "" && message.visionProgressStage && !notice ? <VisionProgress stage={message.visionProgressStage} trace={message.toolTrace ?? null} /> : null}
       {answer !== "" ? (
         <div className="space-y-1" data-slot="answer-content" data-answer-end={message.isAnswerEnd === true}>
           <div className="flex items-center gap-1.5 text-xs font-medium text-muted-foreground">
@@ -214,7 +215,8 @@ function AnswerArea({ message, errorText, emptyAnswer, image, isMobile, fontSize
           </TranslatedSlot>
         </div>
       ) : null}
-      {answer === "" && !(image && message.visionProgressStage) && !thinking ? (
+      {notice}
+      {answer === "" && !(image && message.visionProgressStage) && !thinking && !notice ? (
         <div className="flex flex-wrap items-center gap-2 text-sm text-muted-foreground">
           <Loader2 className="size-4 animate-spin" aria-hidden />
           <span>{t("interview.detail.aiThinking")}</span>

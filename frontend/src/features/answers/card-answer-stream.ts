@@ -5,6 +5,7 @@
  * card into a candidate card.
  */
 import { i18n } from "@/i18n";
+import { displayErrorMessageOr, isConnectionFailure } from "@/services/error-messages";
 import { MessageRole } from "@/services/service-enums";
 import { extractErrorCode, normalizeModelError, parseAnswerEventData, streamTextForLog } from "./answer-events";
 import { streamAnswer, type AnswerRequestBody, type AnswerStreamOptions } from "./answer-stream";
@@ -26,6 +27,8 @@ export interface CardAnswerStreamOptions {
 }
 
 function errorText(error: unknown): string {
+  // An unreachable service says so, rather than the browser's "Load failed".
+  if (isConnectionFailure(error)) return displayErrorMessageOr(error, String(error));
   if (error instanceof Error) return error.message || String(error);
   return String(error);
 }

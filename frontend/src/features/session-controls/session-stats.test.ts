@@ -42,8 +42,10 @@ describe("the figures of a running session", () => {
       card("streaming", 60, { isAnswerEnd: false, answer: "half" }),
       card("failed", 50, { answerError: "The model request failed. Please try again.", answer: "part" }),
       card("candidate", 10, { role: 2, answer: "no" }),
+      card("typed, role undecided", 5, { role: undefined, pending: true }),
+      card("spoken, no role yet", 2, { role: undefined }),
       card("answered", 0),
     ];
-    expect(computeSessionStats(cardsAsDetails(cards))).toMatchObject({ totalQuestions: 4, validAnswers: 1, interviewerQuestions: 3, candidateQuestions: 1, continuousDialogs: 2 });
+    expect(computeSessionStats(cardsAsDetails(cards))).toMatchObject({ totalQuestions: 6, validAnswers: 3, interviewerQuestions: 4, candidateQuestions: 1, continuousDialogs: 4 });
   });
 });

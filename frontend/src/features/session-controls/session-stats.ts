@@ -46,7 +46,7 @@ export function computeSessionStats(details: readonly StoredDetail[] | null | un
  * The page's cards as the details the service keeps of them, so the figures
  * follow the session while it runs (the record itself is fetched again only
  * at start and end): every card whose question has ended, with its answer
- * once that ended without an error.
+ * once that ended without an error, and its role as the card shows it.
  */
 export function cardsAsDetails(cards: readonly SessionMessage[]): StoredDetail[] {
   return cards
@@ -55,6 +55,7 @@ export function cardsAsDetails(cards: readonly SessionMessage[]): StoredDetail[]
       question: card.question,
       answer: card.isAnswerEnd === true && !card.answerError ? card.answer : "",
       create_time: card.created_at,
-      ...(card.role !== undefined && { role: card.role }),
+      // A card shows as the interviewer's until its answer says otherwise; a typed one still waiting for its role counts as nobody's.
+      ...(card.role !== undefined ? { role: card.role } : card.pending !== true && { role: MessageRole.MessageRoleInterviewer }),
     }));
 }
