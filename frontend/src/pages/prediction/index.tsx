@@ -1,6 +1,233 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { ChevronRight, Lightbulb, Loader2, Plus, RefreshCw } from "lucide-react";
+import { useState, type ClipboardEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { useNavigate as useRouterNavigate } from "react-router";
+import { toast } from "sonner";
+import { Badge, Button, Label, PageContainer, PageHeader, Skeleton, Textarea } from "@/components/ui";
+import { useAuth } from "@/features/auth/auth-context";
+import { SignInPromptCard } from "@/features/auth/sign-in-dialog";
+import { PredictionStatusBadge, usePredictionStatus } from "@/features/prediction/prediction-status-badge";
+import { cutText, isPredictionActive, pageCount, predictionJobDescriptionLimit, predictionPageSize } from "@/features/prediction/prediction-rules";
+import { createdGuideId, useCreatePrediction, usePredictionRecords, useResumeList, type PredictionRecord } from "@/services/api-endpoint-hooks";
 
-/** The preparation guides. NOT BUILT YET. */
+const selectClass =
+  "h-9 w-full rounded-md border border-input bg-transparent px-3 text-sm shadow-xs focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none disabled:opacity-50";
+
+function serviceMessage(error: unknown): string | undefined {
+  const data = (error as { response?: { data?: { message?: unknown } } } | null)?.response?.data;
+  if (typeof data?.message === "string" && data.message) return data.message;
+  return error instanceof Error && error.message ? error.message : undefined;
+}
+
+function GuideRow({ guide, onOpen }: { guide: PredictionRecord; onOpen(): void }) {
+  const { t } = useTranslation();
+  const status = usePredictionStatus(guide.status);
+  return (
+    <li>
+      <button type="button" data-slot="prediction-row" onClick={onOpen} className="flex w-full items-center gap-3 rounded-lg border p-3 text-left hover:border-primary/50">
+        <div className="flex min-w-0 flex-1 flex-col gap-1">
+          <div className="flex flex-wrap items-center gap-2">
+            <span className="font-medium">{guide.resume_name || t("interfaceText.untitledResume")}</span>
+            <PredictionStatusBadge status={guide.status} />
+            {isPredictionActive(guide.status) && <Badge variant="outline">{t("interfaceText.autoUpdating")}</Badge>}
+          </div>
+          <p className="truncate text-sm text-muted-foreground">{guide.job_desc || t("interfaceText.noJobDescription")}</p>
+          <p className="text-xs text-muted-foreground">
+            {t("interfaceText.createdAt", { date: guide.created_at || "—" })} · {status.description}
+            {guide.question_count !== 0 && ` · ${t("interfaceText.questionCount", { count: guide.question_count })}`}
+          </p>
+        </div>
+        <span className="flex shrink-0 items-center text-sm text-primary">
+          {t("interfaceText.viewGuide")}
+          <ChevronRight className="size-4" />
+        </span>
+      </button>
+    </li>
+  );
+}
+
+/** The preparation guides: create one from a resume and an optional job description, and follow every guide's status. */
 export default function PredictionPage() {
-  return <PlaceholderPage route="/prediction" />;
+  const { t } = useTranslation();
+  const { isAuthenticated, isLoading } = useAuth();
+  const navigate = useRouterNavigate();
+  const resumes = useResumeList(isAuthenticated);
+  const [resumeId, setResumeId] = useState<number | undefined>(undefined);
+  const [jobDescription, setJobDescription] = useState("");
+  const [page, setPage] = useState(1);
+  const guides = usePredictionRecords(page, isAuthenticated);
+  const create = useCreatePrediction(resumeId);
+  const list = resumes.data ?? [];
+  const noResumes = resumes.isSuccess && list.length === 0;
+  const chosen = list.some((r) => r.id === resumeId) ? resumeId : undefined;
+
+  if (!isAuthenticated && !isLoading)
+    return (
+      <PageContainer>
+        <PageHeader icon={<Lightbulb />} title={t("nav.prediction")} description={t("interfaceText.prepDescription")} />
+        <SignInPromptCard title={t("auth.loginRequired")} description={t("auth.loginDescription")} actionLabel={t("auth.loginAction")} />
+      </PageContainer>
+    );
+
+  const start = async () => {
+    if (chosen === undefined) {
+      toast.warning(t("interfaceText.selectResumeFirst"));
+      return;
+    }
+    const jd = jobDescription.trim();
+    try {
+      const reply = await create.mutateAsync(jd ? { jd } : {});
+      const id = createdGuideId(reply);
+      setJobDescription("");
+      toast.success(t("interfaceText.prepStarted"));
+      if (id !== null) void navigate(`/prediction/${id}`);
+    } catch (error) {
+      toast.error(serviceMessage(error) ?? t("interfaceText.prepStartFailed"));
+    }
+  };
+  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
+    event.preventDefault();
+    const area = event.currentTarget;
+    const pasted = event.clipboardData.getData("text");
+    const next = area.value.slice(0, area.selectionStart) + pasted + area.value.slice(area.selectionEnd);
+    setJobDescription(cutText(next, predictionJobDescriptionLimit));
+  };
+
+  const total = guides.data?.total ?? 0;
+  const pages = pageCount(total, predictionPageSize);
+  let rows;
+  if (guides.isLoading)
+    rows = (
+      <div className="flex flex-col gap-2">
+        {[0, 1, 2].map((i) => (
+          <Skeleton key={i} className="h-16" />
+        ))}
+      </div>
+    );
+  else if (guides.isError && !guides.data) rows = <p className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200">{t("interfaceText.prepListFailed")}</p>;
+  else if ((guides.data?.list.length ?? 0) === 0)
+    rows = (
+      <div className="py-6 text-center">
+        <p className="font-medium">{t("interfaceText.noPrepGuides")}</p>
+        <p className="text-sm text-muted-foreground">{t("interfaceText.noPrepGuidesHint")}</p>
+      </div>
+    );
+  else
+    rows = (
+      <ul className="flex flex-col gap-2" aria-label={t("interfaceText.prepGuides")}>
+        {guides.data!.list.map((guide) => (
+          <GuideRow key={guide.id} guide={guide} onOpen={() => void navigate(`/prediction/${guide.id}`)} />
+        ))}
+      </ul>
+    );
+
+  return (
+    <PageContainer>
+      <div className="grid gap-4 lg:grid-cols-[1fr_18rem]">
+        <section className="flex flex-col gap-4 rounded-xl border p-4" data-slot="prediction-create">
+          <div>
+            <h2 className="text-lg font-semibold">{t("interfaceText.interviewPrep")}</h2>
+            <p className="text-sm text-muted-foreground">{t("interfaceText.prepDescription")}</p>
+          </div>
+          <div className="grid gap-4 md:grid-cols-2">
+            <div className="flex flex-col gap-2">
+              <Label htmlFor="prediction-resume">{t("interfaceText.chooseResume")}</Label>
+              <select
+                id="prediction-resume"
+                className={selectClass}
+                value={chosen ?? ""}
+                disabled={resumes.isLoading || list.length === 0}
+                onChange={(e) => setResumeId(e.target.value ? Number(e.target.value) : undefined)}
+              >
+                <option value="">{t("interfaceText.resumePlaceholder")}</option>
+                {list.map((r) => (
+                  <option key={r.id} value={r.id}>
+                    {r.name}
+                  </option>
+                ))}
+              </select>
+              <div className="flex flex-wrap gap-2">
+                <Button disabled={create.isPending || resumes.isLoading || list.length === 0} onClick={() => void start()}>
+                  {create.isPending ? <Loader2 className="animate-spin" /> : <Lightbulb />}
+                  {t("interfaceText.createPrep")}
+                </Button>
+                {noResumes && (
+                  <Button variant="outline" onClick={() => void navigate("/resume")}>
+                    <Plus />
+                    {t("interfaceText.createResumeFirst")}
+                  </Button>
+                )}
+              </div>
+            </div>
+            <div className="flex flex-col gap-2">
+              <div className="flex items-center justify-between">
+                <Label htmlFor="prediction-jd">{t("interfaceText.optionalJobDescription")}</Label>
+                <span className="text-xs text-muted-foreground" data-slot="prediction-jd-counter">
+                  {jobDescription.length}/{predictionJobDescriptionLimit}
+                </span>
+              </div>
+              <Textarea
+                id="prediction-jd"
+                rows={5}
+                value={jobDescription}
+                placeholder={t("interfaceText.jobDescriptionPlaceholder")}
+                onPaste={onPaste}
+                onChange={(e) => {
+                  if (e.target.value.length <= predictionJobDescriptionLimit) setJobDescription(e.target.value);
+                }}
+              />
+            </div>
+          </div>
+        </section>
+        <aside className="flex flex-col gap-3 rounded-xl border p-4 text-sm">
+          <h3 className="font-semibold">{t("interfaceText.prepFocus")}</h3>
+          <p>
+            {t("interfaceText.yourExperience")} · {t("interfaceText.tailoredPractice")}
+          </p>
+          <Badge variant="secondary">{t("interfaceText.prepTag")}</Badge>
+          <p className="text-muted-foreground">{t("interfaceText.prepContextDescription")}</p>
+          <div className="grid grid-cols-3 gap-2 text-center">
+            {[
+              [t("interfaceText.experience"), t("interfaceText.projectDeepDive")],
+              [t("interfaceText.role"), t("interfaceText.jobDescription")],
+              [t("interfaceText.structure"), t("interfaceText.questionPractice")],
+            ].map(([value, label]) => (
+              <div key={value} className="rounded-md border p-2">
+                <p className="font-medium">{value}</p>
+                <p className="text-xs text-muted-foreground">{label}</p>
+              </div>
+            ))}
+          </div>
+          <p className="text-xs text-muted-foreground">{t("interfaceText.prepResumeHint")}</p>
+          <p className="text-xs text-muted-foreground">{t("interfaceText.prepRoleHint")}</p>
+        </aside>
+      </div>
+      <section className="flex flex-col gap-3 rounded-xl border p-4" data-slot="prediction-list">
+        {!guides.isLoading && !(guides.isError && !guides.data) && (
+          <div className="flex flex-wrap items-center justify-between gap-2">
+            <div>
+              <h2 className="font-semibold">{t("interfaceText.prepGuides")}</h2>
+              <p className="text-sm text-muted-foreground">{t("interfaceText.prepRecordCount", { count: total })}</p>
+            </div>
+            <Button variant="outline" size="sm" disabled={guides.isFetching} onClick={() => void guides.refetch()}>
+              <RefreshCw className={guides.isFetching ? "animate-spin" : undefined} />
+              {t("interfaceText.refresh")}
+            </Button>
+          </div>
+        )}
+        {rows}
+        {pages > 1 && (
+          <div className="flex items-center justify-center gap-3 text-sm">
+            <Button variant="outline" size="sm" disabled={page <= 1} onClick={() => setPage((p) => p - 1)}>
+              {t("interfaceText.previous")}
+            </Button>
+            <span>{t("interfaceText.pageCount", { current: page, total: pages })}</span>
+            <Button variant="outline" size="sm" disabled={page >= pages} onClick={() => setPage((p) => p + 1)}>
+              {t("interfaceText.next")}
+            </Button>
+          </div>
+        )}
+      </section>
+    </PageContainer>
+  );
 }

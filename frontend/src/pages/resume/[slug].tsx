@@ -1,6 +1,99 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { FileText, Loader2 } from "lucide-react";
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useLocation, useNavigate as useRouterNavigate, useParams } from "react-router";
+import { toast } from "sonner";
+import { Button, EmptyState, PageContainer, PageHeader, Skeleton } from "@/components/ui";
+import { useMediaQuery } from "@/components/ui/use-media-query";
+import { keepFromMe } from "@/features/resumes/links";
+import { ResumeFields, saveProblemText } from "@/features/resumes/resume-fields";
+import { emptyResumeDraft, parseResumeSlug, prepareResumeSave, type Resume } from "@/features/resumes/resume-rules";
+import { savedResumeId, useResumeList, useResumeSave } from "@/services/api-endpoint-hooks";
+import { displayErrorMessage } from "@/services/error-messages";
 
-/** One resume. NOT BUILT YET. */
-export default function ResumePage() {
-  return <PlaceholderPage route="/resume/:slug" />;
+/**
+ * The resume editor at /resume/<id>: "0" starts a new resume, a saved id
+ * edits that resume once the list is loaded. After the first save of a new
+ * resume the editor takes up the returned id and replaces its address, so a
+ * second save changes the same record instead of creating another.
+ */
+export default function ResumeEditorPage() {
+  const { t } = useTranslation();
+  const { slug } = useParams();
+  const location = useLocation();
+  const navigate = useRouterNavigate();
+  const wide = useMediaQuery("(min-width: 768px)");
+  const id = parseResumeSlug(slug);
+  const list = useResumeList(id !== null && id > 0);
+  const save = useResumeSave();
+  const [draft, setDraft] = useState<Resume>(emptyResumeDraft);
+  const [seededFrom, setSeededFrom] = useState<number | null>(id === 0 ? 0 : null);
+
+  const found = id !== null && id > 0 ? list.data?.find((r) => r.id === id) : undefined;
+  useEffect(() => {
+    if (found && seededFrom !== found.id) {
+      setDraft(found);
+      setSeededFrom(found.id);
+    }
+  }, [found, seededFrom]);
+
+  const submit = async () => {
+    const prepared = prepareResumeSave(draft, { trimName: false });
+    if (!prepared.ok) {
+      toast.error(saveProblemText(t as never, prepared.problem));
+      return;
+    }
+    try {
+      const reply = await save.mutateAsync(prepared.body);
+      toast.success(t("resume.edit.errors.saveSuccess"));
+      const newId = savedResumeId(reply);
+      if (draft.id === 0 && newId !== undefined) {
+        setDraft((d) => ({ ...d, id: newId }));
+        setSeededFrom(newId);
+        void navigate(keepFromMe(`/resume/${newId}`, location.search), { replace: true });
+      }
+    } catch (error) {
+      toast.error(displayErrorMessage(error) ?? t("resume.edit.errors.saveFailed"));
+    }
+  };
+
+  let body;
+  if (id === null || (id > 0 && list.isSuccess && !found && seededFrom !== id)) {
+    body = (
+      <EmptyState
+        icon={<FileText />}
+        title={t("resume.notFound")}
+        action={<Button onClick={() => void navigate(keepFromMe("/resume", location.search))}>{t("resume.backToList")}</Button>}
+      />
+    );
+  } else if (id > 0 && seededFrom !== id && list.isError) {
+    body = <EmptyState icon={<FileText />} title={t("resume.list.loadFailed")} action={<Button onClick={() => void list.refetch()}>{t("resume.list.retry")}</Button>} />;
+  } else if (id > 0 && seededFrom !== id) {
+    body = <Skeleton className="h-64 w-full" />;
+  } else {
+    body = (
+      <>
+        <ResumeFields draft={draft} onChange={setDraft} mode="editor" disabled={save.isPending} />
+        <div className="h-16" />
+        <div className="fixed inset-x-0 bottom-0 z-10 flex justify-end gap-2 border-t bg-background/95 p-3 md:left-[var(--app-sidebar-offset,0px)]">
+          {wide && (
+            <Button variant="outline" onClick={() => void navigate(keepFromMe("/resume", location.search))}>
+              {t("resume.edit.backToList")}
+            </Button>
+          )}
+          <Button onClick={() => void submit()} disabled={save.isPending}>
+            {save.isPending && <Loader2 className="animate-spin" />}
+            {t("resume.edit.saveResume")}
+          </Button>
+        </div>
+      </>
+    );
+  }
+
+  return (
+    <PageContainer>
+      {wide && <PageHeader icon={<FileText />} title={t("resume.edit.title")} description={t("resume.edit.description")} />}
+      {body}
+    </PageContainer>
+  );
 }

@@ -1,6 +1,326 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { FileText, FileUp, History, MoreHorizontal, Pencil, Plus, Sparkles, Trash2 } from "lucide-react";
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useLocation, useNavigate as useRouterNavigate } from "react-router";
+import { toast } from "sonner";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+  Badge,
+  Button,
+  PageContainer,
+  PageHeader,
+  Popover,
+  PopoverContent,
+  PopoverTrigger,
+  Skeleton,
+} from "@/components/ui";
+import { useMediaQuery } from "@/components/ui/use-media-query";
+import { isMobileWebViewport } from "@/components/layout/mobile-shell-rules";
+import { useAuth } from "@/features/auth/auth-context";
+import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
+import { ResumeDiagnosisHistoryDialog } from "@/features/resumes/diagnosis-history";
+import { keepFromMe } from "@/features/resumes/links";
+import { ResumeDiagnosisDialog } from "@/features/resumes/resume-diagnosis-dialog";
+import { ResumeImportDialog } from "@/features/resumes/resume-import-dialog";
+import { experienceCount, formatResumeTime, hasExperience, resumeCompleteness, type Resume } from "@/features/resumes/resume-rules";
+import { useResumeDelete, useResumeList } from "@/services/api-endpoint-hooks";
 
-/** The resumes. NOT BUILT YET. */
+function ResumeCard({ resume, wide, actions }: { resume: Resume; wide: boolean; actions: { edit(): void; diagnose(): void; history(): void; remove(): void } }) {
+  const { t } = useTranslation();
+  const count = experienceCount(resume);
+  const column = (title: string, entries: string[], empty: string) => (
+    <div className="min-w-0 flex-1">
+      <p className="text-xs font-medium">
+        {title} ({entries.length})
+      </p>
+      {entries.length === 0 ? (
+        <p className="text-xs text-muted-foreground">{empty}</p>
+      ) : (
+        entries.slice(0, 2).map((e, i) => (
+          <p key={i} className="truncate text-xs text-muted-foreground">
+            {e}
+          </p>
+        ))
+      )}
+    </div>
+  );
+  return (
+    <li data-slot="resume-card" aria-label={resume.name} className="flex flex-col gap-3 rounded-xl border bg-card p-4 text-card-foreground">
+      <div className="flex items-start justify-between gap-2">
+        <div className="min-w-0">
+          <h3 className="flex flex-wrap items-center gap-2 font-semibold">
+            <span className="truncate">{resume.name}</span>
+            {resume.resume_type === 2 && <Badge variant="secondary">{t("resume.example")}</Badge>}
+            {count > 3 && <Badge variant="outline">{t("resume.rich")}</Badge>}
+          </h3>
+          <p className="text-xs text-muted-foreground">{formatResumeTime(resume.update_time)}</p>
+        </div>
+        <Button variant="outline" size="sm" onClick={actions.edit}>
+          <Pencil />
+          {t("resume.editButton")}
+        </Button>
+      </div>
+      <div className="flex flex-wrap gap-2 text-xs">
+        <Badge variant="outline">{t("resume.list.completionValue", { percent: resumeCompleteness(resume) })}</Badge>
+        <Badge variant={count > 0 ? "secondary" : "outline"}>{count > 0 ? t("resume.list.diagnosisReady") : t("resume.list.needsExperience")}</Badge>
+      </div>
+      <div>
+        <p className="text-sm font-medium">
+          {t("resume.education")} · {t("resume.list.educationCount", { count: resume.education.length })}
+        </p>
+        {resume.education.length === 0 ? (
+          <p className="text-xs text-muted-foreground">{t("resume.list.noEducation")}</p>
+        ) : (
+          resume.education.slice(0, 2).map((e, i) => (
+            <p key={i} className="truncate text-xs text-muted-foreground">
+              {e.degree || t("resume.degree")} {e.school}
+              {e.major ? ` / ${e.major}` : ""}
+            </p>
+          ))
+        )}
+      </div>
+      <div>
+        <p className="text-sm font-medium">
+          {t("resume.experience")} · {t("resume.list.experienceCount", { count })}
+        </p>
+        {count === 0 ? (
+          <p className="text-xs text-muted-foreground">{t("resume.noProjects")}</p>
+        ) : (
+          wide && (
+            <div className="flex gap-3">
+              {column(t("resume.workExperience"), resume.work_experience, t("resume.noWorkExperience"))}
+              {column(t("resume.projectExperience"), resume.project_experience, t("resume.noProjectExperience"))}
+            </div>
+          )
+        )}
+      </div>
+      <div className="mt-auto flex flex-wrap gap-2">
+        <Button size="sm" onClick={actions.diagnose}>
+          <Sparkles />
+          {t("resume.list.aiDiagnose")}
+        </Button>
+        <Button size="sm" variant="outline" onClick={actions.history}>
+          <History />
+          {t("resume.list.diagnosisRecords")}
+        </Button>
+        {resume.resume_type !== 2 && (
+          <Button size="sm" variant="ghost" onClick={actions.remove}>
+            <Trash2 />
+            {t("resume.delete")}
+          </Button>
+        )}
+      </div>
+    </li>
+  );
+}
+
+/** The resumes: statistics, one card per resume, import, manual creation, diagnosis and its history. */
 export default function ResumesPage() {
-  return <PlaceholderPage route="/resume" />;
+  const { t } = useTranslation();
+  const { isAuthenticated, isLoading, requestLogin } = useAuth();
+  const navigate = useRouterNavigate();
+  const location = useLocation();
+  const wide = useMediaQuery("(min-width: 768px)");
+  const list = useResumeList(isAuthenticated);
+  const remove = useResumeDelete();
+  const [importing, setImporting] = useState(false);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [deleting, setDeleting] = useState<Resume | null>(null);
+  const [diagnosing, setDiagnosing] = useState<Resume | null>(null);
+  const [history, setHistory] = useState<Resume | null>(null);
+
+  useEffect(() => window.scrollTo(0, 0), []);
+
+  const signedIn = (action: () => void) => (isAuthenticated ? action() : requestLogin());
+  const go = (path: string) => void navigate(keepFromMe(path, location.search));
+  const create = () => signedIn(() => go("/resume/0"));
+  const startImport = () => signedIn(() => setImporting(true));
+  const diagnose = (resume: Resume) =>
+    signedIn(() => {
+      if (!resume.name) return void toast.error(t("resume.diagnosis.errors.nameRequired"));
+      if (!hasExperience(resume)) return void toast.error(t("resume.diagnosis.errors.projectRequired"));
+      if (isMobileWebViewport()) go(`/resume/diagnose?resumeId=${resume.id}&hideBottomTab=true`);
+      else setDiagnosing(resume);
+    });
+  const openHistory = (resume: Resume) =>
+    signedIn(() => {
+      if (isMobileWebViewport()) go(`/resume/diagnosis-history?resumeId=${resume.id}&hideBottomTab=true`);
+      else setHistory(resume);
+    });
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    try {
+      await remove.mutateAsync({ resume_id: deleting.id });
+    } catch {
+      // The shared cache shows the service's message; the card stays.
+    }
+    setDeleting(null);
+  };
+
+  const resumes = list.data ?? [];
+  const headerActions = wide ? (
+    <div className="flex gap-2">
+      <Button variant="outline" onClick={startImport}>
+        <FileUp />
+        {t("resume.import.button")}
+      </Button>
+      <Button onClick={create}>
+        <Plus />
+        {t("resume.manualCreate")}
+      </Button>
+    </div>
+  ) : (
+    <Popover open={menuOpen} onOpenChange={setMenuOpen}>
+      <PopoverTrigger asChild>
+        <Button variant="outline" size="sm">
+          <MoreHorizontal />
+          {t("resume.moreActions")}
+        </Button>
+      </PopoverTrigger>
+      <PopoverContent align="end" className="flex w-48 flex-col gap-1 p-1">
+        <Button variant="ghost" className="justify-start" onClick={() => (setMenuOpen(false), startImport())}>
+          <FileUp />
+          {t("resume.import.button")}
+        </Button>
+        <Button variant="ghost" className="justify-start" onClick={() => (setMenuOpen(false), create())}>
+          <Plus />
+          {t("resume.manualCreate")}
+        </Button>
+      </PopoverContent>
+    </Popover>
+  );
+
+  let body;
+  if (!isAuthenticated && !isLoading) body = <SignInRequiredState title={t("auth.loginRequired")} description={t("auth.loginDescription")} actionLabel={t("auth.loginAction")} />;
+  else if (isLoading || (list.isLoading && !list.data))
+    body = (
+      <div className="flex flex-col gap-3" data-slot="resume-placeholders">
+        <div className="grid grid-cols-3 gap-3">
+          {[0, 1, 2].map((i) => (
+            <Skeleton key={i} className="h-16" />
+          ))}
+        </div>
+        <Skeleton className="h-48" />
+        <Skeleton className="h-48" />
+      </div>
+    );
+  else if (list.isError && !list.data)
+    body = (
+      <div role="alert" className="flex flex-col items-center gap-3 rounded-xl border border-red-300 p-6 text-center">
+        <p>{t("resume.list.loadFailed")}</p>
+        <Button onClick={() => void list.refetch()}>{t("resume.list.retry")}</Button>
+      </div>
+    );
+  else if (resumes.length === 0)
+    body = (
+      <div className="flex flex-col items-center gap-4 rounded-xl border p-6 text-center" data-slot="resume-empty">
+        <FileText className="size-10 text-muted-foreground" />
+        <h3 className="text-lg font-semibold">{t("resume.empty.title")}</h3>
+        <p className="max-w-md text-sm text-muted-foreground">{t("resume.empty.description")}</p>
+        <h4 className="font-medium">{t("resume.empty.benefitsTitle")}</h4>
+        <div className="grid w-full gap-3 sm:grid-cols-3">
+          {[
+            [t("resume.empty.benefits.accurate.title"), t("resume.empty.benefits.accurate.description")],
+            [t("resume.empty.benefits.highlight.title"), t("resume.empty.benefits.highlight.description")],
+            [t("resume.empty.benefits.challenges.title"), t("resume.empty.benefits.challenges.description")],
+          ].map(([title, description]) => (
+            <div key={title} className="rounded-lg border p-3 text-left">
+              <p className="font-medium">{title}</p>
+              <p className="text-sm text-muted-foreground">{description}</p>
+            </div>
+          ))}
+        </div>
+        <div className="flex flex-wrap justify-center gap-2">
+          <Button onClick={startImport}>
+            <FileUp />
+            {t("resume.empty.importButton")}
+          </Button>
+          <Button variant="outline" onClick={create}>
+            <Plus />
+            {t("resume.empty.createButton")}
+          </Button>
+        </div>
+      </div>
+    );
+  else
+    body = (
+      <>
+        <div className="grid grid-cols-3 gap-3" data-slot="resume-statistics">
+          {[
+            [t("resume.list.total"), resumes.length],
+            [t("resume.list.diagnosable"), resumes.filter((r) => experienceCount(r) > 0).length],
+            [t("resume.list.rich"), resumes.filter((r) => experienceCount(r) > 3).length],
+          ].map(([label, count]) => (
+            <div key={label} className="rounded-xl border p-3">
+              <p className="text-xs text-muted-foreground">{label}</p>
+              <p className="text-xl font-semibold">{t("resume.list.totalValue", { count: count as number })}</p>
+            </div>
+          ))}
+        </div>
+        <ul className="grid gap-3 lg:grid-cols-2" aria-label={t("resume.title")}>
+          {resumes.map((resume) => (
+            <ResumeCard
+              key={resume.id}
+              resume={resume}
+              wide={wide}
+              actions={{
+                edit: () => go(`/resume/${resume.id}`),
+                diagnose: () => diagnose(resume),
+                history: () => openHistory(resume),
+                remove: () => signedIn(() => setDeleting(resume)),
+              }}
+            />
+          ))}
+          <li>
+            <button type="button" onClick={create} className="flex h-full min-h-32 w-full flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed p-4 text-muted-foreground hover:border-primary/50">
+              <Plus />
+              {t("resume.addNew")}
+            </button>
+          </li>
+        </ul>
+        {resumes.length === 1 && (
+          <div className="rounded-xl border bg-muted/40 p-4 text-sm">
+            <p className="font-medium">{t("resume.tip.title")}</p>
+            <p className="text-muted-foreground">{t("resume.tip.content")}</p>
+          </div>
+        )}
+      </>
+    );
+
+  return (
+    <PageContainer>
+      <PageHeader icon={<FileText />} title={t("resume.title")} description={t("resume.description")} action={headerActions} />
+      {body}
+      <ResumeImportDialog open={importing} onOpenChange={setImporting} />
+      <ResumeDiagnosisDialog resume={diagnosing} onClose={() => setDiagnosing(null)} />
+      <ResumeDiagnosisHistoryDialog resume={history} onClose={() => setHistory(null)} />
+      <AlertDialog open={deleting !== null} onOpenChange={(o) => !o && setDeleting(null)}>
+        <AlertDialogContent>
+          <AlertDialogHeader>
+            <AlertDialogTitle>{t("resume.deleteTitle")}</AlertDialogTitle>
+            <AlertDialogDescription>{t("resume.deleteDescription")}</AlertDialogDescription>
+          </AlertDialogHeader>
+          <AlertDialogFooter>
+            <AlertDialogCancel>{t("common.cancel")}</AlertDialogCancel>
+            <AlertDialogAction
+              disabled={remove.isPending}
+              onClick={(e) => {
+                e.preventDefault();
+                void confirmDelete();
+              }}
+            >
+              {t("resume.delete")}
+            </AlertDialogAction>
+          </AlertDialogFooter>
+        </AlertDialogContent>
+      </AlertDialog>
+    </PageContainer>
+  );
 }

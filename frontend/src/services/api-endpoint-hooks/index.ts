@@ -9,3 +9,4 @@ export * from "./resumes";
 export * from "./user-info";
 export * from "./knowledge";
 export * from "./hotwords";
+export * from "./prediction";

@@ -23,6 +23,7 @@ import { translationView } from "./translation";
 import { home, mobileCopilot, notFound } from "./home";
 import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
+import { predictionInterfaceText } from "./prediction";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -61,7 +62,7 @@ export const en = {
   notFound,
   mePage,
   desktopDownload,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText },
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText },
   resume,
   knowledge,
   hotwords,

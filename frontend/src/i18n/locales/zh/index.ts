@@ -25,6 +25,7 @@ import { translationView } from "./translation";
 import { home, mobileCopilot, notFound } from "./home";
 import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
+import { predictionInterfaceText } from "./prediction";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -59,7 +60,7 @@ export const zh = {
   notFound,
   mePage,
   desktopDownload,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText },
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText },
   resume,
   knowledge,
   hotwords,
