@@ -45,6 +45,13 @@ export const standin = {
     control<{ ids: number[] }>("POST", "/copilot/seed", { token, count, ...options }),
   seedHotwordLibraries: (token: string, count: number, prefix: string, words: { word: string; pinned?: boolean }[] = []) =>
     control<{ ids: number[] }>("POST", "/hotwords/groups", { token, count, prefix, words }),
+  seedResume: (token: string, resume: Record<string, unknown>) => control<{ resume_id: number }>("POST", "/resumes", { token, resume }),
+  scriptDiagnosis: (script: { cutAfter?: number; holdAfter?: number; error?: string; status?: number; message?: string }) => control("PUT", "/resume/diagnose/script", script),
+  diagnosisStreams: async () => (await control<{ streams: { id: number; resume_id: number; pieces: number; state: string }[] }>("GET", "/resume/diagnose/streams")).streams,
+  releaseDiagnosis: () => control("POST", "/resume/diagnose/release"),
+  guideSettings: (stepMs: number) => control("PUT", "/prediction/settings", { stepMs }),
+  advanceGuide: (id: number) => control("POST", "/prediction/advance", { id }),
+  failGuide: (id: number, message: string) => control("POST", "/prediction/fail", { id, message }),
 };
 
 /** Signs the page in with a fresh session (the token seeded into local storage before the first load). */

@@ -11,6 +11,7 @@
 //   GET  /resume/diagnose/streams          every diagnosis stream and how it ended
 //   POST /resume/diagnose/release          lets held streams go on
 //   PUT  /prediction/settings {stepMs}     time between the status steps of a guide
+//   POST /prediction/advance {id}          moves that guide one status step now
 //   POST /prediction/fail {id?, message?}  fails that guide at once, or the next one created
 import type { ServerResponse } from "node:http";
 import { delay, ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
@@ -441,6 +442,19 @@ export const resumeRoutes: RouteGroup = {
       if (typeof ms !== "number" || !(ms >= 0)) throw bad("stepMs must be a number of milliseconds");
       stepMs = ms;
       sendJson(res, 200, { stepMs });
+    });
+    control.post("/prediction/advance", ({ res, body }) => {
+      const guide = guides.get(positiveInt(isPlainObject(body) ? body.id : undefined) ?? 0);
+      if (!guide) throw new HttpError(404, ErrorCode.recordNotFound, "no such guide");
+      if (guide.status === 1) guide.status = 2;
+      else if (guide.status === 2) {
+        const resume = resumes.get(guide.resume_id) ?? {};
+        guide.questions = guideQuestions(resume, guide.job_desc);
+        guide.question_count = guide.questions.length;
+        guide.status = 3;
+        guide.finished_at = serviceTime();
+      }
+      sendJson(res, 200, { id: guide.id, status: guide.status });
     });
     control.post("/prediction/fail", ({ res, body }) => {
       const b = isPlainObject(body) ? body : {};

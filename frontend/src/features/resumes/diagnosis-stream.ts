@@ -85,11 +85,15 @@ export async function streamResumeDiagnosis(
   options: { signal: AbortSignal } & Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch">,
 ): Promise<void> {
   let completed = false;
+  let opened = false;
   let failure: string | null = null;
   const outcome = await streamAnswer({ ...body }, {
     ...options,
     path: diagnosisStreamPath,
     requireOk: true,
+    onOpen() {
+      opened = true;
+    },
     onData(data) {
       const event = readDiagnosisEvent(data);
       if (event.kind === "failure") {
@@ -107,6 +111,8 @@ export async function streamResumeDiagnosis(
     case "aborted":
       throw new DOMException("The diagnosis was stopped.", "AbortError");
     case "failed":
+      // A connection lost after the stream opened cut the review short.
+      if (opened && !completed) throw new DiagnosisError(diagnosisInterruptedText);
       throw outcome.error instanceof Error ? outcome.error : new DiagnosisError(diagnosisFailedText);
     case "reply": {
       if (!outcome.ok) {

@@ -136,7 +136,9 @@ export default function ResumesPage() {
   const [diagnosing, setDiagnosing] = useState<Resume | null>(null);
   const [history, setHistory] = useState<Resume | null>(null);
 
-  useEffect(() => window.scrollTo(0, 0), []);
+  useEffect(() => {
+    window.scrollTo(0, 0);
+  }, []);
 
   const signedIn = (action: () => void) => (isAuthenticated ? action() : requestLogin());
   const go = (path: string) => void navigate(keepFromMe(path, location.search));

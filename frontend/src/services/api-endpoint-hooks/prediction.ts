@@ -26,7 +26,7 @@ const recordSchema = z
     created_at: z.string().nullish(),
     finished_at: z.string().nullish(),
     question_count: z.number().nullish(),
-    questions: z.unknown(),
+    questions: z.unknown().optional(),
     error_message: z.string().nullish(),
   })
   .loose();

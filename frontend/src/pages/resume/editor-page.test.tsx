@@ -1,0 +1,30 @@
+import { screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { installFakeService, type FakeService } from "@/test/fake-service";
+import { renderRoutes } from "@/test/app-providers";
+
+let service: FakeService;
+beforeEach(() => {
+  service = installFakeService();
+  service.on("GET", "/resume/list", { status: 200, body: { resume: [{ id: 4, name: "Old", project: ["工作经历：A", "项目经历：B"] }] } });
+  service.on("POST", "/resume/save", { status: 200, body: { resume_id: 9 } });
+});
+afterEach(() => service.restore());
+
+describe("resume editor", () => {
+  it("edits a stored resume of the older form", async () => {
+    renderRoutes("/resume/4");
+    expect(await screen.findByLabelText("Work Experience 1")).toHaveValue("A");
+  });
+
+  it("a new resume saved twice posts 0, then the returned id", async () => {
+    renderRoutes("/resume/0");
+    await userEvent.type(await screen.findByLabelText(/Resume name/), "N");
+    await userEvent.click(screen.getByRole("button", { name: "Save Resume" }));
+    await screen.findByText("Resume saved");
+    await userEvent.click(screen.getByRole("button", { name: "Save Resume" }));
+    const saves = () => service.requests.filter((r) => r.path === "/resume/save").map((r) => (r.body as { resume_id: number }).resume_id);
+    await expect.poll(saves).toEqual([0, 9]);
+  });
+});
