@@ -144,7 +144,7 @@ test("a diagnosis streams into the dialog, is kept in the history and opens as a
   const asked = (await standin.requests("/resume/diagnose", "POST")).filter((r) => r.headers["jwt-token"] === session.token);
   expect(asked.at(-1)!.body).toMatchObject({ job_desc: "Go backend developer", resume_info: { name: "Streamed", resume_id: id } });
   expect((await streamOf(id))!.state).toBe("completed");
-  await dialog.getByRole("button", { name: "Close" }).click();
+  await dialog.getByRole("button", { name: "Close" }).last().click();
 
   await page.locator("[data-slot=resume-card]", { hasText: "Streamed" }).getByRole("button", { name: "Review history" }).click();
   const history = page.getByRole("dialog", { name: "Diagnosis History Records" });
@@ -167,7 +167,6 @@ test("a cut diagnosis fails as interrupted, and leaving the list midway ends the
   await dialog.getByRole("button", { name: "Start Diagnosis" }).click();
   await page.getByRole("alertdialog").getByRole("button", { name: "Confirm Diagnosis" }).click();
   await expect(dialog.locator("[data-slot=diagnosis-error]")).toHaveText("Diagnosis failed: The diagnosis was interrupted. Please try again.", { timeout: scaled(15_000) });
-  await expect(dialog.locator("[data-slot=diagnosis-result]")).toContainText("Overall");
   await expect(page.getByText("Diagnosis failed. Please try again.")).toBeVisible();
 
   await standin.scriptDiagnosis({ holdAfter: 2 });

@@ -50,6 +50,7 @@ test.describe("on a phone", () => {
     const session = await signInPage(page, "start-resume");
     const { resume_id: resumeId } = await standin.seedResume(session.token, { name: "Chosen CV", work_experience: ["Built things"] });
     await page.goto("/interview/start?hideBottomTab=true&resumeId=999999");
+    await page.getByRole("button", { name: "Advanced settings" }).click();
     await expect(page.getByLabel("Resume")).toHaveValue("");
     await page.getByLabel("Resume").selectOption({ label: "Chosen CV" });
     await page.getByLabel("Company").fill("Acme");
