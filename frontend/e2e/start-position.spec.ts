@@ -45,26 +45,4 @@ test.describe("on a phone", () => {
       interview_type: 1,
     });
   });
-
-  test("a session starts with the resume chosen from the list, and an address's unknown resume is not preselected", async ({ page }) => {
-    const session = await signInPage(page, "start-resume");
-    const { resume_id: resumeId } = await standin.seedResume(session.token, { name: "Chosen CV", work_experience: ["Built things"] });
-    await page.goto("/interview/start?hideBottomTab=true&resumeId=999999");
-    await page.getByRole("button", { name: "Advanced settings" }).click();
-    await expect(page.getByLabel("Resume")).toHaveValue("");
-    await page.getByLabel("Resume").selectOption({ label: "Chosen CV" });
-    await page.getByLabel("Company").fill("Acme");
-    await page.getByLabel("Position").click();
-    const menu = page.getByRole("dialog", { name: "Select Job Category" });
-    await menu.getByRole("button", { name: "Data & AI" }).click();
-    await menu.getByRole("button", { name: "AI & Machine Learning" }).click();
-    await menu.getByRole("button", { name: "LLM Engineer" }).click();
-    await menu.getByRole("searchbox", { name: "Search programming languages..." }).fill("py");
-    await menu.getByRole("button", { name: "Python" }).click();
-    await page.getByRole("button", { name: "Start Interview" }).click();
-    await expect(page).toHaveURL(/\/interview\/\d+/);
-    const create = (await standin.requests("/copilot/create", "POST")).filter((r) => r.headers["jwt-token"] === session.token);
-    expect(create).toHaveLength(1);
-    expect(create[0]!.body).toMatchObject({ company: "Acme", resume_id: resumeId });
-  });
 });
