@@ -221,7 +221,7 @@ void run_bench(desktop::App& app) {
   // text handed to the bridge as the message handler does, up to the reply
   // text.
   {
-    const std::string& script = gtk_window->hooks().user_script;
+    const std::string& script = gtk_window->hooks().bridge_script;
     const std::string marker = "var KEY = \"";
     auto at = script.find(marker);
     if (at != std::string::npos) {

@@ -75,6 +75,9 @@ async function main() {
         console.log(`  streamed, throttle only (whole text each render): ${r.throttleOnlyMs.toFixed(0)} ms = ${ratio(r.throttleOnlyMs)}`);
         if (r.everyPieceMs !== null) console.log(`  streamed, whole text on every piece: ${r.everyPieceMs.toFixed(0)} ms = ${ratio(r.everyPieceMs)}`);
       }
+      const hostile = await page.evaluate((c) => window.runHostileFormulaBench(c, 400), config);
+      console.log(`\nhostile answer: a formula nested ${hostile.levels} levels deep (${hostile.length} characters), streamed: ${hostile.throttledRenders} throttled renders`);
+      console.log(`  longest main-thread task: ${hostile.longestTaskMs.toFixed(1)} ms (target: under 50 ms); all renders ${hostile.totalMs.toFixed(0)} ms`);
     } finally {
       await browser.close();
       server.close();

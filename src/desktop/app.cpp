@@ -213,7 +213,7 @@ class AppImpl final : public App {
  private:
   PageHooks page_hooks(const std::string& label) {
     PageHooks hooks;
-    std::string script = bridge_page_script(key_, platform_word());
+    std::string script = bridge_page_script(platform_word());
     for (auto& f : facilities_) {
       for (auto& s : f->page_scripts()) {
         script += "\n";
@@ -221,6 +221,7 @@ class AppImpl final : public App {
       }
     }
     hooks.user_script = std::move(script);
+    hooks.bridge_script = bridge_world_script(key_);
     hooks.storage_name = context_.identifier;
     hooks.on_message = [this, label](std::string text, std::string uri,
                                      std::function<void(std::string)> reply) {

@@ -32,7 +32,7 @@ struct PageHooks {
                                         const std::optional<std::string>& range)>
       serve;
 
-  // A message posted by a page script to the "brindlow" handler. page_uri is
+  // A message posted to the "brindlow" handler (by the bridge script). page_uri is
   // the web view's current address; reply must be called exactly once, on the
   // main thread, with the reply text.
   std::function<void(std::string text, std::string page_uri,
@@ -41,6 +41,11 @@ struct PageHooks {
 
   // Script injected at document start into the top frame of local pages only.
   std::string user_script;
+
+  // Script injected likewise, but into the bridge's own script world
+  // (kBridgeWorld), where the "brindlow" message handler is registered.
+  // Page scripts and subframes cannot reach that world.
+  std::string bridge_script;
 
   // A main-frame navigation to this URI: return false to refuse it.
   std::function<bool(const std::string& uri)> allow_navigation;

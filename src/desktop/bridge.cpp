@@ -43,6 +43,24 @@ bool is_local_origin(std::string_view uri) {
   return next == '/' || next == '?' || next == '#';
 }
 
+std::string origin_of(std::string_view uri) {
+  auto scheme_end = uri.find("://");
+  if (scheme_end == std::string_view::npos || scheme_end == 0) return "(unknown)";
+  for (std::size_t i = 0; i < scheme_end; ++i) {
+    char c = uri[i];
+    bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    if (!fits) return "(unknown)";
+  }
+  std::size_t start = scheme_end + 3;
+  std::size_t end = uri.find_first_of("/?#", start);
+  std::string_view authority = uri.substr(start, end == std::string_view::npos ? uri.size() - start : end - start);
+  // Credentials before "@" are left out.
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.empty()) return "(unknown)";
+  return std::string(uri.substr(0, scheme_end + 3)) + std::string(authority);
+}
+
 std::string js_string_literal(std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
@@ -109,62 +127,145 @@ std::string channel_script(std::int64_t channel, std::string_view message_json) 
   return out;
 }
 
-std::string bridge_page_script(std::string_view key, std::string_view platform) {
-  // The key lives only in this closure; the global object exposes functions
-  // that use it, never the key itself.
+std::string bridge_world_script(std::string_view key) {
+  // Runs in the bridge world, where page scripts cannot reach: its built-ins
+  // are its own, so nothing the page replaces (JSON, prototypes, Promise)
+  // runs here. The key goes into the message text by concatenation in front
+  // of the page's own JSON object, which the host then parses as one object;
+  // a page that puts a "key" of its own into that object only gets its call
+  // refused. Only top frames get this script, and subframes have no handler
+  // of their own in this world.
   std::string script = R"JS((function () {
   "use strict";
-  if (window.top !== window || window.__BRINDLOW_HOST__) return;
+  if (window.top !== window) return;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.brindlow;
   if (!handler) return;
-  var post = handler.postMessage.bind(handler);
   var KEY = )JS";
   script += js_string_literal(key);
   script += R"JS(;
-  var listeners = new Map();
-  var channels = new Map();
+  var HEAD = '{"key":' + JSON.stringify(KEY) + ",";
+  var CALL = )JS";
+  script += js_string_literal(kCallEvent);
+  script += R"JS(, REPLY = )JS";
+  script += js_string_literal(kReplyEvent);
+  script += R"JS(;
+  function answer(id, text) {
+    window.dispatchEvent(new CustomEvent(REPLY, { detail: id + "\n" + text }));
+  }
+  window.addEventListener(CALL, function (event) {
+    var detail = event.detail;
+    if (typeof detail !== "string") return;
+    var at = detail.indexOf("\n");
+    var id = detail.slice(0, at);
+    var body = detail.slice(at + 1);
+    if (at < 1 || !/^[0-9]+$/.test(id) || body.charAt(0) !== "{") return;
+    // Tells the page's side that the call was taken.
+    event.preventDefault();
+    handler.postMessage(HEAD + body.slice(1)).then(function (reply) {
+      answer(id, typeof reply === "string" ? reply : JSON.stringify({ ok: false, error: "no reply" }));
+    }, function (error) {
+      answer(id, JSON.stringify({ ok: false, error: String(error && error.message || error) }));
+    });
+  });
+})();)JS";
+  return script;
+}
+
+std::string bridge_page_script(std::string_view platform) {
+  // The page's side knows no key. The built-ins it uses are taken before any
+  // page script runs, so a page that replaces them later still gets working
+  // calls; whatever it replaces, it can only ever see its own calls.
+  std::string script = R"JS((function () {
+  "use strict";
+  if (window.top !== window || window.__BRINDLOW_HOST__) return;
+  var apply = Reflect.apply;
+  var stringify = JSON.stringify, parse = JSON.parse;
+  var PromiseType = Promise, CustomEventType = CustomEvent, MapType = Map;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var addListener = EventTarget.prototype.addEventListener;
+  var detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get;
+  var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
+  var mapGet = Map.prototype.get, mapSet = Map.prototype.set, mapDelete = Map.prototype.delete;
+  var mapValues = Map.prototype.values, arrayFrom = Array.from;
+  var CALL = )JS";
+  script += js_string_literal(kCallEvent);
+  script += R"JS(, REPLY = )JS";
+  script += js_string_literal(kReplyEvent);
+  script += R"JS(;
+  var pending = new MapType();
+  var listeners = new MapType();
+  var channels = new MapType();
   var nextId = 1;
+  var nextCall = 1;
+  function refused(reason) {
+    return new PromiseType(function (resolve, reject) { reject(reason); });
+  }
+  apply(addListener, window, [REPLY, function (event) {
+    var text = apply(detailOf, event, []);
+    if (typeof text !== "string") return;
+    var at = apply(indexOf, text, ["\n"]);
+    var id = +apply(slice, text, [0, at]);
+    var call = apply(mapGet, pending, [id]);
+    if (!call) return;
+    apply(mapDelete, pending, [id]);
+    var reply;
+    try {
+      reply = parse(apply(slice, text, [at + 1]));
+    } catch (e) {
+      call.reject("malformed bridge reply");
+      return;
+    }
+    if (reply && reply.ok === true) call.resolve(reply.value);
+    else call.reject(reply ? reply.error : "malformed bridge reply");
+  }]);
   function invoke(cmd, args) {
-    if (typeof cmd !== "string") return Promise.reject("command name must be a string");
+    if (typeof cmd !== "string") return refused("command name must be a string");
     var text;
     try {
-      text = JSON.stringify({ key: KEY, cmd: cmd, args: args === undefined ? {} : args });
+      text = stringify({ cmd: cmd, args: args === undefined ? {} : args });
     } catch (e) {
-      return Promise.reject(String(e && e.message || e));
+      return refused(String(e && e.message || e));
     }
-    return post(text).then(function (reply) {
-      var r = JSON.parse(reply);
-      if (r.ok) return r.value;
-      throw r.error;
+    if (typeof text !== "string") return refused("arguments are not JSON");
+    var id = nextCall++;
+    return new PromiseType(function (resolve, reject) {
+      apply(mapSet, pending, [id, { resolve: resolve, reject: reject }]);
+      var event = new CustomEventType(CALL, { detail: id + "\n" + text, cancelable: true });
+      // Not cancelled: nothing in the bridge world took the call.
+      if (apply(dispatch, window, [event])) {
+        apply(mapDelete, pending, [id]);
+        reject("the host bridge is not available");
+      }
     });
   }
   function listen(event, fn) {
     var id = nextId++;
-    var m = listeners.get(event);
-    if (!m) { m = new Map(); listeners.set(event, m); }
-    m.set(id, fn);
+    var m = apply(mapGet, listeners, [event]);
+    if (!m) { m = new MapType(); apply(mapSet, listeners, [event, m]); }
+    apply(mapSet, m, [id, fn]);
     return id;
   }
   function unlisten(event, id) {
-    var m = listeners.get(event);
-    if (m) { m.delete(id); if (m.size === 0) listeners.delete(event); }
+    var m = apply(mapGet, listeners, [event]);
+    if (m) { apply(mapDelete, m, [id]); if (m.size === 0) apply(mapDelete, listeners, [event]); }
   }
   function channel(fn) {
     var id = nextId++;
-    channels.set(id, fn);
-    return Object.freeze({ id: id, close: function () { channels.delete(id); } });
+    apply(mapSet, channels, [id, fn]);
+    return Object.freeze({ id: id, close: function () { apply(mapDelete, channels, [id]); } });
   }
   function emit(event, payloadText) {
-    var m = listeners.get(event);
+    var m = apply(mapGet, listeners, [event]);
     if (!m) return;
-    var payload = JSON.parse(payloadText);
-    Array.from(m.values()).forEach(function (fn) {
-      try { fn({ event: event, payload: payload }); } catch (e) { console.error(e); }
-    });
+    var payload = parse(payloadText);
+    var fns = arrayFrom(apply(mapValues, m, []));
+    for (var i = 0; i < fns.length; i++) {
+      try { fns[i]({ event: event, payload: payload }); } catch (e) { console.error(e); }
+    }
   }
   function deliver(id, messageText) {
-    var fn = channels.get(id);
-    if (fn) { try { fn(JSON.parse(messageText)); } catch (e) { console.error(e); } }
+    var fn = apply(mapGet, channels, [id]);
+    if (fn) { try { fn(parse(messageText)); } catch (e) { console.error(e); } }
   }
   Object.defineProperty(window, "__BRINDLOW_HOST__", {
     value: Object.freeze({

@@ -18,14 +18,38 @@ inline constexpr int kMaxMessageDepth = 256;
 // A fresh random key (hex) for one process start.
 std::string make_bridge_key();
 
-// The script injected at document start into the top frame of local pages.
-std::string bridge_page_script(std::string_view key, std::string_view platform);
+// The script world the message handler lives in. Page scripts run in the
+// page's own world and cannot reach objects of this one; only the DOM (and
+// its events) is shared between the two.
+inline constexpr const char* kBridgeWorld = "brindlow-bridge";
+
+// The names of the DOM events on `window` that carry calls from the page's
+// world to the bridge world ("<id>\n<JSON of {cmd, args}>") and replies back
+// ("<id>\n<reply text>"). Neither ever carries the key.
+inline constexpr const char* kCallEvent = "brindlow-bridge-call";
+inline constexpr const char* kReplyEvent = "brindlow-bridge-reply";
+
+// The script injected at document start into the bridge world of the top
+// frame of local pages: it holds the key, takes the page's calls from the
+// call events, posts them to the handler with the key and sends the replies
+// back as reply events.
+std::string bridge_world_script(std::string_view key);
+
+// The script injected at document start into the page's world of the top
+// frame of local pages: the `window.__BRINDLOW_HOST__` object. It knows no
+// key; invoke hands the call to the bridge world through a call event.
+std::string bridge_page_script(std::string_view platform);
 
 // Compares two keys in time independent of where they differ.
 bool keys_equal(std::string_view a, std::string_view b);
 
 // True when the address belongs to the local origin (scheme and host exact).
 bool is_local_origin(std::string_view uri);
+
+// The origin of an address ("scheme://host[:port]") for logs, which must not
+// carry the rest (paths and queries may hold tokens); "(unknown)" when the
+// address has none.
+std::string origin_of(std::string_view uri);
 
 // A JavaScript string literal (with quotes) holding the text; escapes quotes,
 // backslashes, control characters and U+2028/U+2029, so any text, including

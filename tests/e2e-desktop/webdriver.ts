@@ -40,6 +40,8 @@ export interface DesktopSession {
   execute<T>(body: string, ...args: unknown[]): Promise<T>;
   /** The program's private folders (runtime, data), kept across restarts. */
   home: string;
+  /** What the driver and the program it started printed so far. */
+  output(): string;
   close(): Promise<void>;
 }
 
@@ -102,6 +104,7 @@ export async function startDesktop(options: SessionOptions = {}): Promise<Deskto
   const elementKey = "element-6066-11e4-a52e-4f735466cecf";
   const session: DesktopSession = {
     home,
+    output: () => driverLog,
     async find(xpath: string) {
       const found = (await request("POST", `/session/${sessionId}/element`, { using: "xpath", value: xpath })) as Record<string, string>;
       return found[elementKey]!;

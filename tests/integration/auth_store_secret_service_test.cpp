@@ -26,7 +26,8 @@
 #include "auth_store/auth_store.h"
 #include "platform/credentials.h"
 #include "support/process.h"
-#include "unit/auth_store_test_app.h"
+#include "manifest.h"
+#include "support/recording_app.h"
 
 namespace brindlow::auth_store {
 namespace {
@@ -53,7 +54,7 @@ Bytes ascii_utf16(std::string_view s) {
 // ---- the child side: runs token commands named in the environment and
 // prints one line per command, then ends the process before any test runs.
 
-std::string run_command(auth_store_test::ContextOnlyApp& app, const std::string& command) {
+std::string run_command(testing::RecordingApp& app, const std::string& command) {
   if (command == "read") {
     auto r = read_auth_token(app);
     if (!r) return "read: error: " + r.error();
@@ -77,7 +78,7 @@ class ProbeEnvironment final : public ::testing::Environment {
   void SetUp() override {
     const char* commands = std::getenv("BRINDLOW_AUTH_STORE_PROBE");
     if (!commands) return;
-    auth_store_test::ContextOnlyApp app;
+    testing::RecordingApp app{manifest::make_context()};
     std::stringstream list(commands);
     std::string command;
     while (std::getline(list, command, ';')) {
@@ -413,7 +414,7 @@ class AuthStoreSecretService : public ::testing::Test {
   }
   void TearDown() override { (void)clear_auth_token(app); }
 
-  auth_store_test::ContextOnlyApp app;
+  testing::RecordingApp app{manifest::make_context()};
 };
 
 TEST_F(AuthStoreSecretService, StoresReplacesReadsAndClearsInTheDefaultCollection) {

@@ -19,8 +19,9 @@ namespace {
 const char* kIndex = R"(<!doctype html><html><head><meta charset="utf-8"><title>index</title></head>
 <body><p>local page</p><script>window.__marker = "first document";</script></body></html>)";
 
-// A subframe that tries the message handler directly (it has no key: the
-// bridge script is injected into the top frame only) and reports back.
+// A subframe that looks for the message handler (only the bridge's own script
+// world has it, and that world's script is injected into the top frame only)
+// and tries it if it were there, then reports back.
 const char* kFrameScript = R"(<!doctype html><html><body><script>
 (async () => {
   const out = {
@@ -107,8 +108,16 @@ TEST(DesktopGtkBridge, CallsWithoutTheKeyOrFromSubframesAreRefusedBeforeDispatch
   TestHost host(std::move(pages));
   int code = host.run([&](TestHost& h) {
     expect_pages_loaded(h);
-    // The top frame posting to the handler itself, without going through
-    // the bridge object: no key, a wrong key, not JSON, not a string.
+    // The page's own world has no handler to post to.
+    auto page_handler = h.js(
+        "return typeof (window.webkit && window.webkit.messageHandlers && "
+        "window.webkit.messageHandlers.brindlow);");
+    ASSERT_TRUE(page_handler) << page_handler.error();
+    EXPECT_EQ(*page_handler, "undefined");
+
+    // Script of the bridge's world posting to the handler itself, without
+    // the key the bridge script holds: no key, a wrong key, not JSON, not a
+    // string. The host's own checks refuse each.
     auto direct = h.js(R"(
       const post = (m) => window.webkit.messageHandlers.brindlow.postMessage(m);
       return [
@@ -117,7 +126,7 @@ TEST(DesktopGtkBridge, CallsWithoutTheKeyOrFromSubframesAreRefusedBeforeDispatch
         await post(JSON.stringify({key: "", cmd: "test.count"})),
         await post("not json"),
         await post({cmd: "test.count"}),
-      ];)");
+      ];)", 15s, desktop::kBridgeWorld);
     ASSERT_TRUE(direct) << direct.error();
     EXPECT_EQ(*direct, Json::parse(R"([
       "{\"ok\":false,\"error\":\"malformed bridge message\"}",
@@ -138,9 +147,7 @@ TEST(DesktopGtkBridge, CallsWithoutTheKeyOrFromSubframesAreRefusedBeforeDispatch
     for (const auto& r : *results) {
       origins.insert(r["origin"].get<std::string>());
       EXPECT_FALSE(r["hasHost"].get<bool>()) << "no bridge object in a subframe: " << r.dump();
-      ASSERT_TRUE(r["hasHandler"].get<bool>()) << r.dump();
-      EXPECT_EQ(r["noKey"], "{\"ok\":false,\"error\":\"malformed bridge message\"}");
-      EXPECT_EQ(r["guessedKey"], "{\"ok\":false,\"error\":\"command test.count refused: unknown caller\"}");
+      EXPECT_FALSE(r["hasHandler"].get<bool>()) << "no message handler in a subframe: " << r.dump();
     }
     EXPECT_EQ(origins, (std::set<std::string>{remote.origin(), "brindlow://localhost"}));
     EXPECT_EQ(h.calls("test.count"), 0) << "a refused call must never reach the handler";
@@ -180,7 +187,8 @@ TEST(DesktopGtkBridge, PagesOfAnotherOriginGetNoBridgeAndAreRefused) {
 
     // A page of another origin in the top frame anyway (put there by native
     // code, which bypasses the navigation policy): it gets no bridge object,
-    // and even a call carrying the real key is refused by the origin check.
+    // and even a call carrying the real key, posted from the bridge's world,
+    // is refused by the origin check.
     const std::string key = h.bridge_key();
     ASSERT_EQ(key.size(), 64u);
     int finished = h.loads_finished();
@@ -191,7 +199,8 @@ TEST(DesktopGtkBridge, PagesOfAnotherOriginGetNoBridgeAndAreRefused) {
       return [location.origin, typeof window.__BRINDLOW_HOST__,
               await window.webkit.messageHandlers.brindlow.postMessage(
                   JSON.stringify({key: )" + desktop::js_string_literal(key) +
-                      R"(, cmd: "test.count", args: {}}))];)");
+                      R"(, cmd: "test.count", args: {}}))];)",
+                      15s, desktop::kBridgeWorld);
     ASSERT_TRUE(other) << other.error();
     EXPECT_EQ(*other, (Json{remote.origin(), "undefined",
                             "{\"ok\":false,\"error\":\"command test.count not allowed\"}"}));
@@ -211,6 +220,35 @@ TEST(DesktopGtkBridge, PagesOfAnotherOriginGetNoBridgeAndAreRefused) {
     auto opened = h.js("return window.open('brindlow://localhost/index.html') === null;");
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(*opened, true);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(DesktopGtkBridge, AFailedNavigationAwayLeavesThePageInPlace) {
+  ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages));
+  int code = host.run([](TestHost& h) {
+    expect_pages_loaded(h);
+    // Unresolvable hosts and a port nothing listens on: both fail before any
+    // response. WebKit's error page would replace the program.
+    for (const char* address : {"https://brindlow-unreachable.invalid/path?token=secret",
+                                "http://127.0.0.1:9/nothing"}) {
+      // The host takes the failure (no error page), so only the end of the
+      // load is seen here.
+      int finished = h.loads_finished();
+      ASSERT_TRUE(h.js("location.assign(" + desktop::js_string_literal(address) + "); return true;"));
+      ASSERT_TRUE(h.wait_until([&] { return h.loads_finished() > finished; }, 30s)) << address;
+      ASSERT_TRUE(h.wait_until([&] {
+        const char* uri = webkit_web_view_get_uri(h.window().web_view());
+        return uri && desktop::is_local_origin(uri) && !webkit_web_view_is_loading(h.window().web_view());
+      }, 30s)) << address;
+      EXPECT_EQ(h.invoke("test.count"), (Json{{"ok", true}, {"value", nullptr}})) << address;
+      auto marker = h.js("return [location.origin, document.title];");
+      ASSERT_TRUE(marker) << marker.error();
+      EXPECT_EQ(*marker, (Json{"brindlow://localhost", "index"})) << address;
+    }
   });
   EXPECT_EQ(code, 0);
 }

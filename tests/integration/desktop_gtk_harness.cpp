@@ -412,7 +412,8 @@ bool TestHost::wait_until(const std::function<bool()>& condition,
   return ok;
 }
 
-Result<Json> TestHost::js(const std::string& async_body, std::chrono::milliseconds timeout) {
+Result<Json> TestHost::js(const std::string& async_body, std::chrono::milliseconds timeout,
+                          const char* world) {
   struct Call {
     bool done = false;
     std::optional<std::string> json;
@@ -421,7 +422,7 @@ Result<Json> TestHost::js(const std::string& async_body, std::chrono::millisecon
   auto call = std::make_shared<Call>();
   auto* holder = new std::shared_ptr<Call>(call);
   webkit_web_view_call_async_javascript_function(
-      window_->web_view(), async_body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      window_->web_view(), async_body.c_str(), -1, nullptr, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
         std::unique_ptr<std::shared_ptr<Call>> slot(static_cast<std::shared_ptr<Call>*>(data));
         auto& c = **slot;
@@ -464,7 +465,7 @@ Json TestHost::invoke(const std::string& command, const Json& args) {
 std::string TestHost::bridge_key() const {
   std::smatch m;
   static const std::regex pattern("var KEY = \"([0-9a-f]+)\"");
-  const std::string& script = window_->hooks().user_script;
+  const std::string& script = window_->hooks().bridge_script;
   if (std::regex_search(script, m, pattern)) return m[1];
   return {};
 }

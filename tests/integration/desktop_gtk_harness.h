@@ -93,8 +93,10 @@ class TestHost {
                   std::chrono::milliseconds timeout = 15s);
 
   // Runs the body of an async function in the main window's top frame and
-  // returns its result as JSON (undefined is null).
-  Result<Json> js(const std::string& async_body, std::chrono::milliseconds timeout = 15s);
+  // returns its result as JSON (undefined is null). In the page's own world,
+  // or in the named script world (the bridge's, to act as its script).
+  Result<Json> js(const std::string& async_body, std::chrono::milliseconds timeout = 15s,
+                  const char* world = nullptr);
 
   // Calls window.__BRINDLOW_HOST__.invoke in the page: {"ok":true,"value":…}
   // or {"ok":false,"error":…}.

@@ -92,12 +92,9 @@ TEST(ManifestWindow, AFrameOfAnotherOriginCannotCallCaptureRegionWhileTheLocalPa
   EXPECT_EQ(frame_result["eventOrigin"], server.origin());
   EXPECT_FALSE(frame_result["hasHost"]);
   EXPECT_EQ(frame_result["topHost"], "blocked");
-  // WebKit gives every frame the message handler; the per-start key, which
-  // only the top frame's injected script holds, is what refuses the call.
-  ASSERT_TRUE(frame_result["hasHandler"]) << frame_result.dump();
-  EXPECT_EQ(frame_result["noKey"], (Json{{"ok", false}, {"error", "malformed bridge message"}}));
-  EXPECT_EQ(frame_result["guessedKey"],
-            (Json{{"ok", false}, {"error", "command capture_region refused: unknown caller"}}));
+  // The message handler lives in the bridge's own script world, which the
+  // frame's scripts cannot reach: the frame has nothing to post to.
+  EXPECT_FALSE(frame_result["hasHandler"]) << frame_result.dump();
   EXPECT_EQ((*outcome)["own"], (Json{{"ok", true}, {"value", "captured"}}));
   EXPECT_EQ(host.calls("capture_region"), 1) << "only the local page's call may run";
   // An origin the policy admits is reached (the other test's unlisted origin is not).

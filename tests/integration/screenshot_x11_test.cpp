@@ -189,7 +189,7 @@ class ScreenshotX11 : public ::testing::Test {
     app().reset();
   }
   void TearDown() override { window_.reset(); }
-  static RecordingApp& app() { return RecordingApp::instance(); }
+  static RecordingApp& app() { return screenshot_test::recording_app(); }
   std::unique_ptr<PatternWindow> window_;
 };
 
@@ -264,7 +264,7 @@ TEST_F(ScreenshotX11, TwoTripleClicksSelectARegion) {
     }
   }
   ASSERT_TRUE(following) << "the mouse listener does not see the pointer";
-  ASSERT_TRUE(app().wait_for(kTripleClickEvent, 1, 10s));
+  ASSERT_TRUE(app().wait_for_count(kTripleClickEvent, 1, 10s));
 
   // Wheel "clicks" are no presses; a move after them shows they were handled.
   ASSERT_EQ(run({"xdotool", "mousemove", "300", "300", "click", "--repeat", "3", "--delay", "50",
@@ -280,12 +280,12 @@ TEST_F(ScreenshotX11, TwoTripleClicksSelectARegion) {
   ASSERT_EQ(run({"xdotool", "mousemove", "100", "100", "click", "--repeat", "3", "--delay", "120",
                  "1"}),
             0);
-  ASSERT_TRUE(app().wait_for(kTripleClickEvent, 2, 10s));
+  ASSERT_TRUE(app().wait_for_count(kTripleClickEvent, 2, 10s));
   ASSERT_EQ(run({"xdotool", "mousemove", "500", "400", "click", "--repeat", "3", "--delay", "120",
                  "1"}),
             0);
-  ASSERT_TRUE(app().wait_for("screenshot-captured", 1, 10s));
-  ASSERT_TRUE(app().wait_for(kTripleClickEvent, 4, 10s));
+  ASSERT_TRUE(app().wait_for_count("screenshot-captured", 1, 10s));
+  ASSERT_TRUE(app().wait_for_count(kTripleClickEvent, 4, 10s));
 
   std::vector<std::string> phases;
   for (const auto& e : app().events(kTripleClickEvent)) {
@@ -314,7 +314,7 @@ TEST_F(ScreenshotX11, PeriodicCaptureEmitsAtTheIntervalAndStops) {
   LogCapture logs;
   ASSERT_TRUE(start_auto_screenshot_capture(app(), 3));  // clamped to 10 s
   ASSERT_TRUE(logs.wait_for("[auto-screenshot] started interval_seconds=10", 10s));
-  ASSERT_TRUE(app().wait_for("screenshot-captured", 2, 30s));
+  ASSERT_TRUE(app().wait_for_count("screenshot-captured", 2, 30s));
   ASSERT_TRUE(stop_auto_screenshot_capture());
   ASSERT_TRUE(logs.wait_for("[auto-screenshot] stopped", 10s));
   auto events = app().events("screenshot-captured");
@@ -410,15 +410,15 @@ TEST(ScreenshotX11Servers, CaptureWorksWithoutSharedMemoryAndOnA16BitScreen) {
       PatternWindow window;
       ASSERT_TRUE(window.ok());
       ASSERT_TRUE(window.wait_painted(10s));
-      RecordingApp::instance().reset();
-      ASSERT_TRUE(capture_fullscreen(RecordingApp::instance()));
-      const DecodedJpeg full = decode_event(RecordingApp::instance().events().at(0));
+      screenshot_test::recording_app().reset();
+      ASSERT_TRUE(capture_fullscreen(screenshot_test::recording_app()));
+      const DecodedJpeg full = decode_event(screenshot_test::recording_app().events().at(0));
       EXPECT_EQ(full.width, 640);
       EXPECT_EQ(full.height, 480);
       expect_pattern(full, 0, 0, c.tolerance);
-      RecordingApp::instance().reset();
-      ASSERT_TRUE(capture_region(RecordingApp::instance(), 70, 90, 330, 400));
-      const DecodedJpeg region = decode_event(RecordingApp::instance().events().at(0));
+      screenshot_test::recording_app().reset();
+      ASSERT_TRUE(capture_region(screenshot_test::recording_app(), 70, 90, 330, 400));
+      const DecodedJpeg region = decode_event(screenshot_test::recording_app().events().at(0));
       EXPECT_EQ(region.width, 260);
       EXPECT_EQ(region.height, 310);
       expect_pattern(region, 70, 90, c.tolerance);

@@ -38,7 +38,7 @@ std::string FakeHost::key() {
   auto w = main_window();
   std::smatch m;
   static const std::regex re("var KEY = \"([0-9a-f]+)\"");
-  if (!w || !std::regex_search(w->hooks.user_script, m, re)) return {};
+  if (!w || !std::regex_search(w->hooks.bridge_script, m, re)) return {};
   return m[1];
 }
 

@@ -13,11 +13,13 @@
 
 #include "auth_store/auth_store.h"
 #include "auth_store/session_store.h"
-#include "auth_store_test_app.h"
+#include "manifest.h"
+#include "support/recording_app.h"
 #include "common/log.h"
 #include "lib/commands.h"
 #include "platform/fake/credentials_fake.h"
 #include "support/fake_host.h"
+#include "support/log_capture.h"
 
 namespace brindlow::auth_store {
 namespace {
@@ -60,16 +62,11 @@ class AuthStoreTest : public ::testing::Test {
     log::set_sink({});
   }
 
-  auth_store_test::ContextOnlyApp app;
+  testing::RecordingApp app{manifest::make_context()};
 };
 
 TEST_F(AuthStoreTest, StoresTheTokenAsUtf16UnderTheSessionCredential) {
-  std::vector<log::Record> records;
-  std::mutex records_mutex;
-  log::set_sink([&](const log::Record& r) {
-    std::lock_guard lock(records_mutex);
-    records.push_back(r);
-  });
+  testing::LogCapture logs;
   const std::string token = "bw_" + std::string("Zq-9_xY0aB1cD2eF3gH4iJ5kL6mN7oP8qR9sT0uV1wX");
   ASSERT_EQ(token.size(), 46u);
 
@@ -91,14 +88,13 @@ TEST_F(AuthStoreTest, StoresTheTokenAsUtf16UnderTheSessionCredential) {
   ASSERT_TRUE(clear_auth_token(app));
   EXPECT_FALSE(fake_credentials().find(kTarget));
 
-  std::lock_guard lock(records_mutex);
-  for (const auto& r : records) EXPECT_EQ(r.message.find(token), std::string::npos) << r.message;
+  for (const auto& r : logs.records()) EXPECT_EQ(r.message.find(token), std::string::npos) << r.message;
 }
 
 TEST_F(AuthStoreTest, TheServiceIsTheApplicationIdentifier) {
   desktop::Context context = manifest::make_context();
   context.identifier = "org.example.other";
-  auth_store_test::ContextOnlyApp other(context);
+  testing::RecordingApp other(context);
 
   ASSERT_TRUE(store_auth_token(other, token_of('A')));
 
@@ -365,7 +361,7 @@ TEST_F(AuthStoreTest, TheProcessWideLockStaysBrokenForAllThreeCommands) {
             ++failures;
           }
         };
-        auth_store_test::ContextOnlyApp child_app;
+        testing::RecordingApp child_app{manifest::make_context()};
         auto& store = fake_credentials();
         store.put(session_id(), ascii_utf16(token_of('E')));
         store.throw_in(CredentialCall::read, true);

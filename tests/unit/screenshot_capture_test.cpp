@@ -35,7 +35,7 @@ class ScreenshotCapture : public ::testing::Test {
     platform::fake::reset_screens();
     app().reset();
   }
-  static RecordingApp& app() { return RecordingApp::instance(); }
+  static RecordingApp& app() { return screenshot_test::recording_app(); }
 
   // The one screenshot event's JPEG, decoded.
   screenshot_test::DecodedJpeg only_image() {
@@ -406,7 +406,7 @@ TEST_F(ScreenshotCapture, FailuresEndTheCaptureWithoutAnEvent) {
     auto result = c.act();
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.message);
-    EXPECT_TRUE(app().events().empty());
+    EXPECT_TRUE(app().delivered().empty());
     EXPECT_EQ(platform::fake::listing_count(), c.listed ? 1 : 0);
   }
 }

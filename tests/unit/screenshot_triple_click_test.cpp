@@ -165,7 +165,7 @@ class ScreenshotTripleClick : public ::testing::Test {
     testing::reset_triple_click();
     platform::fake::reset_screens();
   }
-  static RecordingApp& app() { return RecordingApp::instance(); }
+  static RecordingApp& app() { return screenshot_test::recording_app(); }
 
   static std::vector<nlohmann::json> statuses() {
     std::vector<nlohmann::json> out;
@@ -213,9 +213,9 @@ TEST_F(ScreenshotTripleClick, TwoTripleClicksCaptureTheRegionAndReportEachPhase)
   ASSERT_TRUE(platform::fake::wait_mouse_delivered(10s));
   EXPECT_EQ(get_triple_click_monitoring_status().phase, "waiting-second-point");
   triple_click_at(500.7, 400.2);
-  ASSERT_TRUE(app().wait_for(kScreenshotEvent, 1, 10s));
+  ASSERT_TRUE(app().wait_for_count(kScreenshotEvent, 1, 10s));
   ASSERT_TRUE(logs.wait_for("Triple-click region captured successfully", 10s));
-  ASSERT_TRUE(app().wait_for(kTripleClickEvent, 4, 10s));
+  ASSERT_TRUE(app().wait_for_count(kTripleClickEvent, 4, 10s));
 
   EXPECT_EQ(phases(), (std::vector<std::string>{"ready", "waiting-second-point", "capturing", "ready"}));
   for (const auto& s : statuses()) {
@@ -263,7 +263,7 @@ TEST_F(ScreenshotTripleClick, ASecondCornerOnTheSameColumnReportsTheCaptureError
   start();
   triple_click_at(300, 100);
   triple_click_at(300, 500);
-  ASSERT_TRUE(app().wait_for(kTripleClickEvent, 4, 10s));
+  ASSERT_TRUE(app().wait_for_count(kTripleClickEvent, 4, 10s));
   auto s = statuses();
   EXPECT_EQ(phases(), (std::vector<std::string>{"ready", "waiting-second-point", "capturing", "error"}));
   EXPECT_EQ(s.back()["message"], "Invalid region size");
@@ -317,7 +317,7 @@ TEST_F(ScreenshotTripleClick, AFailedListenerReportsAnErrorAndTheNextStartTriesA
   start();
   // The running listener loses its hooks.
   platform::fake::end_listener("hook removed by the system");
-  ASSERT_TRUE(app().wait_for(kTripleClickEvent, 2, 10s));
+  ASSERT_TRUE(app().wait_for_count(kTripleClickEvent, 2, 10s));
   auto s = statuses().back();
   EXPECT_EQ(s["phase"], "error");
   EXPECT_EQ(s["monitoring"], false);
@@ -328,7 +328,7 @@ TEST_F(ScreenshotTripleClick, AFailedListenerReportsAnErrorAndTheNextStartTriesA
   platform::fake::fail_next_listen("cannot install hooks");
   const int starts = platform::fake::mouse_listener_starts();
   ASSERT_TRUE(start_triple_click_monitoring(app()));
-  ASSERT_TRUE(app().wait_for(kTripleClickEvent, 4, 10s));
+  ASSERT_TRUE(app().wait_for_count(kTripleClickEvent, 4, 10s));
   EXPECT_EQ(platform::fake::mouse_listener_starts(), starts + 1);
   s = statuses().back();
   EXPECT_EQ(s["phase"], "error");

@@ -19,42 +19,11 @@
 #include "platform/fake/fake_display_affinity.h"
 #include "platform/fake/fake_os.h"
 #include "support/fake_host.h"
+#include "support/log_capture.h"
 #include "window_privacy/window_privacy.h"
 #include "window_shortcut/window_shortcut.h"
 
 namespace brindlow::testing {
-
-class LogCapture {
- public:
-  LogCapture() {
-    log::set_sink([this](const log::Record& r) {
-      std::lock_guard lock(mutex_);
-      records_.push_back(r);
-    });
-  }
-  ~LogCapture() { log::set_sink({}); }
-  std::vector<log::Record> records() const {
-    std::lock_guard lock(mutex_);
-    return records_;
-  }
-  // True when a record of this level and target contains the text.
-  bool has(log::Level level, std::string_view target, std::string_view text) const {
-    for (const auto& r : records()) {
-      if (r.level == level && r.target == target && r.message.find(text) != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    records_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<log::Record> records_;
-};
 
 inline const std::vector<std::string>& window_commands() {
   static const std::vector<std::string> names = {

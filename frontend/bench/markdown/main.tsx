@@ -136,6 +136,39 @@ async function runMarkdownBench(config: BenchConfig): Promise<BenchResult[]> {
   return results;
 }
 
+export interface HostileResult {
+  levels: number;
+  length: number;
+  throttledRenders: number;
+  longestTaskMs: number;
+  totalMs: number;
+}
+
+/**
+ * A hostile answer: a formula nested `levels` deep, streamed at the same pace
+ * as the other answers. Each throttled render is one task of the page's main
+ * thread; the longest one is what freezes the window.
+ */
+async function runHostileFormulaBench(config: BenchConfig, levels: number): Promise<HostileResult> {
+  const formula = "\\frac{1}{".repeat(levels) + "x" + "}".repeat(levels);
+  const full = ["## A garbled answer", "", "Before the formula.", "", "$$", formula, "$$", "", "After the formula."].join("\n");
+  const pieces: string[] = [];
+  for (let i = 0; i < full.length; i += config.pieceChars) pieces.push(full.slice(i, i + config.pieceChars));
+  const snapshots = throttledSnapshots(pieces, config.pieceIntervalMs, config.throttleMs);
+  const root = freshRoot();
+  let longest = 0;
+  let total = 0;
+  for (const [index, text] of [...snapshots, full].entries()) {
+    const ms = timedRender(root, text, index < snapshots.length, false);
+    longest = Math.max(longest, ms);
+    total += ms;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  root.unmount();
+  return { levels, length: full.length, throttledRenders: snapshots.length, longestTaskMs: longest, totalMs: total };
+}
+
 (window as unknown as { runMarkdownBench: typeof runMarkdownBench }).runMarkdownBench = runMarkdownBench;
+(window as unknown as { runHostileFormulaBench: typeof runHostileFormulaBench }).runHostileFormulaBench = runHostileFormulaBench;
 document.title = "ready";
 

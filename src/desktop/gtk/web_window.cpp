@@ -170,18 +170,27 @@ void GtkWebWindow::build_view() {
       "javascript-can-open-windows-automatically", FALSE, nullptr);
 
   content_ = webkit_user_content_manager_new();
+  // Top frame only, and only for pages of the local origin: a page the top
+  // frame is sent to elsewhere, and every subframe, gets no bridge.
+  const gchar* allow[] = {"brindlow://localhost/*", nullptr};
+  if (!hooks_.bridge_script.empty()) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        hooks_.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
   if (!hooks_.user_script.empty()) {
-    // Top frame only, and only for pages of the local origin: a page the top
-    // frame is sent to elsewhere, and every subframe, gets no bridge.
-    const gchar* allow[] = {"brindlow://localhost/*", nullptr};
     WebKitUserScript* script = webkit_user_script_new(
         hooks_.user_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   }
+  // Only the bridge world has the handler: the page's own world (of any
+  // frame) has no `window.webkit.messageHandlers.brindlow` to post to.
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "brindlow",
-                                                                         nullptr);
+                                                                         kBridgeWorld);
 
   // Audio contexts stay suspended unless autoplay is allowed.
   WebKitWebsitePolicies* policies =
@@ -211,6 +220,7 @@ void GtkWebWindow::connect_signals() {
                    G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -222,7 +232,10 @@ void GtkWebWindow::connect_signals() {
   }
 }
 
-void GtkWebWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+void GtkWebWindow::load(const std::string& uri) {
+  if (start_uri_.empty()) start_uri_ = uri;
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
 
 // ---------------------------------------------------------------- callbacks
 
@@ -279,8 +292,9 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         const char* uri =
             webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
         if (w->hooks_.allow_navigation && !w->hooks_.allow_navigation(uri ? uri : "")) {
-          log::warn(kLogTarget, std::string("refused navigation of window ") + w->label_ +
-                                    " to " + (uri ? uri : ""));
+          // Only the origin: the rest of an address may carry tokens.
+          log::warn(kLogTarget, "refused navigation of window " + w->label_ + " to " +
+                                    origin_of(uri ? uri : ""));
           webkit_policy_decision_ignore(decision);
           return TRUE;
         }
@@ -299,9 +313,61 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
     // refused (see on_decide_policy) never gets here, so the page it left
     // in place is not taken for a new one; at "started" WebKit would still
     // report the old address for it.
-    if (event != WEBKIT_LOAD_COMMITTED || !w->hooks_.on_load_started) return;
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(w->view_);
-    w->hooks_.on_load_started(uri ? uri : "");
+    if (uri && is_local_origin(uri)) w->last_local_uri_ = uri;
+    if (w->hooks_.on_load_started) w->hooks_.on_load_started(uri ? uri : "");
+  });
+}
+
+gboolean GtkWebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* failing_uri,
+                                      GError* error, gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    std::string failed = failing_uri ? failing_uri : "";
+    // Loads of the local origin keep WebKit's own handling; so does a load
+    // that was only stopped (by the page, or by the navigation policy, which
+    // leaves the page in place).
+    if (is_local_origin(failed) ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+      return FALSE;
+    }
+    // A main-frame load away from the local origin that failed before any
+    // response (an unknown host, a refused connection): WebKit would show
+    // its error page in place of the program, with no bridge and no way
+    // back. The error page is left out; the page that was left is still
+    // shown when the load never committed, else the window goes back to the
+    // last local page (or the first page).
+    log::warn(kLogTarget, "navigation of window " + w->label_ + " to " + origin_of(failed) +
+                              " failed; staying on the local page");
+    const char* shown = webkit_web_view_get_uri(w->view_);
+    bool committed = event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED;
+    if (committed || !shown || !is_local_origin(shown)) {
+      const std::string& back = w->last_local_uri_.empty() ? w->start_uri_ : w->last_local_uri_;
+      if (!back.empty()) {
+        // From an idle callback: the failed load is still being torn down.
+        struct Return {
+          WebKitWebView* view;
+          std::string uri;
+        };
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+              auto* r = static_cast<Return*>(data);
+              guarded([&] { webkit_web_view_load_uri(r->view, r->uri.c_str()); });
+              return G_SOURCE_REMOVE;
+            },
+            new Return{WEBKIT_WEB_VIEW(g_object_ref(w->view_)), back},
+            [](gpointer data) {
+              auto* r = static_cast<Return*>(data);
+              g_object_unref(r->view);
+              delete r;
+            });
+      }
+    }
+    return TRUE;
   });
 }
 

@@ -96,6 +96,8 @@ class GtkWebWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* failing_uri,
+                                 GError* error, gpointer self);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                         gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
@@ -124,6 +126,10 @@ class GtkWebWindow final : public Window {
   std::optional<std::pair<int, int>> hidden_at_;
   bool minimized_when_hidden_ = false;
   std::optional<gboolean> initial_prefer_dark_;
+  // The first page, and the last page of the local origin the main frame
+  // showed: where a failed navigation away from the local origin returns.
+  std::string start_uri_;
+  std::string last_local_uri_;
   // The inner size last reported through hooks_.on_resized.
   std::optional<Size> reported_size_;
 };

@@ -2,6 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { MarkdownContent } from "./markdown-content";
 import { isAllowedMarkdownImage } from "./markdown-policy";
+import { isFormulaWithinBounds, maxFormulaNesting, maxFormulaLength } from "./bounded-math";
 import { installFakeHost } from "@/native/testing/fake-host";
 import { openExternalLink, safeExternalUrl } from "./external-link";
 
@@ -129,6 +130,31 @@ describe("MarkdownContent", () => {
     const rule = container.querySelector<HTMLElement>(".rule");
     expect(rule === null || !/500em/.test(rule.getAttribute("style") ?? "")).toBe(true);
     expect(container.querySelector(".katex-error")).not.toBeNull();
+  });
+
+  it("shows a formula beyond the length or nesting bound as code and renders the rest", () => {
+    const deep = (levels: number) => "\\frac{1}{".repeat(levels) + "x" + "}".repeat(levels);
+    const text = ["Before $a^2$.", "", "$$", deep(400), "$$", "", `Inline $${deep(maxFormulaNesting + 1)}$ and $${deep(maxFormulaNesting - 1)}$.`, "", "After **bold**."].join("\n");
+    const { container } = render(<MarkdownContent content={text} />);
+    const codes = [...container.querySelectorAll("code")].map((code) => code.textContent?.trim());
+    expect(codes).toEqual([deep(400), deep(maxFormulaNesting + 1)]);
+    // The short formula and the one just within the bound are typeset.
+    expect(container.querySelectorAll(".katex")).toHaveLength(2);
+    expect(container.querySelector("strong")?.textContent).toBe("bold");
+  });
+
+  it.each([
+    ["x^2", true],
+    ["{".repeat(16) + "}".repeat(16), true],
+    ["{".repeat(17) + "}".repeat(17), false],
+    ["\\left(".repeat(17) + "x" + "\\right)".repeat(17), false],
+    ["\\begin{a}".repeat(17) + "\\end{a}".repeat(17), false],
+    ["\\{".repeat(40) + "x", true],
+    ["}".repeat(40) + "{x}", true],
+    ["a".repeat(maxFormulaLength), true],
+    ["a".repeat(maxFormulaLength + 1), false],
+  ])("bounds formula %#", (tex, within) => {
+    expect(isFormulaWithinBounds(tex)).toBe(within);
   });
 
   it("closes an open fence and formula while streaming, and renders the finished text as it is", () => {

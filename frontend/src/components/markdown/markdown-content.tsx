@@ -16,6 +16,7 @@ import rehypeKatex from "rehype-katex";
 import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
 import { mergeClassNames } from "@/components/ui";
+import { remarkBoundedMath } from "./bounded-math";
 import { CodeBlock, plainTextOf } from "./code-block";
 import { externalLinkClickHandler, safeExternalUrl } from "./external-link";
 import { MarkdownErrorBoundary } from "./markdown-error-boundary";
@@ -37,7 +38,8 @@ export interface MarkdownContentProps {
   className?: string;
 }
 
-const remarkPlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["remarkPlugins"]> = [remarkGfm, [remarkMath, { singleDollarTextMath: true }]];
+// Formulae beyond the length and nesting bounds are shown as code (see bounded-math).
+const remarkPlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["remarkPlugins"]> = [remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
 const rehypePlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["rehypePlugins"]> = [
   [rehypeKatex, katexOptions],
   // Only fences that name a language are highlighted; unknown languages stay plain.
