@@ -233,8 +233,9 @@ TEST(DesktopGtkBridge, AFailedNavigationAwayLeavesThePageInPlace) {
     expect_pages_loaded(h);
     // Unresolvable hosts and a port nothing listens on: both fail before any
     // response. WebKit's error page would replace the program.
-    for (const char* address : {"https://brindlow-unreachable.invalid/path?token=secret",
-                                "http://127.0.0.1:9/nothing"}) {
+    const std::string refused = "http://127.0.0.1:" + std::to_string(free_port()) + "/nothing";
+    for (const std::string& address :
+         {std::string("https://brindlow-unreachable.invalid/path?token=secret"), refused}) {
       // The host takes the failure (no error page), so only the end of the
       // load is seen here.
       int finished = h.loads_finished();
