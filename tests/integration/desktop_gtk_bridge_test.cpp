@@ -12,6 +12,7 @@
 #include "desktop/gtk/gtk_backend.h"
 #include "desktop/gtk/web_window.h"
 #include "desktop_gtk_harness.h"
+#include "support/log_capture.h"
 
 namespace brindlow::gtk_test {
 namespace {
@@ -229,7 +230,8 @@ TEST(DesktopGtkBridge, AFailedNavigationAwayLeavesThePageInPlace) {
   TestPages pages;
   pages.html("/index.html", kIndex);
   TestHost host(std::move(pages));
-  int code = host.run([](TestHost& h) {
+  testing::LogCapture logs;
+  int code = host.run([&](TestHost& h) {
     expect_pages_loaded(h);
     // Unresolvable hosts and a port nothing listens on: both fail before any
     // response. WebKit's error page would replace the program.
@@ -250,6 +252,11 @@ TEST(DesktopGtkBridge, AFailedNavigationAwayLeavesThePageInPlace) {
       ASSERT_TRUE(marker) << marker.error();
       EXPECT_EQ(*marker, (Json{"brindlow://localhost", "index"})) << address;
     }
+    // Only the origins are logged.
+    EXPECT_EQ(logs.lines("navigation of window main to https://brindlow-unreachable.invalid failed").size(), 1u);
+    EXPECT_EQ(logs.lines("navigation of window main to " + refused.substr(0, refused.find("/nothing")) + " failed").size(), 1u);
+    EXPECT_TRUE(logs.lines("token=secret").empty());
+    EXPECT_TRUE(logs.lines("/nothing").empty());
   });
   EXPECT_EQ(code, 0);
 }
