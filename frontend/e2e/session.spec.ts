@@ -21,7 +21,7 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser } from "@playwright/test";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
-import { scaled } from "../../tests/support/timeout-scale.ts";
+import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
 const here = fileURLToPath(new URL(".", import.meta.url));
@@ -103,8 +103,10 @@ test.beforeAll(async () => {
   const spoken = join(work, "spoken.wav");
   wav = join(work, "question.wav");
   await run("espeak-ng", ["-v", "en-us", "-w", spoken, QUESTION]);
-  // Silence before the speech covers the start request; silence after ends the sentence.
-  await run("sox", [spoken, "-r", "16000", "-c", "1", "-b", "16", wav, "pad", "2", "3"]);
+  // Silence before the speech covers the start request (speech heard before
+  // the session has started is not recognised, and on a busy machine the
+  // start takes longer); silence after ends the sentence.
+  await run("sox", [spoken, "-r", "16000", "-c", "1", "-b", "16", wav, "pad", String(2 * timeoutScale()), "3"]);
   browser = await launchBrowser(`${wav}%noloop`);
 });
 
