@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
-std::string read(const fs::path& p) {
+std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -55,8 +55,8 @@ class ManifestGenerator : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     manifest_ = ordered_json::parse(
-        read(fs::path(BRINDLOW_MANIFEST_SOURCE_ROOT) / "manifest/brindlow.manifest.json"));
-    development_ = ordered_json::parse(read(BRINDLOW_MANIFEST_SETTINGS));
+        read_text(fs::path(BRINDLOW_MANIFEST_SOURCE_ROOT) / "manifest/brindlow.manifest.json"));
+    development_ = ordered_json::parse(read_text(BRINDLOW_MANIFEST_SETTINGS));
     release_ = development_;
     release_["development"] = false;
     release_["api_origin"] = "https://api.brindlow.test";
@@ -87,7 +87,7 @@ class ManifestGenerator : public ::testing::Test {
                       "' --expect-version " + version + " --output '" +
                       (dir_ / "out.cpp").string() + "' 2>'" + (dir_ / "err").string() + "'";
     int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(dir_ / "out.cpp"), read(dir_ / "err")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(dir_ / "out.cpp"), read_text(dir_ / "err")};
   }
 
   fs::path dir_;

@@ -18,7 +18,7 @@ using platform::fake::FakeAudioFault;
 using platform::fake::fake_os;
 using platform::fake::wave_format;
 
-const char* kCause = "Error { code: HRESULT(0x80004005), message: \"Unspecified error\" }";
+const char* kUnspecifiedCause = "Error { code: HRESULT(0x80004005), message: \"Unspecified error\" }";
 
 FakeAudioDevice output(std::string id, std::optional<std::string> name) {
   return {std::move(id), std::move(name), AudioFlow::render,
@@ -92,7 +92,7 @@ TEST_F(SystemAudioDevices, PrefixSortsFirstAndNamesFailingToReadFallBack) {
   fake.add_device(output("x", "Speakers (USB)"));
   fake.add_device(output("y", "Speakers"));
   fake.add_device(output("z", "Monitor"));
-  fake.fault(AudioCall::friendly_name, FakeAudioFault{FakeAudioFault::Kind::error, kCause, 0, "z"});
+  fake.fault(AudioCall::friendly_name, FakeAudioFault{FakeAudioFault::Kind::error, kUnspecifiedCause, 0, "z"});
   const std::vector<Row> expected = {
       {"y", "Speakers", "system", false},
       {"x", "Speakers (USB)", "system", false},
@@ -123,7 +123,7 @@ TEST_F(SystemAudioDevices, AnyFailureGivesAnEmptyList) {
     fake.add_device(output("o1", "Out"));
     fake.add_device(input("i1", "In"));
     ASSERT_EQ(list_audio_devices().size(), 2u);
-    fake.fault(c.call, FakeAudioFault{FakeAudioFault::Kind::error, kCause, c.skip});
+    fake.fault(c.call, FakeAudioFault{FakeAudioFault::Kind::error, kUnspecifiedCause, c.skip});
     EXPECT_TRUE(list_audio_devices().empty());
     fake.fault(c.call, FakeAudioFault{FakeAudioFault::Kind::exception, "boom", c.skip});
     EXPECT_TRUE(list_audio_devices().empty());
@@ -147,16 +147,16 @@ TEST_F(SystemAudioDevices, ErrorTextsOfTheEnumeration) {
        }) {
     fake.reset();
     fake.add_device(output("o1", "Out"));
-    fake.fault(c.call, FakeAudioFault{FakeAudioFault::Kind::error, kCause});
+    fake.fault(c.call, FakeAudioFault{FakeAudioFault::Kind::error, kUnspecifiedCause});
     auto devices = enumerate_audio_devices();
     ASSERT_FALSE(devices.has_value());
-    EXPECT_EQ(devices.error(), c.prefix + kCause);
+    EXPECT_EQ(devices.error(), c.prefix + kUnspecifiedCause);
   }
   // A default device that cannot be read only means none is marked.
   fake.reset();
   fake.add_device(output("o1", "Out"));
   fake.set_default(AudioFlow::render, "o1");
-  fake.fault(AudioCall::default_endpoint, FakeAudioFault{FakeAudioFault::Kind::error, kCause});
+  fake.fault(AudioCall::default_endpoint, FakeAudioFault{FakeAudioFault::Kind::error, kUnspecifiedCause});
   EXPECT_EQ(rows(list_audio_devices()), (std::vector<Row>{{"o1", "Out", "system", false}}));
 }
 
@@ -178,7 +178,7 @@ TEST_F(SystemAudioDevices, CapabilityReport) {
             "Captured with the Windows default input device. Windows privacy settings can still "
             "block microphone access.");
 
-  fake.fault(AudioCall::create_enumerator, FakeAudioFault{FakeAudioFault::Kind::error, kCause});
+  fake.fault(AudioCall::create_enumerator, FakeAudioFault{FakeAudioFault::Kind::error, kUnspecifiedCause});
   EXPECT_FALSE(get_audio_capability_status().microphone.available);
 }
 
@@ -228,10 +228,10 @@ TEST_F(SystemAudioDevices, ReadinessFailuresStayInTheirItems) {
   EXPECT_TRUE(status.microphone.available) << "one failed probe hides no other";
 
   // A failing stop is the probe's own error; an exception the fallback text.
-  fake.fault(AudioCall::stop, FakeAudioFault{FakeAudioFault::Kind::error, kCause});
+  fake.fault(AudioCall::stop, FakeAudioFault{FakeAudioFault::Kind::error, kUnspecifiedCause});
   fake_os().set_elevation_exception("boom");
   status = get_windows_preflight_status();
-  EXPECT_EQ(status.microphone.message, std::string("Failed to stop audio client: ") + kCause);
+  EXPECT_EQ(status.microphone.message, std::string("Failed to stop audio client: ") + kUnspecifiedCause);
   EXPECT_FALSE(status.is_elevated);
   EXPECT_EQ(status.elevation_message, "Windows privilege check failed unexpectedly.");
 

@@ -16,11 +16,6 @@ using testing::WindowHarness;
 
 constexpr const char* kTrayTarget = "app_lib::tray";
 
-bool hidden_in_tray(WindowHarness& h) {
-  std::lock_guard lock(h.privacy->lock);
-  return h.privacy->hidden_in_tray;
-}
-
 TEST(Tray, SetupCreatesTheIconWithOpenAndQuit) {
   WindowHarness h;
   h.run([&](desktop::App& app, desktop::fake::FakeWindow&) {

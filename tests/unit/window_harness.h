@@ -94,4 +94,10 @@ struct WindowHarness {
   }
 };
 
+// Whether the privacy state says the window is hidden in the tray.
+inline bool hidden_in_tray(WindowHarness& h) {
+  std::lock_guard lock(h.privacy->lock);
+  return h.privacy->hidden_in_tray;
+}
+
 }  // namespace brindlow::testing

@@ -421,11 +421,6 @@ TEST(WindowPrivacyAffinity, AWindowWithoutHandleFails) {
 
 // ---- the tray routines
 
-bool hidden_in_tray(WindowHarness& h) {
-  std::lock_guard lock(h.privacy->lock);
-  return h.privacy->hidden_in_tray;
-}
-
 TEST(WindowPrivacyTray, SendMinimisesWithoutTaskbarButtonAndReapplies) {
   WindowHarness h;
   h.with_setup_hook = false;

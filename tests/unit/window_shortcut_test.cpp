@@ -170,11 +170,6 @@ TEST(WindowShortcutConfigure, ABrokenStateRefusesAndIsNotReady) {
 
 // ---- the toggle
 
-bool hidden_in_tray(WindowHarness& h) {
-  std::lock_guard lock(h.privacy->lock);
-  return h.privacy->hidden_in_tray;
-}
-
 TEST(WindowShortcutToggle, PressesSendToTheTrayAndBringBack) {
   WindowHarness h;
   FakeClock clock;
