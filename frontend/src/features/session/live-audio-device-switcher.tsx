@@ -10,7 +10,8 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Button, mergeClassNames, Popover, PopoverContent, PopoverTrigger } from "@/components/ui";
 import { useAudioDevices } from "@/services/audio/use-audio-devices";
-import { levelPercent, smoothLevel } from "./audio-levels";
+import { smoothLevel } from "./audio-levels";
+import { LevelBar } from "./level-bar";
 import type { AudioSource } from "./session-controller";
 
 export const switcherRefreshMs = 150;
@@ -33,19 +34,6 @@ export interface LiveAudioDeviceSwitcherProps {
   onChange(source: AudioSource, deviceId: string | undefined): Promise<void>;
   handleRef?: Ref<LiveAudioDeviceSwitcherHandle>;
   className?: string;
-}
-
-/** One bar: the level as a whole percentage of the track. */
-export function LevelBar({ level, label, muted, className }: { level: number; label?: string; muted?: boolean; className?: string }) {
-  const percent = levelPercent(level);
-  return (
-    <div className={mergeClassNames("flex items-center gap-2", className)}>
-      {label ? <span className="text-xs text-muted-foreground">{label}</span> : null}
-      <div className="h-1.5 w-full min-w-10 overflow-hidden rounded-full bg-muted" role="meter" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent} aria-label={label}>
-        <div className={mergeClassNames("h-full rounded-full transition-[width] duration-100", muted ? "bg-muted-foreground/40" : "bg-emerald-500")} style={{ width: `${percent}%` }} />
-      </div>
-    </div>
-  );
 }
 
 const isDefaultId = (id: string | undefined) => id === undefined || id === "" || id === "default";

@@ -2,9 +2,11 @@
  * What a record that has not started shows: the choice of where the
  * interview is heard (this computer's audio, or the microphone for an
  * interview on another device; a phone has only the microphone), the
- * pre-start checklist and the start button. A written test has no choice.
+ * pre-start checklist, the start button and, for interviews, the button of
+ * the optional audio check. A written test has no choice.
  */
 import { useTranslation } from "react-i18next";
+import { AudioLines } from "lucide-react";
 import { Button } from "@/components/ui";
 import { QuestionSource } from "@/services/service-enums";
 import { PreStartChecklist } from "./pre-start-checklist";
@@ -16,9 +18,11 @@ export interface ReadyScreenProps {
   controller: SessionController;
   state: SessionSnapshot;
   mobile: boolean;
+  /** Opens the audio check (interviews). */
+  onOpenAudioCheck(): void;
 }
 
-export function ReadyScreen({ controller, state, mobile }: ReadyScreenProps) {
+export function ReadyScreen({ controller, state, mobile, onOpenAudioCheck }: ReadyScreenProps) {
   const { t } = useTranslation();
   return (
     <section data-slot="ready-screen" className="space-y-4">
@@ -44,9 +48,17 @@ export function ReadyScreen({ controller, state, mobile }: ReadyScreenProps) {
         </div>
       )}
       <PreStartChecklist isWrittenTest={state.isWrittenTest} sourceMode={state.sourceMode} />
-      <Button disabled={state.starting} onClick={() => void controller.startInterviewSession()}>
-        {t("interview.live.start")}
-      </Button>
+      <div className="flex flex-wrap gap-2">
+        <Button disabled={state.starting} onClick={() => void controller.startInterviewSession()}>
+          {t("interview.live.start")}
+        </Button>
+        {!state.isWrittenTest && (
+          <Button type="button" variant="outline" disabled={state.starting} onClick={onOpenAudioCheck}>
+            <AudioLines className="size-4" aria-hidden />
+            {t("interview.audioCheck.title")}
+          </Button>
+        )}
+      </div>
     </section>
   );
 }

@@ -3,12 +3,14 @@
  * strip, the typed question, the screenshot toolbar and the cards. What runs
  * the session lives in `useInterviewSession` (features/session).
  */
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate, useParams } from "react-router";
 import { Button, EmptyState, PageContainer } from "@/components/ui";
 import { ScreenshotToolbar } from "@/features/image-questions/screenshot-toolbar";
 import { TypedQuestionInput } from "@/features/questions/typed-question-input";
 import { SessionToolsMenu } from "@/features/session-controls/session-tools-menu";
+import { AudioCheckDialog } from "@/features/session/audio-check-dialog";
 import { DesktopClientRequiredDialog } from "@/features/session/desktop-client-required-dialog";
 import { FinishConfirmDialog } from "@/features/session/finish-confirm-dialog";
 import { LiveCaptureStrip } from "@/features/session/live-capture-strip";
@@ -53,6 +55,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
   const { t } = useTranslation();
   const session = useInterviewSession(recordId);
   const { record, info, status, state, controller, narrow } = session;
+  const [audioCheckOpen, setAudioCheckOpen] = useState(false);
   if (record.isError) {
     return (
       <PageContainer>
@@ -75,7 +78,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
         onOpenSyncLink={() => session.syncDialog.setOpen(true)}
         onEnd={session.end}
       />
-      {ready && <ReadyScreen controller={controller} state={state} mobile={session.mobile} />}
+      {ready && <ReadyScreen controller={controller} state={state} mobile={session.mobile} onOpenAudioCheck={() => setAudioCheckOpen(true)} />}
       {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} />}
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
       <ScreenshotToolbar api={session.images} locked={state.finishing} />
@@ -85,6 +88,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       </TranslationProvider>
       {session.showScreenshotNotice && <ScreenshotDesktopNotice />}
       <FinishConfirmDialog open={session.finishDialog.open} finishing={state.finishing} onOpenChange={session.finishDialog.setOpen} onConfirm={() => controller.endInterviewSession()} />
+      <AudioCheckDialog open={audioCheckOpen} onOpenChange={setAudioCheckOpen} inSession={!ready} controller={controller} state={state} narrow={narrow} />
       <DesktopClientRequiredDialog open={session.desktopDialog.open} onClose={session.desktopDialog.close} />
       <SyncLinkDialog open={session.syncDialog.open} onClose={() => session.syncDialog.setOpen(false)} recordId={recordId} />
     </PageContainer>

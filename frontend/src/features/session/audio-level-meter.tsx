@@ -1,0 +1,108 @@
+/**
+ * `AudioLevelMeter`: the levels of both capture channels. The page feeds it
+ * through its handle (`setLevel` per chunk, `reset` when capture ends); each
+ * value is smoothed, and at most one redraw is asked for per animation frame.
+ * A redraw whose change is below `meterRedrawThreshold` for both bars keeps
+ * what is shown, so steady sound does not re-render the page five times a
+ * second for nothing. The compact form is one short row for narrow places.
+ */
+import { useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
+import { useTranslation } from "react-i18next";
+import { mergeClassNames } from "@/components/ui";
+import { smoothLevel } from "./audio-levels";
+import { LevelBar } from "./level-bar";
+import type { AudioSource } from "./session-controller";
+
+export const meterRedrawThreshold = 0.005;
+
+export interface AudioLevels {
+  system: number;
+  microphone: number;
+}
+
+/** Whether the meter must redraw to show `next` while it shows `shown`. */
+export function meterNeedsRedraw(shown: AudioLevels, next: AudioLevels): boolean {
+  return Math.abs(next.system - shown.system) >= meterRedrawThreshold || Math.abs(next.microphone - shown.microphone) >= meterRedrawThreshold;
+}
+
+export interface AudioLevelMeterHandle {
+  setLevel(source: AudioSource, level: number): void;
+  /** Zeroes both levels at once. */
+  reset(): void;
+}
+
+export interface AudioLevelMeterProps {
+  showSystem: boolean;
+  muted?: boolean;
+  compact?: boolean;
+  className?: string;
+  /** Classes of each bar's row. */
+  meterClassName?: string;
+  /** Classes of each bar's track. */
+  barClassName?: string;
+  showLabels?: boolean;
+  handleRef?: Ref<AudioLevelMeterHandle>;
+}
+
+const zero: AudioLevels = { system: 0, microphone: 0 };
+
+export function AudioLevelMeter({ showSystem, muted = false, compact = false, className, meterClassName, barClassName, showLabels = true, handleRef }: AudioLevelMeterProps) {
+  const { t } = useTranslation();
+  const levels = useRef<AudioLevels>({ ...zero });
+  const frame = useRef<number | null>(null);
+  const [shown, setShown] = useState<AudioLevels>(zero);
+
+  useImperativeHandle(
+    handleRef,
+    () => ({
+      setLevel(source, level) {
+        levels.current = { ...levels.current, [source]: smoothLevel(levels.current[source], level) };
+        if (frame.current !== null) return;
+        frame.current = requestAnimationFrame(() => {
+          frame.current = null;
+          const next = levels.current;
+          setShown((old) => (meterNeedsRedraw(old, next) ? next : old));
+        });
+      },
+      reset() {
+        levels.current = { ...zero };
+        if (frame.current !== null) cancelAnimationFrame(frame.current);
+        frame.current = null;
+        setShown(zero);
+      },
+    }),
+    [],
+  );
+
+  useEffect(
+    () => () => {
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+    },
+    [],
+  );
+
+  const rows: { source: AudioSource; label: string }[] = [
+    ...(showSystem ? [{ source: "system" as const, label: t("interview.audioCheck.systemDevice") }] : []),
+    { source: "microphone", label: t("interview.audioCheck.microphoneDevice") },
+  ];
+  return (
+    <div
+      data-slot="audio-level-meter"
+      data-compact={compact}
+      className={mergeClassNames(compact ? "flex items-center gap-3" : "flex flex-col gap-2", className)}
+    >
+      {rows.map(({ source, label }) => (
+        <LevelBar
+          key={source}
+          level={shown[source]}
+          label={showLabels ? label : undefined}
+          muted={muted}
+          className={mergeClassNames(compact ? "gap-1.5" : "", meterClassName)}
+          barClassName={mergeClassNames(compact ? "h-1 w-12 min-w-0" : "h-2", barClassName)}
+          name={label}
+          source={source}
+        />
+      ))}
+    </div>
+  );
+}
