@@ -18,6 +18,12 @@ interface ImportMetaEnv {
   readonly VITE_ELEVENLABS_ORIGIN?: string;
   /** Socket address of the Azure speech endpoint; "region" uses the vendor's host of the granted region. */
   readonly VITE_AZURE_SPEECH_ENDPOINT?: string;
+  /** The session page's tutorial video: its page on the video site (none: no tutorial). */
+  readonly VITE_TUTORIAL_VIDEO_URL?: string;
+  /** The video site whose "/video/<id>" pages are played in its embedded player. */
+  readonly VITE_VIDEO_SITE_ORIGIN?: string;
+  /** The video site's embedded-player address. */
+  readonly VITE_VIDEO_PLAYER_URL?: string;
 }
 
 interface ImportMeta {

@@ -115,3 +115,13 @@ export function azureSpeechEndpoint(value: string | undefined): string | null {
   if (url.protocol !== "ws:" && url.protocol !== "wss:") throw new Error(`the Azure speech endpoint must be ws:// or wss://, not ${url.protocol}`);
   return url.toString();
 }
+
+/**
+ * The tutorial video of the live session page: `tutorialVideoUrl` is the
+ * video's page on the video site (none: the page offers no tutorial);
+ * `videoSiteOrigin` is that site, whose "/video/<id>" pages play in
+ * `videoPlayerUrl`, the site's embedded player.
+ */
+export const tutorialVideoUrl = (import.meta.env.VITE_TUTORIAL_VIDEO_URL ?? "").trim();
+export const videoSiteOrigin = (import.meta.env.VITE_VIDEO_SITE_ORIGIN ?? "").trim();
+export const videoPlayerUrl = (import.meta.env.VITE_VIDEO_PLAYER_URL ?? "").trim();

@@ -20,6 +20,7 @@ import { parseSessionSlug } from "@/features/session/session-controller";
 import { SessionPageBoundary } from "@/features/session/session-page-boundary";
 import { SessionPageHeader } from "@/features/session/session-page-header";
 import { ScreenshotDesktopNotice } from "@/features/session/screenshot-desktop-notice";
+import { TutorialPanel } from "@/features/session/tutorial-panel";
 import { useInterviewSession } from "@/features/session/use-interview-session";
 import { SyncLinkDialog } from "@/features/sync-link/sync-link-dialog";
 import { TranslationProvider } from "@/features/translation";
@@ -80,6 +81,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       />
       {ready && <ReadyScreen controller={controller} state={state} mobile={session.mobile} onOpenAudioCheck={() => setAudioCheckOpen(true)} />}
       {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} />}
+      <TutorialPanel running={running} isWrittenTest={state.isWrittenTest} narrow={narrow} hasCards={session.cards.cards.length > 0} />
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
       <ScreenshotToolbar api={session.images} locked={state.finishing} />
       {/* Completed questions and answers are translated while the interview runs (not paused); stored translations show always. */}

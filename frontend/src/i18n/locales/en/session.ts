@@ -117,6 +117,13 @@ export const sessionInterview = {
     inSessionHint: "The session is running: change its devices in the status bar above the cards.",
     reconnecting: "Reconnecting…",
   },
+  mockInterviewTest: {
+    button: "Watch how it works",
+    buttonHint: "A short video shows a live interview with the assistant.",
+    panelTitle: "Tutorial video",
+    close: "Close the tutorial",
+    closeHint: "The video keeps playing until you close this panel.",
+  },
   audioCheck: {
     title: "Audio Check",
     optional: "Optional",

@@ -117,6 +117,13 @@ export const sessionInterview = {
     inSessionHint: "会话进行中：请在问题卡片上方的状态栏中切换设备。",
     reconnecting: "正在重新连接…",
   },
+  mockInterviewTest: {
+    button: "观看使用演示",
+    buttonHint: "一段短视频演示助手在实时面试中的用法。",
+    panelTitle: "教程视频",
+    close: "关闭教程",
+    closeHint: "关闭此面板前视频会一直播放。",
+  },
   audioCheck: {
     title: "音频检测",
     optional: "可选",
