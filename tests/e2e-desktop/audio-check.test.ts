@@ -72,10 +72,14 @@ test("the system check hears its own tone and fails honestly with the speaker mu
 
     // The tone leaves through the speaker and comes back through its monitor.
     await startTest(desktop, "system");
+    let last: unknown;
     const passed = await waitFor("the system check to pass and stop with the tone", async () => {
       const state = await rowState(desktop, "system");
+      last = state;
       return state && state.status === "passed" && state.running === "false" ? state : null;
-    }, 60000);
+    }, 60000).catch((error: Error) => {
+      throw new Error(`${error.message}; last shown: ${JSON.stringify(last)}`);
+    });
     assert.equal(passed.message, "");
 
     // Muted, nothing comes back: the check fails once the tone has ended.
