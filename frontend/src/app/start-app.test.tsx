@@ -57,7 +57,7 @@ describe("startApp", () => {
 
     google.resolve(null);
     root = await act(() => started);
-    expect(await screen.findByRole("heading", { name: "Home" })).toBeInTheDocument();
+    await waitFor(() => expect(container.querySelector("[data-slot=home-page]")).not.toBeNull());
     expect(container.textContent).not.toContain("Signing you in…");
   });
 
@@ -66,7 +66,7 @@ describe("startApp", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     root = await act(() => startApp({ rootElement: container, client: createQueryClient() }));
     expect(warn).toHaveBeenCalledWith(SECURE_SESSION_UNAVAILABLE_WARNING);
-    expect(await screen.findByRole("heading", { name: "Home" })).toBeInTheDocument();
+    await waitFor(() => expect(container.querySelector("[data-slot=home-page]")).not.toBeNull());
   });
 
   it("shows the Google completion's error text as a toast after the first render", async () => {
