@@ -62,11 +62,14 @@ test("a question spoken through the speaker becomes a streamed, rendered answer;
       desktop.execute<boolean>(
         "return Array.from(document.querySelectorAll('[data-slot=session-message]')).some((e) => /hash map/i.test(e.textContent));",
       );
-    const deadline = Date.now() + 60000;
-    while (!(await heard())) {
-      assert.ok(Date.now() < deadline, "the spoken question never appeared on the page");
+    // Played again only when a whole wait after a play shows nothing: a play
+    // that is still being recognised (slow on a busy machine) is not repeated.
+    let heardIt = false;
+    for (let play = 0; play < 3 && !heardIt; play++) {
       await run("paplay", ["-d", "test_speaker", wav]);
+      heardIt = await waitFor("the spoken question on the page", heard, 30000).then(() => true, () => false);
     }
+    assert.ok(heardIt, "the spoken question never appeared on the page");
 
     // The closed question is answered: the stand-in's Markdown answer arrives
     // and renders (a table, a code block, a formula) in the question's card.
@@ -81,8 +84,13 @@ test("a question spoken through the speaker becomes a streamed, rendered answer;
       requests: { body: { question?: string; record_id?: number } }[];
     };
     const mine = asked.requests.filter((r) => r.body.record_id === recordId);
-    assert.equal(mine.length, 1);
-    assert.match(mine[0]!.body.question ?? "", /hash map/i);
+    // One request per question card (a question played twice is two cards).
+    const cardsAsked = await desktop.execute<number>(
+      "return Array.from(document.querySelectorAll('[data-slot=session-message]')).filter((e) => /hash map/i.test(e.textContent)).length;",
+    );
+    assert.ok(mine.length >= 1);
+    assert.equal(mine.length, cardsAsked);
+    for (const request of mine) assert.match(request.body.question ?? "", /hash map/i);
 
     // The candidate answers into the microphone (the auxiliary channel of
     // system-audio mode): what they say is reported to the service as the

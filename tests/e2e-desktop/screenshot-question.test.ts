@@ -63,8 +63,8 @@ const cards = (desktop: DesktopSession) => desktop.execute<CardView[]>(cardsScri
 /** Clicks the full-screenshot button until a new card appears (the page refuses a second request within a second). */
 async function screenshot(desktop: DesktopSession): Promise<void> {
   const before = (await cards(desktop)).length;
-  // One press: pressing again while the first capture is still on its way
-  // (slow on a busy machine) would take a second screenshot.
+  // Pressing again while the first capture is still on its way (slow on a
+  // busy machine) would take a second screenshot.
   const button = await waitFor(
     "an enabled screenshot button",
     async () => {
@@ -73,8 +73,14 @@ async function screenshot(desktop: DesktopSession): Promise<void> {
     },
     30000,
   );
-  await desktop.click(button);
-  await waitFor("a screenshot card", async () => (await cards(desktop)).length > before, 60000);
+  // A press can come before the page listens for it; it is pressed again
+  // only after a whole wait has shown no card.
+  for (let press = 0; press < 3; press++) {
+    await desktop.click(button);
+    const shown = await waitFor("a screenshot card", async () => (await cards(desktop)).length > before, 30000).then(() => true, () => false);
+    if (shown) return;
+  }
+  throw new Error("no screenshot card after three presses");
 }
 
 /** A signed-in program showing a new written test that has just been started, with the screenshot listener in place. */
