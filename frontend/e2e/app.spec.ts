@@ -26,7 +26,7 @@ test.describe("in a browser", () => {
     const problems = watchPage(page);
     await page.goto("/");
     await expect(page).toHaveTitle("Brindlow");
-    await expect(page.getByRole("heading", { name: "Home" })).toBeVisible();
+    await expect(page.locator("[data-slot=home-page]")).toBeVisible();
     await expect(page.getByTestId("kit-card").getByRole("button", { name: "Details" })).toBeVisible();
     await expect(page.getByRole("slider")).toHaveCount(1);
     await expect(page.getByRole("progressbar")).toBeVisible();
@@ -52,7 +52,7 @@ test.describe("in a browser", () => {
     await page.reload();
     await expect(page.getByRole("heading", { name: "首页" })).toBeVisible();
     await page.getByTestId("language-card").getByRole("button", { name: /English/ }).click();
-    await expect(page.getByRole("heading", { name: "Home" })).toBeVisible();
+    await expect(page.locator("[data-slot=home-page]")).toBeVisible();
     await expect(html(page)).toHaveAttribute("lang", "en");
   });
 
@@ -139,7 +139,7 @@ test.describe("with the desktop host's bridge", () => {
       }
     });
     await page.goto("/");
-    await expect(page.getByRole("heading", { name: "Home" })).toBeVisible();
+    await expect(page.locator("[data-slot=home-page]")).toBeVisible();
     const root = await page.evaluate(() => ({
       opacity: document.documentElement.style.getPropertyValue("--app-window-opacity"),
       titlebar: getComputedStyle(document.documentElement).getPropertyValue("--app-titlebar-height").trim(),
@@ -210,7 +210,7 @@ test.describe("with the desktop host's bridge", () => {
   test("the same remote address in a browser renders normally", async ({ page }) => {
     const port = new URL(test.info().project.use.baseURL!).port;
     await page.goto(`http://remote.brindlow.test:${port}/?bd_vid=click-7`);
-    await expect(page.getByRole("heading", { name: "Home" })).toBeVisible();
+    await expect(page.locator("[data-slot=home-page]")).toBeVisible();
     expect(await page.evaluate(() => localStorage.getItem("tall_wick_channel"))).toBe("click-7");
   });
 });
