@@ -21,15 +21,20 @@ function watchPage(page: Page) {
 
 const html = (page: Page) => page.locator("html");
 
+/** Opens the settings dialog from the sidebar's footer. */
+async function openSettings(page: Page, name = "Settings") {
+  await page.locator("[data-slot=sidebar-footer]").getByRole("button", { name }).click();
+  const dialog = page.getByRole("dialog", { name });
+  await expect(dialog).toBeVisible();
+  return dialog;
+}
+
 test.describe("in a browser", () => {
-  test("the page starts and renders the interface kit", async ({ page }) => {
+  test("the page starts on the home page with the stored defaults", async ({ page }) => {
     const problems = watchPage(page);
     await page.goto("/");
     await expect(page).toHaveTitle("Brindlow");
     await expect(page.locator("[data-slot=home-page]")).toBeVisible();
-    await expect(page.getByTestId("kit-card").getByRole("button", { name: "Details" })).toBeVisible();
-    await expect(page.getByRole("slider")).toHaveCount(1);
-    await expect(page.getByRole("progressbar")).toBeVisible();
     await expect(html(page)).toHaveClass(/(^|\s)light(\s|$)/);
     await expect(html(page)).toHaveAttribute("lang", "en");
     expect(await page.evaluate(() => localStorage.getItem("brindlow_ui_language"))).toBe("en");
@@ -39,29 +44,34 @@ test.describe("in a browser", () => {
     expect(problems).toEqual([]);
   });
 
-  test("switches the interface language and keeps the choice", async ({ page }) => {
+  test("switches the interface language in the settings and keeps the choice", async ({ page }) => {
     await page.goto("/");
-    const languages = page.getByTestId("language-card");
-    await languages.getByRole("button", { name: /中文/ }).click();
-    await expect(page.getByRole("heading", { name: "首页" })).toBeVisible();
-    await expect(page.getByTestId("theme-card").getByText("外观", { exact: true })).toBeVisible();
+    await expect(page.locator("[data-slot=home-page]")).toBeVisible();
+    let settings = await openSettings(page);
+    await settings.getByRole("button", { name: /中文/ }).click();
+    await expect(page.getByRole("dialog", { name: "设置" })).toBeVisible();
     await expect(html(page)).toHaveAttribute("lang", "zh-CN");
-    await expect(languages.getByRole("button", { name: /中文/ })).toHaveAttribute("aria-pressed", "true");
+    await expect(page.getByRole("dialog").getByRole("button", { name: /中文/ })).toHaveAttribute("aria-pressed", "true");
     expect(await page.evaluate(() => localStorage.getItem("brindlow_ui_language"))).toBe("zh");
 
     await page.reload();
-    await expect(page.getByRole("heading", { name: "首页" })).toBeVisible();
-    await page.getByTestId("language-card").getByRole("button", { name: /English/ }).click();
-    await expect(page.locator("[data-slot=home-page]")).toBeVisible();
+    settings = await openSettings(page, "设置");
+    await expect(settings.getByText("外观", { exact: true })).toBeVisible();
+    await settings.getByRole("button", { name: /English/ }).click();
+    await expect(page.getByRole("dialog", { name: "Settings" })).toBeVisible();
     await expect(html(page)).toHaveAttribute("lang", "en");
   });
 
-  test("switches the theme, and the inline start-up script applies it before the main script", async ({ page }) => {
+  test("switches the theme in the settings, and the inline start-up script applies it before the main script", async ({ page }) => {
     const problems = watchPage(page);
     await page.goto("/");
-    await page.getByRole("button", { name: "Dark" }).click();
+    const settings = await openSettings(page);
+    // A browser offers no window rows.
+    await expect(settings.locator("[data-slot=settings-transparency]")).toHaveCount(0);
+    await settings.getByRole("radio", { name: "Dark" }).click();
     await expect(html(page)).toHaveClass(/(^|\s)dark(\s|$)/);
     await expect(html(page)).not.toHaveClass(/(^|\s)light(\s|$)/);
+    await expect(settings.getByRole("radio", { name: "Dark" })).toHaveAttribute("aria-checked", "true");
     expect(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme)).toBe("dark");
     expect(await page.evaluate(() => localStorage.getItem("app_theme"))).toBe("dark");
 
@@ -73,59 +83,31 @@ test.describe("in a browser", () => {
     expect(problems.filter((p) => p.includes("CSP"))).toEqual([]);
   });
 
+  test("the answer text size set in the settings is stored and announced", async ({ page }) => {
+    await page.goto("/");
+    const settings = await openSettings(page);
+    const row = settings.locator("[data-slot=settings-font-size]");
+    await expect(row).toContainText("14px (default)");
+    await page.evaluate(() => {
+      (window as unknown as { sizes: unknown[] }).sizes = [];
+      window.addEventListener("copilot-content-font-size-changed", (e) => (window as unknown as { sizes: unknown[] }).sizes.push((e as CustomEvent).detail));
+    });
+    await row.getByRole("slider").focus();
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    await expect(row).toContainText("16px");
+    expect(await page.evaluate(() => localStorage.getItem("copilotContentFontSizePx"))).toBe("16");
+    expect(await page.evaluate(() => (window as unknown as { sizes: unknown[] }).sizes)).toEqual([{ fontSizePx: 15 }, { fontSizePx: 16 }]);
+  });
+
   test("a Chinese browser starts in Chinese", async ({ browser }) => {
     const context = await browser.newContext({ locale: "zh-TW" });
     const page = await context.newPage();
     await page.goto("/");
-    await expect(page.getByRole("heading", { name: "首页" })).toBeVisible();
+    await expect(html(page)).toHaveAttribute("lang", "zh-CN");
+    await expect(page.locator("[data-slot=sidebar-footer]").getByRole("button", { name: "设置" })).toBeVisible();
     expect(await page.evaluate(() => localStorage.getItem("brindlow_ui_language"))).toBe("zh");
     await context.close();
-  });
-});
-
-test.describe("dialog layout", () => {
-  async function openDetails(page: Page) {
-    await page.goto("/");
-    await page.getByTestId("kit-card").getByRole("button", { name: "Details" }).click();
-    const dialog = page.getByRole("dialog");
-    await expect(dialog).toBeVisible();
-    // Wait until the opening animation has finished.
-    await expect.poll(() => dialog.evaluate((el) => el.getAnimations().length)).toBe(0);
-    return dialog;
-  }
-
-  test("on a 400 px wide window the dialog is a bottom sheet within the visible height", async ({ page }) => {
-    await page.setViewportSize({ width: 400, height: 700 });
-    const dialog = await openDetails(page);
-    const box = (await dialog.boundingBox())!;
-    expect(box.x).toBe(0);
-    expect(box.width).toBe(400);
-    expect(box.y + box.height).toBeCloseTo(700, 0);
-    expect(box.height).toBeLessThanOrEqual(700 - 12);
-    const radius = await dialog.evaluate((el) => getComputedStyle(el).borderTopLeftRadius);
-    expect(radius).toBe("28px");
-    for (const name of ["Cancel", "Save", "Close"]) {
-      const button = (await dialog.getByRole("button", { name, exact: true }).boundingBox())!;
-      expect(button.height, name).toBe(44);
-    }
-    // The footer stacks its buttons in reverse order: the last one on top.
-    const cancel = (await dialog.getByRole("button", { name: "Cancel" }).boundingBox())!;
-    const save = (await dialog.getByRole("button", { name: "Save" }).boundingBox())!;
-    expect(save.y).toBeLessThan(cancel.y);
-  });
-
-  test("on a wide window the dialog is a centred card with compact buttons", async ({ page }) => {
-    await page.setViewportSize({ width: 1280, height: 900 });
-    const dialog = await openDetails(page);
-    const box = (await dialog.boundingBox())!;
-    expect(box.width).toBeLessThanOrEqual(512);
-    expect(box.x + box.width / 2).toBeCloseTo(640, 0);
-    expect(box.y + box.height / 2).toBeCloseTo(450, 0);
-    const cancel = (await dialog.getByRole("button", { name: "Cancel" }).boundingBox())!;
-    const save = (await dialog.getByRole("button", { name: "Save" }).boundingBox())!;
-    expect(cancel.height).toBe(36);
-    expect(save.y).toBe(cancel.y);
-    expect(save.x).toBeGreaterThan(cancel.x);
   });
 });
 
@@ -170,6 +152,8 @@ test.describe("with the desktop host's bridge", () => {
       .toEqual(
         [
           { command: "read_auth_token" },
+          { command: "app.version" },
+          { command: "get_window_is_always_on_top" },
           { command: "set_window_content_protected", args: { enabled: true } },
           { command: "window.is_maximized" },
           { command: "window.set_theme", args: { theme: "light" } },
@@ -187,10 +171,71 @@ test.describe("with the desktop host's bridge", () => {
       return { top: aside.top, bottom: aside.bottom, footerBottom: footer.bottom, height: window.innerHeight };
     });
     expect(bounds).toEqual({ top: 0, bottom: bounds.height, footerBottom: bounds.height, height: bounds.height });
-    await page.getByRole("button", { name: "Dark" }).click();
+    await (await openSettings(page)).getByRole("radio", { name: "Dark" }).click();
     await expect
       .poll(async () => (await hostCalls(page)).filter((call) => !call.command.startsWith("updater.")).at(-1))
       .toEqual({ command: "window.set_theme", args: { theme: "dark" } });
+  });
+
+  test("the settings' window rows change the window through the host and are kept", async ({ page }) => {
+    await installFakeHost(page, "linux");
+    await page.goto("/");
+    const settings = await openSettings(page);
+    await expect(settings.locator("[data-slot=settings-version]")).toHaveText("Current version v1.2.9");
+    const lastCall = async (command: string) => (await hostCalls(page)).filter((call) => call.command === command).at(-1);
+
+    // Transparency: the window is drawn with the new opacity, and 10 % is drawn as 20 %.
+    const transparency = settings.locator("[data-slot=settings-transparency]");
+    await expect(transparency).toContainText("100% · Opaque");
+    await transparency.getByRole("slider").focus();
+    await page.keyboard.press("Home");
+    await expect(transparency).toContainText("10% · Nearly transparent");
+    expect(await page.evaluate(() => document.documentElement.style.getPropertyValue("--app-window-opacity"))).toBe("0.2");
+    expect(await page.evaluate(() => localStorage.getItem("app_opacity_percent_v2"))).toBe("10");
+    expect(await page.evaluate(() => getComputedStyle(document.body).opacity)).toBe("0.2");
+
+    // Always on top: enabled once the host answered, then set through the host.
+    const onTop = settings.getByRole("switch", { name: "Always on top" });
+    await expect(onTop).toBeEnabled();
+    await onTop.click();
+    await expect(onTop).toHaveAttribute("aria-checked", "true");
+    expect(await lastCall("set_window_always_on_top")).toEqual({ command: "set_window_always_on_top", args: { enabled: true } });
+
+    // Hiding the icons asks whether the recovery hot key is there, then hides both icons and keeps the wish.
+    const hide = settings.getByRole("switch", { name: "Hide taskbar icon" });
+    await expect(settings.locator("[data-slot=settings-hide-taskbar]")).toContainText("Press Control+Alt+W to show or hide the window again.");
+    await hide.click();
+    await expect(hide).toHaveAttribute("aria-checked", "true");
+    expect(await lastCall("set_window_skip_taskbar")).toEqual({ command: "set_window_skip_taskbar", args: { enabled: true } });
+    expect(await lastCall("set_tray_visible")).toEqual({ command: "set_tray_visible", args: { visible: false } });
+    expect(await page.evaluate(() => localStorage.getItem("skipTaskbarEnabled"))).toBe("true");
+
+    // Speaking speed and screenshot interval are stored as they change.
+    await settings.locator("[data-slot=settings-tts-speed]").getByRole("slider").focus();
+    await page.keyboard.press("End");
+    await expect(settings.locator("[data-slot=settings-tts-speed]")).toContainText("2.0x");
+    expect(await page.evaluate(() => localStorage.getItem("ttsSpeed"))).toBe("2");
+    await settings.locator("[data-slot=settings-screenshot-interval]").getByRole("slider").focus();
+    await page.keyboard.press("Home");
+    await expect(settings.locator("[data-slot=settings-screenshot-interval]")).toContainText("10s");
+    expect(await page.evaluate(() => localStorage.getItem("autoScreenshotIntervalSeconds"))).toBe("10");
+
+    // After a restart the switches show what was kept, and the opacity applies before the page.
+    await page.reload();
+    expect(await page.evaluate(() => document.documentElement.style.getPropertyValue("--app-window-opacity"))).toBe("0.2");
+    const again = await openSettings(page);
+    await expect(again.getByRole("switch", { name: "Hide taskbar icon" })).toHaveAttribute("aria-checked", "true");
+    await expect(again.locator("[data-slot=settings-tts-speed]")).toContainText("2.0x");
+  });
+
+  test("hiding the icons is refused while the hot key that brings the window back is missing", async ({ page }) => {
+    await installFakeHost(page, "linux", { is_main_window_shortcut_ready: false });
+    await page.goto("/");
+    const settings = await openSettings(page);
+    await settings.getByRole("switch", { name: "Hide taskbar icon" }).click();
+    await expect(page.getByText("The shortcut that brings the window back is not available, so the icons stay visible.")).toBeVisible();
+    await expect(settings.getByRole("switch", { name: "Hide taskbar icon" })).toHaveAttribute("aria-checked", "false");
+    expect((await hostCalls(page)).some((call) => call.command === "set_window_skip_taskbar")).toBe(false);
   });
 
   test("a page at a remote address is sent back to the local origin and never renders", async ({ page }) => {

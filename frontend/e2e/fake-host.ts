@@ -13,8 +13,13 @@ export interface RecordedCall {
  * survives the reloads of a sign-in and a sign-out), and records every call
  * in `window.__hostCalls`.
  */
-export async function installFakeHost(page: Page, platform: "linux" | "windows" | "macos" = "linux"): Promise<void> {
-  await page.addInitScript((hostPlatform) => {
+export async function installFakeHost(
+  page: Page,
+  platform: "linux" | "windows" | "macos" = "linux",
+  /** Fixed answers that replace the built-in ones, by command. */
+  overrides: Record<string, unknown> = {},
+): Promise<void> {
+  await page.addInitScript(([hostPlatform, fixed]) => {
     const calls: { command: string; args: unknown }[] = [];
     const credentialKey = "__fakeHostCredential";
     const answers: Record<string, (args: Record<string, unknown> | undefined) => unknown> = {
@@ -34,7 +39,13 @@ export async function installFakeHost(page: Page, platform: "linux" | "windows" 
         sessionStorage.removeItem(credentialKey);
         return null;
       },
+      get_window_is_always_on_top: () => false,
+      set_window_always_on_top: () => null,
+      set_window_skip_taskbar: () => null,
+      set_tray_visible: () => null,
+      is_main_window_shortcut_ready: () => true,
     };
+    for (const [command, value] of Object.entries(fixed)) answers[command] = () => value;
     let nextId = 1;
     Object.defineProperty(window, "__hostCalls", { value: calls });
     const host = Object.freeze({
@@ -58,7 +69,7 @@ export async function installFakeHost(page: Page, platform: "linux" | "windows" 
       },
     });
     Object.defineProperty(window, "__BRINDLOW_HOST__", { value: host, writable: false, configurable: false });
-  }, platform);
+  }, [platform, overrides] as const);
 }
 
 export function hostCalls(page: Page): Promise<RecordedCall[]> {

@@ -6,41 +6,22 @@
  * The page under test is the Markdown harness (e2e/markdown-harness), built
  * into a temporary folder and served by this test.
  */
-import { existsSync, readFileSync, rmSync } from "node:fs";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { extname, join, normalize, sep } from "node:path";
 import { expect, test } from "@playwright/test";
 import { scaled } from "../../tests/support/timeout-scale.ts";
+import { serveFolder, type ServedFolder } from "./harness-build";
 import { buildMarkdownHarness } from "./markdown-harness/build";
 import type { MarkdownHarness } from "./markdown-harness/main";
 
-let dir: string;
-let server: Server;
+let served: ServedFolder | undefined;
 let url: string;
 
-const types: Record<string, string> = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css", ".woff2": "font/woff2" };
-
 test.beforeAll(async () => {
-  dir = await buildMarkdownHarness();
-  server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
-    const file = normalize(join(dir, path === "/" ? "index.html" : path));
-    if (!file.startsWith(dir + sep) || !existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
-  url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+  served = await serveFolder(await buildMarkdownHarness());
+  url = served.url;
 });
 
 test.afterAll(async () => {
-  await new Promise((resolve) => server?.close(resolve));
-  if (dir) rmSync(dir, { recursive: true, force: true });
+  await served?.close();
 });
 
 const deepFormula = (levels: number) => "\\frac{1}{".repeat(levels) + "x" + "}".repeat(levels);

@@ -481,7 +481,10 @@ test("a card inserted at the top while the reader looks at an older card leaves 
       const card = [...el.querySelectorAll("[data-slot=session-message]")].find((c) => c.textContent?.includes(target))!;
       el.scrollTop += card.getBoundingClientRect().top - el.getBoundingClientRect().top - 40;
     }, "Stored question 3?");
-    const topOf = () => reading.evaluate((el) => el.getBoundingClientRect().top);
+    // Measured from the list's own top: the header above the list may grow a
+    // line as its figures change with the new answer, which moves the whole list.
+    const topOf = () =>
+      reading.evaluate((el) => el.getBoundingClientRect().top - el.closest("[data-slot=session-messages]")!.getBoundingClientRect().top);
     await expect.poll(async () => Math.round(await list.evaluate((el) => el.scrollTop)), { timeout: scaled(5000) }).toBeGreaterThan(100);
     // The list takes its reading anchor in the animation frame after a
     // scroll: let two frames pass so the anchor exists before a card arrives.

@@ -4,6 +4,7 @@
  * native commands.
  */
 
+import { localStorageOrNull } from "@/lib/local-storage";
 export const autoScreenshotIntervalKey = "autoScreenshotIntervalSeconds";
 export const autoScreenshotIntervalChangedEvent = "auto-screenshot-interval-changed";
 export const defaultAutoScreenshotIntervalSeconds = 30;
@@ -17,20 +18,12 @@ export function clampAutoScreenshotInterval(value: unknown): number {
 }
 
 /** The stored interval (missing, unreadable or garbage: 30). */
-export function readAutoScreenshotInterval(storage: Pick<Storage, "getItem"> | null = safeLocalStorage()): number {
+export function readAutoScreenshotInterval(storage: Pick<Storage, "getItem"> | null = localStorageOrNull()): number {
   try {
     const raw = storage?.getItem(autoScreenshotIntervalKey);
     return clampAutoScreenshotInterval(raw ?? undefined);
   } catch {
     return defaultAutoScreenshotIntervalSeconds;
-  }
-}
-
-function safeLocalStorage(): Storage | null {
-  try {
-    return typeof window === "undefined" ? null : window.localStorage;
-  } catch {
-    return null;
   }
 }
 
@@ -61,4 +54,16 @@ export function startNativeAutoScreenshot(invoke: InvokeFn, seconds: number): Pr
 
 export function stopNativeAutoScreenshot(invoke: InvokeFn): Promise<unknown> {
   return invoke("stop_auto_screenshot_capture");
+}
+
+/** Stores the checked interval, tells the session page and returns it. */
+export function saveAutoScreenshotInterval(value: unknown, storage: Pick<Storage, "setItem"> | null = localStorageOrNull()): number {
+  const seconds = clampAutoScreenshotInterval(value);
+  try {
+    storage?.setItem(autoScreenshotIntervalKey, String(seconds));
+  } catch {
+    // Applies to the open page; only not remembered.
+  }
+  window.dispatchEvent(new CustomEvent(autoScreenshotIntervalChangedEvent, { detail: { intervalSeconds: seconds } }));
+  return seconds;
 }

@@ -11,14 +11,7 @@ import { AlertTriangle, ArrowLeft, ArrowUp, Camera, Loader2, Pause, Play, Settin
 import { Button, useMediaQuery } from "@/components/ui";
 import { useSnapshot } from "@/lib/snapshot-store";
 import { outlineEntryText } from "@/features/session-controls/outline-entry";
-import {
-  contentFontSizeEvent,
-  defaultContentFontSize,
-  maxContentFontSize,
-  minContentFontSize,
-  readContentFontSize,
-  saveContentFontSize,
-} from "@/lib/content-font-size";
+import { defaultContentFontSize, maxContentFontSize, minContentFontSize, saveContentFontSize, useContentFontSize } from "@/features/window/content-font-size";
 import { formatClock } from "./viewer-format";
 import { EnlargedImage, ViewerItemCard } from "./viewer-item-card";
 import { SyncViewerController, type ScrollCommand, type ViewerState } from "./sync-viewer-controller";
@@ -48,27 +41,14 @@ function screenshotTooltip(s: ViewerState, t: (key: string, options?: Record<str
   return t("interfaceText.connectForScreenshot");
 }
 
-function useContentFontSize(): [number, (size: number) => void] {
-  const [size, setSize] = useState(readContentFontSize);
-  useEffect(() => {
-    const follow = () => setSize(readContentFontSize());
-    window.addEventListener(contentFontSizeEvent, follow);
-    window.addEventListener("storage", follow);
-    return () => {
-      window.removeEventListener(contentFontSizeEvent, follow);
-      window.removeEventListener("storage", follow);
-    };
-  }, []);
-  return [size, (next) => setSize(saveContentFontSize(next))];
-}
-
 export function SyncViewerView({ controller, imageHeaders, scrollRef }: SyncViewerViewProps) {
   const { t: translate } = useTranslation();
   const t = translate as unknown as (key: string, options?: Record<string, unknown>) => string;
   const s = useSnapshot(controller.store);
   const wide = useMediaQuery("(min-width: 768px)");
   const navigate = useNavigate();
-  const [fontSize, setFontSize] = useContentFontSize();
+  const fontSize = useContentFontSize();
+  const setFontSize = (size: number) => saveContentFontSize(size);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [outlineChoice, setOutlineChoice] = useState<boolean | null>(null);
   const outlineOpen = outlineChoice ?? wide;

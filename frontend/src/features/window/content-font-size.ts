@@ -4,6 +4,7 @@
  * open answer view through the window event
  * "copilot-content-font-size-changed" {fontSizePx}.
  */
+import { localStorageOrNull } from "@/lib/local-storage";
 import { useEffect, useState } from "react";
 
 export const contentFontSizeKey = "copilotContentFontSizePx";
@@ -18,15 +19,7 @@ export function clampContentFontSize(value: unknown): number {
   return Math.min(maxContentFontSize, Math.max(minContentFontSize, Math.round(value)));
 }
 
-function browserStorage(): Storage | null {
-  try {
-    return typeof window === "undefined" ? null : window.localStorage;
-  } catch {
-    return null;
-  }
-}
-
-export function readContentFontSize(storage: Pick<Storage, "getItem"> | null = browserStorage()): number {
+export function readContentFontSize(storage: Pick<Storage, "getItem"> | null = localStorageOrNull()): number {
   try {
     const raw = storage?.getItem(contentFontSizeKey);
     if (raw === null || raw === undefined || raw.trim() === "") return defaultContentFontSize;
@@ -37,7 +30,7 @@ export function readContentFontSize(storage: Pick<Storage, "getItem"> | null = b
 }
 
 /** Stores the clamped size, tells the open views and returns it. */
-export function saveContentFontSize(value: unknown, storage: Pick<Storage, "setItem"> | null = browserStorage()): number {
+export function saveContentFontSize(value: unknown, storage: Pick<Storage, "setItem"> | null = localStorageOrNull()): number {
   const size = clampContentFontSize(value);
   try {
     storage?.setItem(contentFontSizeKey, String(size));
@@ -56,8 +49,16 @@ export function useContentFontSize(): number {
       const detail = (event as CustomEvent<{ fontSizePx?: unknown } | null>).detail;
       setSize(typeof detail?.fontSizePx === "number" ? clampContentFontSize(detail.fontSizePx) : readContentFontSize());
     };
+    // Another window of the same origin (a viewer tab) changed the stored size.
+    const onStorage = (event: StorageEvent) => {
+      if (event.key === contentFontSizeKey || event.key === null) setSize(readContentFontSize());
+    };
     window.addEventListener(contentFontSizeChangedEvent, onChange);
-    return () => window.removeEventListener(contentFontSizeChangedEvent, onChange);
+    window.addEventListener("storage", onStorage);
+    return () => {
+      window.removeEventListener(contentFontSizeChangedEvent, onChange);
+      window.removeEventListener("storage", onStorage);
+    };
   }, []);
   return size;
 }

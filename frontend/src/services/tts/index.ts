@@ -10,4 +10,4 @@ export {
 } from "./tts-client";
 export { StreamingAudioPlayer, audioMimeType, type AudioPlayerEnvironment } from "./streaming-audio-player";
 export { isTtsInterrupted, makeTtsInterruptedError, ttsFailureTexts } from "./tts-errors";
-export { readTtsSpeed } from "./tts-speed";
+export { readTtsSpeed, saveTtsSpeed, clampTtsSpeed, minTtsSpeed, maxTtsSpeed, defaultTtsSpeed } from "./tts-speed";
