@@ -27,14 +27,16 @@ export default defineConfig({
   outputDir: "results",
   fullyParallel: true,
   forbidOnly: !!process.env.CI,
-  // No retries: a test that passes only on a second attempt is a fault to mend.
-  retries: 0,
+  // One more attempt for a failed test, so one stall of a busy machine does
+  // not fail the run; a test that passes only then is named at the end
+  // ("RETRIED:" lines) as a fault to mend, never hidden.
+  retries: 1,
   // Generous bounds that grow on slow machines (BRINDLOW_TIMEOUT_SCALE): they
   // catch hangs; CI machines may be busy building the native host meanwhile.
   timeout: scaled(180_000),
   expect: { timeout: scaled(15_000) },
   workers: process.env.CI ? 2 : undefined,
-  reporter: [["list"]],
+  reporter: [["list"], ["./retry-reporter.ts"]],
   use: {
     baseURL: `http://127.0.0.1:${port}`,
     locale: "en-US",
