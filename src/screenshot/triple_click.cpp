@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -231,6 +232,32 @@ Point last_cursor_position() {
 
 // ---- the listener callback
 
+// The detector's time of a press: from the input system's own time stamp
+// where the event has one (the gap to the previous stamped press, added to
+// that press's time point; unsigned arithmetic carries the stamp's wrap), so
+// the listener thread's delays do not stretch the intervals between clicks.
+namespace {
+
+DetectorClock::time_point press_time(const platform::MouseEvent& event) {
+  static std::mutex mutex;
+  static std::optional<std::pair<std::uint32_t, DetectorClock::time_point>> last;
+  const auto now = DetectorClock::now();
+  if (!event.time_ms) return now;
+  std::lock_guard lock(mutex);
+  DetectorClock::time_point at = now;
+  if (last) {
+    const std::uint32_t gap = *event.time_ms - last->first;
+    const auto stamped = last->second + std::chrono::milliseconds(gap);
+    // A stamp from another clock (a new display server) or one far off is
+    // not trusted: the thread's own time takes over.
+    if (gap < 60'000 && stamped <= now) at = stamped;
+  }
+  last = std::pair{*event.time_ms, at};
+  return at;
+}
+
+}  // namespace
+
 void handle_triple_click_mouse_event(desktop::App& app, const platform::MouseEvent& event,
                                      const DetectorTimes& times) {
   if (event.kind == platform::MouseEventKind::move) {
@@ -243,7 +270,7 @@ void handle_triple_click_mouse_event(desktop::App& app, const platform::MouseEve
     return;
   }
   if (!is_triple_click_enabled()) return;
-  const auto now = DetectorClock::now();
+  const auto now = press_time(event);
   const Point position = last_cursor_position();
   auto shared = detector_state();
   if (!shared) return;

@@ -4,13 +4,13 @@
 // is decoded and compared. xdotool drives the triple-click selection through
 // the XRecord listener. Needs DISPLAY (scripts/with-test-env provides it).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -22,6 +22,7 @@
 #include "screenshot/triple_click.h"
 #include "../unit/screenshot_jpeg_inspect.h"
 #include "../unit/screenshot_recording_app.h"
+#include "support/timeout_scale.h"
 
 extern char** environ;
 
@@ -344,45 +345,57 @@ TEST(ScreenshotX11Errors, ProtocolErrorsOfOurConnectionsAreRecordedNotFatal) {
 }
 
 // A display server of the test's own, for the visuals and extensions the
-// shared one does not have.
+// shared one does not have. The server picks a free display number itself
+// and writes it to a pipe once it accepts connections (-displayfd), so test
+// runs side by side never race for the same number.
 class OwnXvfb {
  public:
   explicit OwnXvfb(std::vector<std::string> options) {
-    for (int n = 900; n < 990; ++n) {
-      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        number_ = n;
-        break;
-      }
-    }
-    std::vector<std::string> args{"Xvfb", ":" + std::to_string(number_), "-nolisten", "tcp"};
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    read_fd_ = fds[0];
+    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
   }
   ~OwnXvfb() {
+    if (read_fd_ >= 0) close(read_fd_);
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
   }
   std::string name() const { return ":" + std::to_string(number_); }
-  bool wait_ready(std::chrono::milliseconds timeout) const {
+  // Waits for the server's display number; false when it did not start.
+  bool wait_ready(std::chrono::milliseconds timeout) {
+    if (pid_ <= 0 || read_fd_ < 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Display* d = XOpenDisplay(name().c_str())) {
-        XCloseDisplay(d);
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{read_fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buffer[32];
+      const ssize_t n = read(read_fd_, buffer, sizeof buffer);
+      if (n <= 0) return false;  // the server ended without a display
+      text.append(buffer, static_cast<std::size_t>(n));
     }
-    return false;
+    number_ = std::stoi(text);
+    return true;
   }
 
  private:
-  int number_ = 0;
+  int number_ = -1;
+  int read_fd_ = -1;
   pid_t pid_ = 0;
 };
 
@@ -404,7 +417,7 @@ TEST(ScreenshotX11Servers, CaptureWorksWithoutSharedMemoryAndOnA16BitScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OwnXvfb server(c.options);
-    ASSERT_TRUE(server.wait_ready(10s));
+    ASSERT_TRUE(server.wait_ready(brindlow::testing::scaled(10s)));
     setenv("DISPLAY", server.name().c_str(), 1);
     {
       PatternWindow window;

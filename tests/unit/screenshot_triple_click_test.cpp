@@ -2,6 +2,8 @@
 // clock), and the commands with the fake mouse listener and screens.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/fake/mouse_fake.h"
@@ -241,6 +243,22 @@ TEST_F(ScreenshotTripleClick, TwoTripleClicksCaptureTheRegionAndReportEachPhase)
   const auto status = get_triple_click_monitoring_status();
   EXPECT_EQ(status.phase, "ready");
   EXPECT_FALSE(status.message);
+}
+
+TEST_F(ScreenshotTripleClick, ClicksAreTimedByTheirOwnStampsNotByWhenTheListenerSeesThem) {
+  start();
+  // Three presses made 100 ms apart, which a busy listener thread takes in
+  // more than the 500 ms a sequence allows between presses.
+  platform::fake::inject_mouse({platform::fake::move_to(300, 200)});
+  ASSERT_TRUE(platform::fake::wait_mouse_delivered(10s));
+  for (std::uint32_t stamp : {50'000u, 50'100u, 50'200u}) {
+    MouseEvent press = platform::fake::press();
+    press.time_ms = stamp;
+    platform::fake::inject_mouse({press, platform::fake::release()});
+    ASSERT_TRUE(platform::fake::wait_mouse_delivered(10s));
+    std::this_thread::sleep_for(600ms);  // the listener's delay
+  }
+  EXPECT_EQ(get_triple_click_monitoring_status().phase, "waiting-second-point");
 }
 
 TEST_F(ScreenshotTripleClick, OtherButtonsWheelAndReleasesChangeNothing) {

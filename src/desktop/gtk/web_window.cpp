@@ -555,6 +555,9 @@ Status GtkWebWindow::show() {
     // was hidden may not have reached it), so it follows what the window
     // manager reported when the window was hidden.
     if (!minimized_when_hidden_) gtk_window_deiconify(window_);
+    // The same holds for the maximised state: a restore shortly before the
+    // window was hidden would otherwise come back maximised.
+    if (!maximized_when_hidden_) gtk_window_unmaximize(window_);
   }
   hidden_at_.reset();
   gtk_widget_show(GTK_WIDGET(window_));
@@ -568,6 +571,7 @@ Status GtkWebWindow::hide() {
     gtk_window_get_position(window_, &x, &y);
     hidden_at_ = std::pair{x, y};
     minimized_when_hidden_ = *is_minimized();
+    maximized_when_hidden_ = *is_maximized();
   }
   gtk_widget_hide(GTK_WIDGET(window_));
   return ok();

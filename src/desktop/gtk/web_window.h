@@ -125,6 +125,7 @@ class GtkWebWindow final : public Window {
   // Where the window was when it was hidden, so showing it again puts it back.
   std::optional<std::pair<int, int>> hidden_at_;
   bool minimized_when_hidden_ = false;
+  bool maximized_when_hidden_ = false;
   std::optional<gboolean> initial_prefer_dark_;
   // The first page, and the last page of the local origin the main frame
   // showed: where a failed navigation away from the local origin returns.
