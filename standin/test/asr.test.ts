@@ -201,6 +201,26 @@ describe("recognition stream", () => {
     assert.deepEqual({ ...beat, begin_time: 0 }, { text: "", begin_time: 0, end_time: null, sentence_end: false, heartbeat: true });
   });
 
+  it("without finals, a sentence ends as a partial of its whole text", async () => {
+    await control(base, "PUT", "/asr/config", { finals: false });
+    const client = await started();
+    client.sendAudio(Buffer.concat([silence(200), await speech("What is a binary search tree?"), silence(1300)]));
+    const whole = () => client.events("result-generated").some((m) => m.payload.output.sentence.text === "What is a binary search tree?");
+    await waitFor(whole, 30000, "the whole sentence");
+    const heard = client.events("result-generated").map((m) => m.payload.output.sentence);
+    assert.deepEqual(
+      heard.map((s) => [s.text, s.sentence_end]),
+      [
+        ["What is", false],
+        ["What is a binary", false],
+        ["What is a binary search tree?", false],
+      ],
+    );
+    // The recognition is recorded, so a test can tell that nothing more will come.
+    await waitFor(async () => (await lastSocket()).recognitions.length === 1, 10000, "the recorded recognition");
+    assert.deepEqual(client.finals(), []);
+  });
+
   const upgradeCases: { name: string; query: Record<string, string | null>; status: number; code: number }[] = [
     { name: "without a token", query: { token: null }, status: 401, code: 1107 },
     { name: "with an unknown token", query: { token: "bw_" + "A".repeat(43) }, status: 401, code: 1107 },

@@ -27,6 +27,9 @@ export interface AsrConfig {
   partials: number;
   /** Mark the last partial of each sentence as prefetch. */
   prefetch: boolean;
+  /** Send each sentence's final. Off: the whole sentence ends as one more partial and no final
+   *  follows, as for a question that is still being asked. */
+  finals: boolean;
   /** Number the sentences of a task with `index`. */
   sentenceIndex: boolean;
   /** Send a heartbeat sentence this often while a task runs (0: never). */
@@ -58,6 +61,7 @@ export function defaultAsrConfig(options: { sentences?: string[] } = {}): AsrCon
     mode: "continuous",
     partials: 2,
     prefetch: false,
+    finals: true,
     sentenceIndex: true,
     heartbeatMs: 0,
     eventPlacement: "header",
@@ -110,6 +114,7 @@ function updateConfig(config: AsrConfig, patch: Record<string, unknown>): AsrCon
         next.direct = value === null ? null : { ...(value as Record<string, unknown>) };
         break;
       case "prefetch":
+      case "finals":
       case "sentenceIndex":
       case "requireToken":
         if (typeof value !== "boolean") throw bad(`${key} must be a boolean`);
@@ -419,6 +424,8 @@ class AsrSession {
       const numbered = this.config.sentenceIndex ? { index } : {};
       const words = sentence.text.split(/\s+/);
       const lengths = partialLengths(words.length, this.config.partials);
+      // Without finals the whole sentence is the last partial: the question is still being asked.
+      if (!this.config.finals) lengths.push(words.length);
       lengths.forEach((length, i) => {
         const last = i === lengths.length - 1;
         this.event("result-generated", task.id, {}, {
@@ -434,10 +441,11 @@ class AsrSession {
           },
         });
       });
+      this.log.info(`asr #${this.record.id}: "${sentence.text}"${this.config.finals ? "" : " (no final)"}`);
+      if (!this.config.finals) continue;
       this.event("result-generated", task.id, {}, {
         output: { sentence: { text: sentence.text, ...numbered, begin_time: begin, end_time: end, sentence_end: true } },
       });
-      this.log.info(`asr #${this.record.id}: "${sentence.text}"`);
       task.finals += 1;
       if (await this.faultAt("sentence", task.finals)) return;
       if (this.closed || this.task !== task) return;
@@ -573,7 +581,7 @@ export const asrRoutes: RouteGroup = {
 
     control.get("/asr/config", ({ res }) => sendJson(res, 200, state.config));
 
-    // PUT /asr/config {sentences?, mode?, partials?, prefetch?, sentenceIndex?, heartbeatMs?,
+    // PUT /asr/config {sentences?, mode?, partials?, prefetch?, finals?, sentenceIndex?, heartbeatMs?,
     //                  eventPlacement?, vadThresholdDb?, requireToken?}
     control.put("/asr/config", (ctx) => {
       const next = updateConfig(state.config, jsonObject(ctx));
