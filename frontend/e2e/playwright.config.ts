@@ -18,6 +18,8 @@ export default defineConfig({
     { name: "stand-in", testMatch: ["auth.spec.ts", "shell.spec.ts", "knowledge.spec.ts", "hotwords.spec.ts", "start-position.spec.ts", "translation.spec.ts", "sync.spec.ts", "records.spec.ts", "home.spec.ts", "resumes.spec.ts"], workers: 1 },
     // Capture and recognition: builds its own test page and runs its own stand-in on a free port.
     { name: "speech", testMatch: "speech.spec.ts" },
+    // Read aloud into the sound server: builds its own test page and runs its own stand-in on a free port.
+    { name: "read-aloud", testMatch: "read-aloud.spec.ts" },
     // The answer renderer and the interface kit: each builds and serves its own test page.
     { name: "markdown", testMatch: "markdown.spec.ts" },
     { name: "kit", testMatch: "kit.spec.ts" },

@@ -10,16 +10,16 @@
  * its own process on a free port.
  */
 import { execFile } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
+import { mkdtempSync, rmSync } from "node:fs";
+import type { Server } from "node:http";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, sep } from "node:path";
+import { join } from "node:path";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 import { waitFor } from "../../tests/support/wait.ts";
+import { serveHarness } from "./harness-server";
 import { buildSpeechHarness } from "./speech-harness/build";
 import type { HarnessLog } from "./speech-harness/main";
 
@@ -68,31 +68,6 @@ async function makeSpeechWav(dir: string): Promise<string> {
   const out = join(dir, "questions.wav");
   await run("sox", ["-R", ...parts, out, "pad", "0", "3"]);
   return out;
-}
-
-const types: Record<string, string> = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css" };
-
-/** Serves the built harness with a policy like the product's: scripts and worklets from the page's own origin only. */
-function serveHarness(dir: string, socketOrigin: string): Promise<{ server: Server; url: string }> {
-  const policy = [
-    "default-src 'self'",
-    "script-src 'self'",
-    "style-src 'self' 'unsafe-inline'",
-    // As the desktop host's policy: the speech vendor's library runs its timers in a data: worker.
-    "worker-src 'self' blob: data:",
-    `connect-src 'self' ${socketOrigin}`,
-    "object-src 'none'",
-  ].join("; ");
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
-    let file = normalize(join(dir, path === "/" ? "index.html" : path));
-    if (!file.startsWith(dir + sep) || !existsSync(file)) file = join(dir, "index.html");
-    response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream", "Content-Security-Policy": policy });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => {
-    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${(server.address() as AddressInfo).port}` }));
-  });
 }
 
 /** Chromium whose fake microphone plays the questions once, or over and over with `loop`. */
