@@ -19,6 +19,7 @@ function Page({ writtenTest = false, narrow = false, onFast = () => undefined, o
     return new ToolSwitches({ now: () => (now += 1000) });
   });
   const state = useSyncExternalStore(switches.subscribe, switches.getSnapshot);
+  const [readAloud, setReadAloud] = useState(false);
   const visibility = toolVisibility({ isWrittenTest: writtenTest, inProgress: true, isDesktopEnvironment: true });
   return (
     <AiToolsMenu
@@ -34,6 +35,7 @@ function Page({ writtenTest = false, narrow = false, onFast = () => undefined, o
       visibility={visibility}
       fastResponse={{ show: !writtenTest, checked: true, onToggle: onFast }}
       autoScreenshot={{ show: visibility.showAutoScreenshot, checked: false, onToggle: onAuto }}
+      readAloud={{ show: visibility.showTTS || narrow, checked: readAloud, onToggle: () => setReadAloud((on) => !on) }}
       narrow={narrow}
     />
   );
@@ -55,10 +57,12 @@ const count = () => document.querySelector("[data-slot=ai-tools-count]")?.textCo
 
 describe("AiToolsMenu", () => {
   it.each([
-    [false, ["Fast response", "Deep think", "Web search", "Code interpreter", "Calculator", "Image processing"], ["Answer enhancements"]],
-    [true, ["Deep think", "Web search", "Code interpreter", "Calculator", "Image processing", "Auto screenshot"], ["Answer enhancements", "Experience"]],
-  ])("written test %s lists its rows in their groups", (writtenTest, rows, groups) => {
-    const menu = open({ writtenTest });
+    [false, false, ["Fast response", "Deep think", "Web search", "Code interpreter", "Calculator", "Image processing"], ["Answer enhancements"]],
+    [true, false, ["Deep think", "Web search", "Code interpreter", "Calculator", "Image processing", "Auto screenshot", "Read aloud"], ["Answer enhancements", "Experience"]],
+    // The narrow layout's sheet offers read aloud for interviews too.
+    [false, true, ["Fast response", "Deep think", "Web search", "Code interpreter", "Calculator", "Image processing", "Read aloud"], ["AI tools", "Answer enhancements", "Experience"]],
+  ])("written test %s, narrow %s lists its rows in their groups", (writtenTest, narrow, rows, groups) => {
+    const menu = open({ writtenTest, narrow });
     expect(within(menu).getAllByRole("switch").map((r) => r.getAttribute("aria-label"))).toEqual(rows);
     expect(within(menu).getAllByRole("heading").map((h) => h.textContent)).toEqual(groups);
   });
@@ -101,6 +105,9 @@ describe("AiToolsMenu", () => {
     const written = open({ writtenTest: true, onAuto });
     fireEvent.click(row(written, "Auto screenshot"));
     expect(onAuto).toHaveBeenCalledTimes(1);
+    fireEvent.click(row(written, "Read aloud"));
+    expect(row(written, "Read aloud")).toHaveAttribute("aria-checked", "true");
+    expect(count()).toBe("1");
   });
 
   it("on the narrow layout shows the rows in a sheet where a disabled row says it is unavailable", async () => {

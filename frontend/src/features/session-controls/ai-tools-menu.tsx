@@ -4,7 +4,7 @@
  * layouts open it as a popover, the narrow layout as a sheet where a
  * disabled row explains itself when tapped.
  */
-import { Brain, Calculator, Camera, Code2, Globe, ImageIcon, Sparkles, Zap, type LucideIcon } from "lucide-react";
+import { Brain, Calculator, Camera, Code2, Globe, ImageIcon, Sparkles, Volume2, Zap, type LucideIcon } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
@@ -108,6 +108,8 @@ export interface AiToolsMenuProps {
   fastResponse: AiToolsMenuSwitch;
   /** Periodic screenshots (written tests), the image-question feature's own switch. */
   autoScreenshot: AiToolsMenuSwitch;
+  /** Reading image answers aloud: written tests, and interviews too in the narrow layout's sheet. */
+  readAloud: AiToolsMenuSwitch;
   /** The whole menu: while the page loads or a screenshot is being taken. */
   disabled?: boolean;
   narrow?: boolean;
@@ -194,6 +196,16 @@ function useGroups(props: AiToolsMenuProps): { title: string; rows: RowSpec[] }[
       onToggle: props.autoScreenshot.onToggle,
       disabled: props.autoScreenshot.disabled ?? false,
       icon: Camera,
+    },
+    {
+      tool: "readAloud",
+      show: props.readAloud.show,
+      label: t("interview.readAloud"),
+      description: t("interview.aiToolRows.readAloud.description"),
+      checked: props.readAloud.checked,
+      onToggle: props.readAloud.onToggle,
+      disabled: props.readAloud.disabled ?? false,
+      icon: Volume2,
     },
   ];
   return [

@@ -1,8 +1,9 @@
 /**
  * The header's tools menu wired to the page's switches: the five AI tools,
- * the record's fast-response mode (interviews) and periodic screenshots (the
- * same switch as the screenshot toolbar's). The menu is locked while a
- * screenshot is being taken.
+ * the record's fast-response mode (interviews), periodic screenshots (the
+ * same switch as the screenshot toolbar's) and read aloud (written tests; the
+ * narrow layout's sheet offers it for interviews too). The menu is locked
+ * while a screenshot is being taken.
  */
 import type { ImageQuestionsApi } from "@/features/image-questions/use-image-questions";
 import { isDesktopRuntime } from "@/native";
@@ -19,9 +20,10 @@ export interface SessionToolsMenuProps {
   inProgress: boolean;
   finishing: boolean;
   narrow: boolean;
+  readAloud: { enabled: boolean; toggle(): void };
 }
 
-export function SessionToolsMenu({ switches, state, fast, images, isWrittenTest, inProgress, finishing, narrow }: SessionToolsMenuProps) {
+export function SessionToolsMenu({ switches, state, fast, images, isWrittenTest, inProgress, finishing, narrow, readAloud }: SessionToolsMenuProps) {
   const visibility = toolVisibility({ isWrittenTest, inProgress, isDesktopEnvironment: isDesktopRuntime() });
   return (
     <AiToolsMenu
@@ -42,6 +44,7 @@ export function SessionToolsMenu({ switches, state, fast, images, isWrittenTest,
         onToggle: () => images.controller.toggleAutoScreenshot(),
         disabled: finishing,
       }}
+      readAloud={{ show: visibility.showTTS || narrow, checked: readAloud.enabled, onToggle: readAloud.toggle }}
       disabled={images.snapshot.pendingCapture !== null}
       narrow={narrow}
     />

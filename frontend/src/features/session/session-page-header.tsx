@@ -2,8 +2,8 @@
  * The live page's header: the title naming the record's kind and status, the
  * company and position, the elapsed time (live for an interview in
  * progress), and, while expanded, the record's figures, the job description,
- * the tools menu, the phone-sync link, read aloud and the pause and end
- * buttons. The status badges always show.
+ * the tools menu (which holds read aloud), the phone-sync link and the pause
+ * and end buttons. The status badges always show.
  */
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
@@ -35,12 +35,11 @@ export interface SessionPageHeaderProps {
   controller: SessionController;
   /** The tools menu, when the record offers it. */
   toolsMenu: ReactNode;
-  readAloud: { enabled: boolean; toggle(): void };
   onOpenSyncLink(): void;
   onEnd(): void;
 }
 
-export function SessionPageHeader({ info, cards, status, state, controller, toolsMenu, readAloud, onOpenSyncLink, onEnd }: SessionPageHeaderProps) {
+export function SessionPageHeader({ info, cards, status, state, controller, toolsMenu, onOpenSyncLink, onEnd }: SessionPageHeaderProps) {
   const { t } = useTranslation();
   const [expanded, setExpanded] = useState(true);
   const running = status === RecordStatus.RecordStatusInProgress;
@@ -69,11 +68,6 @@ export function SessionPageHeader({ info, cards, status, state, controller, tool
           {expanded && (running || status === RecordStatus.RecordStatusReady || status === RecordStatus.RecordStatusPause) && (
             <Button type="button" variant="outline" size="sm" data-slot="sync-link-button" onClick={onOpenSyncLink}>
               {t("interview.crossPlatformSync")}
-            </Button>
-          )}
-          {expanded && running && (
-            <Button type="button" variant={readAloud.enabled ? "default" : "outline"} size="sm" aria-pressed={readAloud.enabled} data-slot="read-aloud-toggle" onClick={readAloud.toggle}>
-              {t("interview.readAloud")}
             </Button>
           )}
           {running && state.paused ? (

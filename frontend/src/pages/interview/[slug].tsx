@@ -70,12 +70,11 @@ function InterviewSession({ recordId }: { recordId: number }) {
   const running = status === RecordStatus.RecordStatusInProgress;
   const ended = status === RecordStatus.RecordStatusFinish;
   const toolsMenu = (ready || running || status === RecordStatus.RecordStatusPause) && (
-    <SessionToolsMenu {...session.tools} fast={session.fast} images={session.images} isWrittenTest={state.isWrittenTest} inProgress={running} finishing={state.finishing} narrow={narrow} />
+    <SessionToolsMenu {...session.tools} fast={session.fast} images={session.images} isWrittenTest={state.isWrittenTest} inProgress={running} finishing={state.finishing} narrow={narrow} readAloud={session.readAloud} />
   );
   return (
     <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
       <SessionPageHeader info={info} cards={session.cards.cards} status={status} state={state} controller={controller} toolsMenu={toolsMenu}
-        readAloud={session.readAloud}
         onOpenSyncLink={() => session.syncDialog.setOpen(true)}
         onEnd={session.end}
       />

@@ -19,6 +19,7 @@ export const sessionControlsInterview = {
     calculator: { label: "Calculator", description: "Work out figures exactly" },
     imageProcess: { label: "Image processing", description: "Crop, rotate and zoom screenshots to read them better" },
     autoScreenshot: { description: "Take a screenshot every few seconds and answer it" },
+    readAloud: { description: "Read image answers aloud while they arrive" },
   },
   interviewInProgress: "Interview in progress",
   writtenTestInProgress: "Written test in progress",

@@ -17,6 +17,7 @@ export const sessionControlsInterview = {
     calculator: { label: "计算器", description: "精确计算数值" },
     imageProcess: { label: "图像处理", description: "裁剪、旋转、放大截图以便识别" },
     autoScreenshot: { description: "每隔几秒自动截图并回答" },
+    readAloud: { description: "图片题的回答一边生成一边朗读" },
   },
   interviewInProgress: "面试进行中",
   writtenTestInProgress: "笔试进行中",
