@@ -9,8 +9,8 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { launchStandin, type LaunchedStandin } from "../support/standin-launcher.ts";
-import { openReadyRecord, signedInRecord } from "./session-setup.ts";
-import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
+import { cards, elementArg, keepFailureScreenshot, screenshot, standinControl, startWrittenTestSession } from "./session-setup.ts";
+import { waitFor, type DesktopSession } from "./webdriver.ts";
 
 const run = promisify(execFile);
 let standin: LaunchedStandin;
@@ -25,13 +25,7 @@ after(async () => {
 });
 
 async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const res = await fetch(`${standin.url}/__control${path}`, {
-    method,
-    headers: { "content-type": "application/json" },
-    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
-  });
-  assert.ok(res.ok, `${path}: ${res.status}`);
-  return (await res.json()) as T;
+  return standinControl<T>(standin.url, method, path, body);
 }
 
 async function requests(path: string, recordId: number) {
@@ -39,82 +33,7 @@ async function requests(path: string, recordId: number) {
   return res.requests.filter((r) => r.body?.record_id === recordId);
 }
 
-const cardsScript =
-  "return Array.from(document.querySelectorAll('[data-slot=answer-card]')).map((c) => {" +
-  "  const img = c.querySelector('img');" +
-  "  const a = c.querySelector('[data-slot=answer-content]');" +
-  "  return { id: c.dataset.messageId, role: c.dataset.role, src: img ? img.getAttribute('src') : null, loaded: !!img && img.complete && img.naturalWidth > 0," +
-  "    imgWidth: img ? img.naturalWidth : 0, text: c.textContent, ended: !!a && a.dataset.answerEnd === 'true', table: !!a && !!a.querySelector('table') };" +
-  "});";
-
-interface CardView {
-  id: string;
-  role: string;
-  src: string | null;
-  loaded: boolean;
-  imgWidth: number;
-  text: string;
-  ended: boolean;
-  table: boolean;
-}
-
-const cards = (desktop: DesktopSession) => desktop.execute<CardView[]>(cardsScript);
-
-/** Clicks the full-screenshot button until a new card appears (the page refuses a second request within a second). */
-async function screenshot(desktop: DesktopSession): Promise<void> {
-  const before = (await cards(desktop)).length;
-  // Pressing again while the first capture is still on its way (slow on a
-  // busy machine) would take a second screenshot.
-  const button = await waitFor(
-    "an enabled screenshot button",
-    async () => {
-      const found = await desktop.find("//button[@data-slot='full-screenshot-button']");
-      return (await desktop.execute<boolean>("return !arguments[0].disabled;", { "element-6066-11e4-a52e-4f735466cecf": found })) ? found : null;
-    },
-    30000,
-  );
-  // A press can come before the page listens for it; it is pressed again
-  // only after a whole wait has shown no card.
-  for (let press = 0; press < 3; press++) {
-    await desktop.click(button);
-    const shown = await waitFor("a screenshot card", async () => (await cards(desktop)).length > before, 30000).then(() => true, () => false);
-    if (shown) return;
-  }
-  throw new Error("no screenshot card after three presses");
-}
-
-/** A signed-in program showing a new written test that has just been started, with the screenshot listener in place. */
-async function startWrittenTest(email: string): Promise<{ desktop: DesktopSession; recordId: number }> {
-  const { token, recordId } = await signedInRecord(standin.url, email, {
-    company: "Acme",
-    position: "Frontend Engineer",
-    interview_type: 2,
-    language_name: "英文",
-  });
-  const desktop = await startDesktop();
-  try {
-    await openReadyRecord(desktop, token, recordId);
-    await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
-    await waitFor("the written test in progress with the screenshot listener in place", () =>
-      desktop.execute<boolean>(
-        "const e = document.querySelector('[data-slot=interview-session]'); const bar = document.querySelector('[data-slot=screenshot-toolbar]');" +
-          "return !!e && e.dataset.status === '1' && !!bar && bar.dataset.listenerReady === 'true';",
-      ),
-    30000);
-    return { desktop, recordId };
-  } catch (error) {
-    await desktop.close();
-    throw error;
-  }
-}
-
-async function keepFailureScreenshot(desktop: DesktopSession, name: string): Promise<void> {
-  const shot = await desktop.screenshot().catch(() => null);
-  if (shot) {
-    const { writeFileSync } = await import("node:fs");
-    writeFileSync(`/tmp/${name}.png`, shot);
-  }
-}
+const startWrittenTest = (email: string) => startWrittenTestSession(standin.url, email);
 
 async function endSession(desktop: DesktopSession): Promise<void> {
   await desktop.click(await desktop.find("//button[normalize-space()='End']"));
@@ -214,7 +133,7 @@ test("periodic screenshots and a region marked by two triple clicks arrive as an
     // Off again (a toggle within 800 ms of the last is ignored, so click until it takes).
     await waitFor("the series stopped", async () => {
       const switchEl = await desktop.find("//button[@data-slot='auto-screenshot-switch']");
-      if ((await desktop.execute<string>("return arguments[0].getAttribute('aria-checked');", { "element-6066-11e4-a52e-4f735466cecf": switchEl })) === "false") return true;
+      if ((await desktop.execute<string>("return arguments[0].getAttribute('aria-checked');", elementArg(switchEl))) === "false") return true;
       await desktop.click(switchEl);
       return false;
     });

@@ -2,8 +2,9 @@
 // record on the stand-in, and the program showing that record.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
 import type { DesktopSession } from "./webdriver.ts";
-import { waitFor } from "./webdriver.ts";
+import { startDesktop, waitFor } from "./webdriver.ts";
 
 export interface RecordFields {
   company: string;
@@ -72,4 +73,94 @@ export async function openReadyRecord(desktop: DesktopSession, token: string, re
     () => desktop.execute<boolean>("const e = document.querySelector('[data-slot=interview-session]'); return !!e && e.dataset.status === '3';"),
     30000,
   );
+}
+
+/** A control request to the stand-in (`/__control` + path), its JSON reply. */
+export async function standinControl<T>(standinUrl: string, method: string, path: string, body?: unknown): Promise<T> {
+  const res = await fetch(`${standinUrl}/__control${path}`, {
+    method,
+    headers: { "content-type": "application/json" },
+    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
+  });
+  assert.ok(res.ok, `${path}: ${res.status}`);
+  return (await res.json()) as T;
+}
+
+/** A WebDriver element reference for a script argument. */
+export const elementArg = (element: string) => ({ "element-6066-11e4-a52e-4f735466cecf": element });
+
+const cardsScript =
+  "return Array.from(document.querySelectorAll('[data-slot=answer-card]')).map((c) => {" +
+  "  const img = c.querySelector('img');" +
+  "  const a = c.querySelector('[data-slot=answer-content]');" +
+  "  return { id: c.dataset.messageId, role: c.dataset.role, src: img ? img.getAttribute('src') : null, loaded: !!img && img.complete && img.naturalWidth > 0," +
+  "    imgWidth: img ? img.naturalWidth : 0, text: c.textContent, ended: !!a && a.dataset.answerEnd === 'true', table: !!a && !!a.querySelector('table') };" +
+  "});";
+
+export interface CardView {
+  id: string;
+  role: string;
+  src: string | null;
+  loaded: boolean;
+  imgWidth: number;
+  text: string;
+  ended: boolean;
+  table: boolean;
+}
+
+/** The page's question cards, newest first while the record runs. */
+export const cards = (desktop: DesktopSession) => desktop.execute<CardView[]>(cardsScript);
+
+/** Clicks the full-screenshot button until a new card appears (the page refuses a second request within a second). */
+export async function screenshot(desktop: DesktopSession): Promise<void> {
+  const before = (await cards(desktop)).length;
+  // Pressing again while the first capture is still on its way (slow on a
+  // busy machine) would take a second screenshot.
+  const button = await waitFor(
+    "an enabled screenshot button",
+    async () => {
+      const found = await desktop.find("//button[@data-slot='full-screenshot-button']");
+      return (await desktop.execute<boolean>("return !arguments[0].disabled;", elementArg(found))) ? found : null;
+    },
+    30000,
+  );
+  // A press can come before the page listens for it; it is pressed again
+  // only after a whole wait has shown no card.
+  for (let press = 0; press < 3; press++) {
+    await desktop.click(button);
+    const shown = await waitFor("a screenshot card", async () => (await cards(desktop)).length > before, 30000).then(() => true, () => false);
+    if (shown) return;
+  }
+  throw new Error("no screenshot card after three presses");
+}
+
+/** A signed-in program showing a new written test that has just been started, with the screenshot listener in place. */
+export async function startWrittenTestSession(standinUrl: string, email: string): Promise<{ desktop: DesktopSession; recordId: number; token: string }> {
+  const { token, recordId } = await signedInRecord(standinUrl, email, {
+    company: "Acme",
+    position: "Frontend Engineer",
+    interview_type: 2,
+    language_name: "英文",
+  });
+  const desktop = await startDesktop();
+  try {
+    await openReadyRecord(desktop, token, recordId);
+    await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
+    await waitFor("the written test in progress with the screenshot listener in place", () =>
+      desktop.execute<boolean>(
+        "const e = document.querySelector('[data-slot=interview-session]'); const bar = document.querySelector('[data-slot=screenshot-toolbar]');" +
+          "return !!e && e.dataset.status === '1' && !!bar && bar.dataset.listenerReady === 'true';",
+      ),
+    30000);
+    return { desktop, recordId, token };
+  } catch (error) {
+    await desktop.close();
+    throw error;
+  }
+}
+
+/** Keeps a picture of the program's page in /tmp for looking at a failure. */
+export async function keepFailureScreenshot(desktop: DesktopSession, name: string): Promise<void> {
+  const shot = await desktop.screenshot().catch(() => null);
+  if (shot) writeFileSync(`/tmp/${name}.png`, shot);
 }
