@@ -144,6 +144,8 @@ test("periodic screenshots and a region marked by two triple clicks arrive as an
     await waitFor("the first corner", () =>
       desktop.execute<boolean>("return document.querySelector('[data-slot=screenshot-toolbar]').dataset.tripleClickPhase === 'waiting-second-point';"),
     );
+    // The window tells that the first corner was taken.
+    assert.match(await desktop.execute<string>("return document.querySelector('[data-slot=triple-click-status]')?.textContent ?? '';"), /First corner marked/);
     await run("xdotool", ["mousemove", "1860", "1060", "click", "--repeat", "3", "--delay", "80", "1"]);
     const region = await waitFor(
       "the answered region card",

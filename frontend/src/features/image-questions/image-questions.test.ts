@@ -524,3 +524,18 @@ describe("reading an image answer aloud", () => {
     ]);
   });
 });
+
+describe("triple-click status", () => {
+  it("tells once that the first corner was taken, however often the host repeats the phase", () => {
+    const f = flow();
+    const status = (phase: string) => f.instance.setTripleClickStatus({ enabled: true, monitoring: true, phase: phase as never, message: null });
+    status("ready");
+    status("waiting-second-point");
+    status("waiting-second-point");
+    status("capturing");
+    status("ready");
+    expect(f.notices).toEqual([{ kind: "info", text: "First corner marked. Triple-click the opposite corner of the region." }]);
+    status("waiting-second-point");
+    expect(f.notices).toHaveLength(2);
+  });
+});

@@ -512,9 +512,15 @@ export class ImageQuestions {
     this.changed();
   }
 
+  /**
+   * The region's corners are marked outside this window: taking the first
+   * corner is told at once (the toolbar also shows it until the second one).
+   */
   setTripleClickStatus(status: TripleClickPageStatus): void {
+    const firstCorner = status.phase === "waiting-second-point" && this.tripleClick.phase !== "waiting-second-point";
     this.tripleClick = status;
     this.changed();
+    if (firstCorner) this.notify("info", t("interview.tripleClick.firstCornerSet"));
   }
 
   /** Once per page while a record runs in the desktop host. */

@@ -88,6 +88,12 @@ describe("ScreenshotToolbar", () => {
 
     act(() => h.emit("triple-click-status-changed", { enabled: true, monitoring: true, phase: "waiting-second-point", message: null }));
     expect(document.querySelector("[data-slot=screenshot-toolbar]")?.getAttribute("data-triple-click-phase")).toBe("waiting-second-point");
+    // The corners are marked outside the window: the toolbar says which one it waits for.
+    expect(screen.getByRole("status").textContent).toBe("First corner marked. Triple-click the opposite corner of the region.");
+    act(() => h.emit("triple-click-status-changed", { enabled: true, monitoring: true, phase: "capturing", message: null }));
+    expect(screen.getByRole("status").textContent).toBe("Capturing the region…");
+    act(() => h.emit("triple-click-status-changed", { enabled: true, monitoring: true, phase: "ready", message: null }));
+    expect(screen.queryByRole("status")).toBeNull();
 
     view.unmount();
     expect(h.calls.filter((c) => c.command === "stop_triple_click_monitoring")).toHaveLength(1);

@@ -1,9 +1,10 @@
 /**
  * The session page's screenshot toolbar (desktop host, wide layout, record in
  * progress): the full-screenshot button, the multi-image button with its
- * badge and hint, and, for written tests, the auto-screenshot switch.
+ * badge and hint, for written tests the auto-screenshot switch, and while a
+ * region is being marked by triple clicks, which corner it waits for.
  */
-import { Camera, Images, Loader2 } from "lucide-react";
+import { Camera, Images, Loader2, MousePointerClick } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Label, Switch, Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui";
 import type { ImageQuestionsApi } from "./use-image-questions";
@@ -81,6 +82,12 @@ export function ScreenshotToolbar({ api, locked = false, multiImageShortcut = ""
       ) : (
         multiButton
       )}
+      {snapshot.tripleClick.phase === "waiting-second-point" || snapshot.tripleClick.phase === "capturing" ? (
+        <Badge variant="secondary" role="status" data-slot="triple-click-status" data-phase={snapshot.tripleClick.phase}>
+          {snapshot.tripleClick.phase === "capturing" ? <Loader2 className="size-3 animate-spin" aria-hidden /> : <MousePointerClick className="size-3" aria-hidden />}
+          {snapshot.tripleClick.phase === "capturing" ? t("interview.tripleClick.capturingRegion") : t("interview.tripleClick.firstCornerSet")}
+        </Badge>
+      ) : null}
       {api.showAutoScreenshot ? (
         <div className="ml-auto flex items-center gap-2">
           <Switch

@@ -14,6 +14,7 @@ import { usePrefetchAnswers, useStreamPatchQueue, type StreamPatchQueueApi } fro
 import { useImageQuestions, type ImageQuestionsApi } from "@/features/image-questions/use-image-questions";
 import { reportCandidateSpeech } from "@/features/questions/candidate-report";
 import { useHostSync, useReadAloud } from "@/features/session-sync/use-session-sync";
+import { openSyncViewerHere } from "@/services/sync/sync-link";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import type { ToolSwitches, ToolSwitchState } from "@/features/session-controls/tool-switches";
@@ -71,6 +72,8 @@ export interface InterviewSession {
   readAloud: { enabled: boolean; toggle(): void };
   /** The dialog with the link that lets a phone or browser follow the record. */
   syncDialog: { open: boolean; setOpen(open: boolean): void };
+  /** The phone-sync button: the link's dialog on wide layouts; on the narrow one this window becomes the viewer. */
+  openSyncLink(): void;
   finishDialog: { open: boolean; setOpen(open: boolean): void };
   desktopDialog: { open: boolean; close(): void };
   /** The end button: the narrow layout asks first (the dialog shows a failure itself). */
@@ -266,6 +269,13 @@ export function useInterviewSession(recordId: number): InterviewSession {
     showScreenshotNotice: running && !narrow && !isDesktopRuntime(),
     readAloud: { enabled: readAloud.enabled, toggle: readAloud.toggle },
     syncDialog: { open: syncDialogOpen, setOpen: setSyncDialogOpen },
+    openSyncLink: () => {
+      if (!narrow) {
+        setSyncDialogOpen(true);
+        return;
+      }
+      openSyncViewerHere(recordId).catch(() => toast.error(t("interview.sync.generateSyncLinkFailed")));
+    },
     finishDialog: { open: finishDialogOpen, setOpen: setFinishDialogOpen },
     desktopDialog: { open: desktopDialogOpen, close: () => setDesktopDialogOpen(false) },
     end: () => {

@@ -197,7 +197,7 @@ describe("SyncViewerController", () => {
     expect(controller.state.expired).toBe(true);
   });
 
-  it("image addresses over the socket are shown only for https", async () => {
+  it("image addresses over the socket are shown only for https and the service's own origin", async () => {
     const { controller, open, receive } = setup();
     await open();
     receive({ type: "image", content: "https://cdn.example.com/a.jpg", session_id: "i", time: 1 });

@@ -47,7 +47,7 @@ export interface StoredDetail {
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 const seconds = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : 0);
 
-/** Image addresses that may be shown: https, or this page's own blob: addresses. */
+/** Image addresses that may be shown: https, the service's own, or this page's own blob: addresses. */
 export function displayableImages(list: unknown): string[] {
   return Array.isArray(list) ? list.filter((url): url is string => isDisplayableImageUrl(url)) : [];
 }

@@ -75,7 +75,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
   return (
     <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
       <SessionPageHeader info={info} cards={session.cards.cards} status={status} state={state} controller={controller} toolsMenu={toolsMenu}
-        onOpenSyncLink={() => session.syncDialog.setOpen(true)}
+        onOpenSyncLink={session.openSyncLink}
         onEnd={session.end}
       />
       {ready && <ReadyScreen controller={controller} state={state} mobile={session.mobile} onOpenAudioCheck={() => setAudioCheckOpen(true)} />}

@@ -4,7 +4,10 @@
  * is a 24-hour credential: it never goes into a log line.
  */
 import { getAppConfig } from "@/config/app-config";
+import { uiKey } from "@/i18n";
+import { pageNavigation } from "@/lib/page-navigation";
 import { apiRequest, CLIENT_REGION } from "@/services/api-client";
+import { ClientError } from "@/services/error-messages";
 
 export const SHORT_TOKEN_PATH = "/login/generate_short_token";
 export const SYNC_HOST_PATH = "/copilot/sync_host";
@@ -34,6 +37,23 @@ export async function createSyncViewerLink(recordId: string | number, fetchToken
   const token = reply?.short_token;
   if (typeof token !== "string" || token === "") throw new Error(missingShortTokenText);
   return syncViewerUrl(recordId, token);
+}
+
+export const failedToGetShortTokenText = "Failed to get the sync token";
+
+/**
+ * The narrow layout's sync button: this window becomes the record's viewer,
+ * with a fresh short token (never a cached one). A reply without a token fails
+ * with the keyed error.
+ */
+export async function openSyncViewerHere(
+  recordId: string | number,
+  fetchToken: () => Promise<{ short_token?: unknown }> = fetchShortToken,
+  load: (address: string) => void = pageNavigation.load,
+): Promise<void> {
+  const token = (await fetchToken())?.short_token;
+  if (typeof token !== "string" || token === "") throw new ClientError(failedToGetShortTokenText, uiKey("interview.sync.failedToGetShortToken"));
+  load(syncViewerUrl(recordId, token));
 }
 
 function socketOrigin(apiBaseUrl: string): string {

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   applyImageCollection,
   isDeviceReplacedNotice,
@@ -12,7 +12,7 @@ import {
   requireSyncShortToken,
   thinkingOnlySessionId,
 } from "./sync-messages";
-import { buildSyncViewerUrl, createSyncViewerLink, getWebSocketUrl } from "./sync-link";
+import { buildSyncViewerUrl, createSyncViewerLink, getWebSocketUrl, openSyncViewerHere } from "./sync-link";
 
 describe("sync message readers", () => {
   it.each([
@@ -65,13 +65,16 @@ describe("sync message readers", () => {
   it.each([
     ["https://cdn.example.com/a.jpg", true],
     ["http://cdn.example.com/a.jpg", false],
+    // The service's own screenshots, also where it is reached over http (a local service).
+    ["http://127.0.0.1:8002/copilot/screenshots/1.jpg", true],
+    ["http://127.0.0.1:8003/copilot/screenshots/1.jpg", false],
     ["javascript:alert(1)", false],
     ["data:image/png;base64,AAAA", false],
     ["blob:http://localhost:3000/1234", true],
     ["blob:https://evil.example.com/1234", false],
     ["", false],
   ])("isDisplayableImageUrl(%j) on this page is %s", (url, expected) => {
-    expect(isDisplayableImageUrl(url, "http://localhost:3000")).toBe(expected);
+    expect(isDisplayableImageUrl(url, "http://localhost:3000", "http://127.0.0.1:8002")).toBe(expected);
   });
 
   it.each([
@@ -93,5 +96,14 @@ describe("sync message readers", () => {
     expect(getWebSocketUrl("5", "tk", "host", "https://api.example.com")).toBe("wss://api.example.com/copilot/sync_host?record_id=5&short_token=tk&client_region=US");
     await expect(createSyncViewerLink(5, async () => ({}))).rejects.toThrow("Missing short token");
     await expect(createSyncViewerLink(5, async () => ({ short_token: "zz" }))).resolves.toBe("http://127.0.0.1:8002/sync/5?token=zz");
+  });
+
+  it("opens the viewer in this window with a fresh token, and loads nothing without one", async () => {
+    const load = vi.fn();
+    await openSyncViewerHere(7, async () => ({ short_token: "fresh" }), load);
+    expect(load).toHaveBeenCalledWith("http://127.0.0.1:8002/sync/7?token=fresh");
+    load.mockClear();
+    await expect(openSyncViewerHere(7, async () => ({ short_token: "" }), load)).rejects.toThrow(expect.objectContaining({ i18nKey: "interview.sync.failedToGetShortToken" }));
+    expect(load).not.toHaveBeenCalled();
   });
 });

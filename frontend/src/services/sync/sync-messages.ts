@@ -4,6 +4,7 @@
  * the output-limit mark, the pending question, the replaced-connection
  * notice and the addresses of images that may be shown.
  */
+import { getAppConfig } from "@/config/app-config";
 import { i18n, uiKey } from "@/i18n";
 import { ClientError } from "@/services/error-messages";
 import { hasHttpStatus } from "@/services/api-client";
@@ -150,9 +151,14 @@ export function parseInterviewPending(value: unknown): InterviewPending | null {
 
 /**
  * Whether an image address that arrived over the sync socket may be shown:
- * https addresses, and blob: addresses of this page's own origin.
+ * https addresses, addresses on the service's own origin (where it keeps the
+ * uploaded screenshots), and blob: addresses of this page's own origin.
  */
-export function isDisplayableImageUrl(value: unknown, pageOrigin: string = globalThis.location?.origin ?? ""): boolean {
+export function isDisplayableImageUrl(
+  value: unknown,
+  pageOrigin: string = globalThis.location?.origin ?? "",
+  serviceOrigin: string = originOf(getAppConfig().API_BASE_URL),
+): boolean {
   if (typeof value !== "string" || value.trim() === "") return false;
   let url: URL;
   try {
@@ -161,6 +167,15 @@ export function isDisplayableImageUrl(value: unknown, pageOrigin: string = globa
     return false;
   }
   if (url.protocol === "https:") return true;
+  if (url.protocol === "http:") return serviceOrigin !== "" && url.origin === serviceOrigin;
   if (url.protocol === "blob:") return pageOrigin !== "" && pageOrigin !== "null" && url.origin === pageOrigin;
   return false;
+}
+
+function originOf(address: string): string {
+  try {
+    return new URL(address).origin;
+  } catch {
+    return "";
+  }
 }

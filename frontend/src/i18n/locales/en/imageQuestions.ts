@@ -30,6 +30,10 @@ export const imageQuestionsInterview = {
   autoScreenshotStopped: "Auto screenshot disabled",
   autoScreenshotMultiImageConflict: "Multi-image mode and auto screenshot cannot run together",
   autoScreenshotToggle: "Auto screenshot",
+  tripleClick: {
+    firstCornerSet: "First corner marked. Triple-click the opposite corner of the region.",
+    capturingRegion: "Capturing the region…",
+  },
 };
 
 export const imageQuestionsInterfaceText = {

@@ -76,6 +76,7 @@ export const syncInterview = {
     applicableScenarios: "When to use it",
     screenShareScenario: "Keep the call on your computer and follow your session on your phone.",
     generateSyncLinkFailed: "Generate sync link failed",
+    failedToGetShortToken: "Failed to get the sync token",
     generateQrCodeFailed: "Generate QR code failed",
     close: "Close",
     generating: "Generating the link…",

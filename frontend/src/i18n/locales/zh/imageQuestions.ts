@@ -28,6 +28,10 @@ export const imageQuestionsInterview = {
   autoScreenshotStopped: "自动截图已关闭",
   autoScreenshotMultiImageConflict: "多图模式和自动截图不能同时开启",
   autoScreenshotToggle: "自动截图",
+  tripleClick: {
+    firstCornerSet: "已记录第一个角，请在区域的对角再三击。",
+    capturingRegion: "正在截取区域…",
+  },
 } satisfies UiTextTree<typeof enInterview>;
 
 export const imageQuestionsInterfaceText = {

@@ -76,6 +76,7 @@ export const syncInterview: UiTextTree<typeof en2> = {
     applicableScenarios: "适用场景",
     screenShareScenario: "通话留在电脑上，在手机上跟随会话。",
     generateSyncLinkFailed: "生成同步链接失败",
+    failedToGetShortToken: "获取同步令牌失败",
     generateQrCodeFailed: "生成二维码失败",
     close: "关闭",
     generating: "正在生成链接…",
