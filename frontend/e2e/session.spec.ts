@@ -12,15 +12,16 @@
  * end confirmation, and a written test started in the browser.
  */
 import { execFile } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, sep } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser } from "@playwright/test";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { serveStatic } from "../../tests/support/static-server.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
@@ -46,20 +47,6 @@ async function freePort(): Promise<number> {
   const { port } = probe.address() as AddressInfo;
   await new Promise<void>((resolve) => probe.close(() => resolve()));
   return port;
-}
-
-/** Serves the built front end, every unknown path answered with index.html. */
-async function servePages(dir: string): Promise<Server> {
-  const types: Record<string, string> = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json", ".woff2": "font/woff2", ".wasm": "application/wasm" };
-  const server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
-    let file = join(dir, path);
-    if (!file.startsWith(dir + sep) || !existsSync(file) || path.endsWith("/")) file = join(dir, "index.html");
-    res.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
-    res.end(readFileSync(file));
-  });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return server;
 }
 
 async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
@@ -97,8 +84,7 @@ test.beforeAll(async () => {
       VITE_TURNSTILE_SCRIPT_ORIGIN: standinUrl,
     },
   });
-  pageServer = await servePages(dist);
-  baseURL = `http://127.0.0.1:${(pageServer.address() as AddressInfo).port}`;
+  ({ server: pageServer, url: baseURL } = await serveStatic(dist));
   standin = await launchStandin({ port: standinPort, origins: [baseURL] });
   const spoken = join(work, "spoken.wav");
   wav = join(work, "question.wav");
