@@ -107,15 +107,36 @@ test.describe("sync viewer on a phone", () => {
   test("a remote screenshot request reaches the host, and a second one waits for the cool-down", async ({ browser }) => {
     const { recordId, shortToken } = await runningRecord("sync-screenshot");
     const host = await hostSocket(recordId, shortToken);
-    const page = await openViewer(browser, recordId, shortToken);
-    const button = page.locator("[data-slot=viewer-screenshot]");
-    await button.click();
-    await expect(page.getByText("Screenshot requested.")).toBeVisible();
-    await expect(button).toBeDisabled();
-    await expect(button).toBeEnabled();
+    // The page's clock stands still from the first request on, so the cool-down lasts exactly as
+    // long as the test lets it, however slow the machine is.
+    const context = await browser.newContext({ viewport: phone, locale: "en-US" });
+    const page = await context.newPage();
+    await page.clock.install();
+    await page.goto(`/sync/${recordId}?token=${shortToken}`);
+    await expect(page.locator("[data-slot=viewer-status]")).toHaveText("Connected");
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     const commands = () => host.messages.filter((m) => m.type === "command" && m.content?.command === "screenshot");
-    await expect.poll(() => commands().length).toBe(1);
-    host.close();
+    const button = page.locator("[data-slot=viewer-screenshot]");
+    try {
+      await button.click();
+      await expect.poll(() => commands().length).toBe(1);
+      // Cooling down: refused, and the tooltip says why.
+      await expect(button).toBeDisabled();
+      await expect(button).toHaveAttribute("title", "Please wait before taking another screenshot.");
+      // The notice shows once its animation frame has run.
+      await page.clock.runFor(100);
+      await expect(page.getByText("Screenshot requested.")).toBeVisible();
+      await page.clock.runFor(1800);
+      await expect(button).toBeDisabled();
+      await page.clock.runFor(100);
+      await expect(button).toBeEnabled();
+      await expect(button).toHaveAttribute("title", "Take a full-screen screenshot on your computer");
+      await button.click();
+      await expect.poll(() => commands().length).toBe(2);
+    } finally {
+      host.close();
+      await context.close();
+    }
   });
 
   test("a second viewer replacing the first shows the replaced state", async ({ browser }) => {
