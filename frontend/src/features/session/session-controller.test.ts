@@ -81,6 +81,7 @@ function harness(options: { startFails?: boolean; switchStart?: () => Promise<vo
     auxiliaryRecognition,
     service,
     questions,
+    meters: { reset: (source) => void log.push(source ? `meters.reset:${source}` : "meters.reset") },
     notify: (n) => notices.push(n.key),
     ...(options.desktop === undefined ? {} : { desktopRuntime: () => options.desktop! }),
     storage,
@@ -142,7 +143,8 @@ describe("starting", () => {
     h.controller.onMainData(new Int8Array(4)); // before the record started: dropped
     await Promise.all([h.controller.onMainStarted(), h.controller.onMainStarted(), h.controller.startSessionRecord()]);
     expect(h.service.start).toHaveBeenCalledTimes(1);
-    expect(h.log.filter((l) => l !== "GET update_time")).toEqual(["main.start:display_media", "POST start", "aux.start:user_media"]);
+    // The meters start from zero with each capture start.
+    expect(h.log.filter((l) => l !== "GET update_time")).toEqual(["meters.reset", "main.start:display_media", "POST start", "aux.start:user_media"]);
     expect(h.mainRecognition.sent).toHaveLength(0);
     h.controller.onMainData(new Int8Array(4));
     expect(h.mainRecognition.sent).toHaveLength(1);
@@ -250,7 +252,7 @@ describe("device switch", () => {
     const h = harness();
     await running(h);
     await h.controller.switchAudioDevice("microphone", "mic-2");
-    expect(h.log).toEqual(["aux.stop", "auxAsr.finish", "clearAux", "aux.startAndWait:user_media", "auxAsr.preconnect"]);
+    expect(h.log).toEqual(["aux.stop", "auxAsr.finish", "clearAux", "meters.reset:microphone", "aux.startAndWait:user_media", "auxAsr.preconnect"]);
     expect(h.notices).toEqual(["interview.audioDevices.switched"]);
     expect(JSON.parse(h.storage.data.get(audioPreferencesKey)!)).toMatchObject({ sourceMode: 1, microphoneDeviceId: "mic-2" });
   });
@@ -259,7 +261,7 @@ describe("device switch", () => {
     const h = harness();
     await running(h);
     await h.controller.switchAudioDevice("system", "out-2");
-    expect(h.log).toEqual(["main.stop", "mainAsr.finish", "finalize", "main.startAndWait:display_media", "mainAsr.preconnect"]);
+    expect(h.log).toEqual(["main.stop", "mainAsr.finish", "finalize", "meters.reset:system", "main.startAndWait:display_media", "mainAsr.preconnect"]);
     expect(h.questions.finalizeQuestion).toHaveBeenCalledWith({ mainSwitch: true });
   });
 
@@ -274,6 +276,16 @@ describe("device switch", () => {
     expect(h.controller.getSnapshot().switching).toBeNull();
     expect(h.notices).toEqual([]);
     h.controller.dispose();
+  });
+
+  it("the record leaving In progress aborts a switch and zeroes the meters", async () => {
+    const h = harness({ switchStart: () => new Promise<void>(() => undefined) });
+    await running(h);
+    void h.controller.switchAudioDevice("system", "out-2");
+    await vi.waitFor(() => expect(h.log).toContain("main.startAndWait:display_media"));
+    h.controller.setRecord(RecordStatus.RecordStatusPause, 1);
+    expect(h.log.at(-1)).toBe("meters.reset");
+    expect(h.controller.getSnapshot().switching).toBeNull();
   });
 
   it.each([
@@ -292,7 +304,7 @@ describe("ending", () => {
     const h = harness();
     await running(h);
     await Promise.all([h.controller.endInterviewSession(), h.controller.endInterviewSession()]);
-    expect(h.log).toEqual(["main.stop", "aux.stop", "mainAsr.finish", "auxAsr.finish", "POST finish"]);
+    expect(h.log).toEqual(["main.stop", "aux.stop", "mainAsr.finish", "auxAsr.finish", "POST finish", "meters.reset"]);
     expect(h.controller.getSnapshot()).toMatchObject({ status: RecordStatus.RecordStatusFinish, finishing: false, locallyFinished: true });
     await h.controller.endInterviewSession();
     expect(h.service.finish).toHaveBeenCalledTimes(1);
@@ -313,7 +325,7 @@ describe("ending", () => {
     await running(h);
     const ended = vi.fn();
     await h.controller.endRemotely();
-    expect(h.log).toEqual(["main.stop", "aux.stop", "mainAsr.finish", "auxAsr.finish"]);
+    expect(h.log).toEqual(["meters.reset", "main.stop", "aux.stop", "mainAsr.finish", "auxAsr.finish"]);
     expect(h.service.finish).not.toHaveBeenCalled();
     expect(h.controller.getSnapshot().status).toBe(RecordStatus.RecordStatusFinish);
     await h.controller.endInterviewSession();

@@ -142,6 +142,12 @@ export interface SessionQuestionHooks {
   clearAuxiliaryAccumulator(): void;
 }
 
+/** The page's level meters (absent: none to reset). */
+export interface SessionMeters {
+  /** Zeroes one source's level, or both without a source. */
+  reset(source?: AudioSource): void;
+}
+
 export interface SessionServiceCalls {
   start(recordId: number): Promise<void>;
   finish(recordId: number): Promise<void>;
@@ -165,6 +171,7 @@ export interface SessionControllerDependencies {
   auxiliaryRecognition: RecognitionChannel;
   service: SessionServiceCalls;
   questions?: SessionQuestionHooks;
+  meters?: SessionMeters;
   notify?: (notice: SessionNotice) => void;
   /** Whether the page runs inside the desktop host (written tests need it); default true. */
   desktopRuntime?: () => boolean;
@@ -266,7 +273,7 @@ export class SessionController {
     if (status === RecordStatus.RecordStatusReady) this.started = false;
     else this.started = true;
     const after = this.effectiveStatus;
-    if (before === RecordStatus.RecordStatusInProgress && after !== RecordStatus.RecordStatusInProgress) this.abortSwitch();
+    if (before === RecordStatus.RecordStatusInProgress && after !== RecordStatus.RecordStatusInProgress) this.leftInProgress();
     this.updatePolling();
     this.changed();
   }
@@ -349,6 +356,7 @@ export class SessionController {
   startRecordingForSource(mode: QuestionSourceMode): void {
     if (this.deviceSwitch) return;
     this.sourceMode = mode;
+    this.d.meters?.reset();
     this.d.questions?.reset();
     this.storePreferences();
     if (mode === QuestionSourceSystemVolume) this.d.main.startRecord("display_media", { deviceId: this.systemDeviceId });
@@ -480,6 +488,7 @@ export class SessionController {
       if (signal.aborted) return;
       if (isMain) this.d.questions?.finalizeQuestion({ mainSwitch: true });
       else this.d.questions?.clearAuxiliaryAccumulator();
+      this.d.meters?.reset(source);
       await withTimeout(
         capture.startRecordAndWait(modeFor(source), { deviceId }, signal),
         this.d.switchTimeoutMs ?? deviceSwitchTimeoutMs,
@@ -504,6 +513,12 @@ export class SessionController {
     this.deviceSwitch = null;
   }
 
+  /** The record left In progress: no switch goes on and the meters fall to zero. */
+  private leftInProgress(): void {
+    this.abortSwitch();
+    this.d.meters?.reset();
+  }
+
   // -- end --
   /** The end button: captures stop, recognition finishes, then POST /copilot/finish. */
   async endInterviewSession(): Promise<void> {
@@ -517,6 +532,7 @@ export class SessionController {
       await this.finishRecognition();
       await this.d.service.finish(this.d.recordId);
       this.locallyFinished = true;
+      this.d.meters?.reset();
       this.updatePolling();
       this.d.onRecordEnded?.("local");
       void this.d.service.refetchRecord().catch(() => undefined);
@@ -533,7 +549,7 @@ export class SessionController {
   async endRemotely(): Promise<void> {
     if (this.locallyFinished) return;
     this.locallyFinished = true;
-    this.abortSwitch();
+    this.leftInProgress();
     this.updatePolling();
     this.d.onRecordEnded?.("remote");
     this.changed();

@@ -3,9 +3,10 @@
  * company and position, the elapsed time (live for an interview in
  * progress), and, while expanded, the record's figures, the job description,
  * the tools menu (which holds read aloud), the phone-sync link and the pause
- * and end buttons. The status badges always show.
+ * and end buttons. The status badges always show, and beside them, while an
+ * interview runs, the compact meter of the channels it hears.
  */
-import { useState, type ReactNode } from "react";
+import { useState, type ReactNode, type Ref } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, PageHeader } from "@/components/ui";
 import { JobDescriptionButton } from "@/features/session-controls/job-description-button";
@@ -13,10 +14,11 @@ import { SessionFigures } from "@/features/session-controls/session-figures";
 import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";
 import { uiKey } from "@/i18n";
 import { formatDuration } from "@/lib/format-duration";
-import { RecordStatus } from "@/services/service-enums";
+import { QuestionSource, RecordStatus } from "@/services/service-enums";
 import { cardsAsDetails } from "@/features/session-controls/session-stats";
 import type { SessionMessage } from "@/features/questions/session-message";
 import type { SessionRecordInfo } from "@/services/api-endpoint-hooks";
+import { AudioLevelMeter, type AudioLevelMeterHandle } from "./audio-level-meter";
 import type { RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
 
 const statusLabel = {
@@ -35,11 +37,13 @@ export interface SessionPageHeaderProps {
   controller: SessionController;
   /** The tools menu, when the record offers it. */
   toolsMenu: ReactNode;
+  /** The compact meter of both channels beside the status of a running interview. */
+  meterRef: Ref<AudioLevelMeterHandle | null>;
   onOpenSyncLink(): void;
   onEnd(): void;
 }
 
-export function SessionPageHeader({ info, cards, status, state, controller, toolsMenu, onOpenSyncLink, onEnd }: SessionPageHeaderProps) {
+export function SessionPageHeader({ info, cards, status, state, controller, toolsMenu, meterRef, onOpenSyncLink, onEnd }: SessionPageHeaderProps) {
   const { t } = useTranslation();
   const [expanded, setExpanded] = useState(true);
   const running = status === RecordStatus.RecordStatusInProgress;
@@ -69,6 +73,15 @@ export function SessionPageHeader({ info, cards, status, state, controller, tool
             <Button type="button" variant="outline" size="sm" data-slot="sync-link-button" onClick={onOpenSyncLink}>
               {t("interview.crossPlatformSync")}
             </Button>
+          )}
+          {running && !state.isWrittenTest && (
+            <AudioLevelMeter
+              compact
+              handleRef={meterRef}
+              showSystem={state.sourceMode === QuestionSource.QuestionSourceSystemVolume}
+              muted={state.paused}
+              className="text-xs text-muted-foreground"
+            />
           )}
           {running && state.paused ? (
             // Paused here: the record still runs on the service, so one badge says what the user did.

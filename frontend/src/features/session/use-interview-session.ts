@@ -27,10 +27,11 @@ import { displayErrorMessageOr } from "@/services/error-messages";
 import { CopilotMode, QuestionSource, RecordStatus, type MessageRole } from "@/services/service-enums";
 import { useSpeechRecognition } from "@/services/speech/use-speech-recognition";
 import { pcmLevel } from "./audio-levels";
+import type { AudioLevelMeterHandle } from "./audio-level-meter";
 import type { LiveAudioDeviceSwitcherHandle } from "./live-audio-device-switcher";
 import { getCopilotDetail, getCopilotDetailQueryKey, type SessionRecordDetail, type SessionRecordInfo } from "@/services/api-endpoint-hooks";
 import { SessionCards } from "./session-cards";
-import type { RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
+import type { AudioSource, RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
 import { useSessionAccelerators } from "./use-session-accelerators";
 import { useSessionController, type SessionChannels } from "./use-session-controller";
 
@@ -65,6 +66,8 @@ export interface InterviewSession {
   /** False when nothing was asked (a blank text). */
   submitTypedQuestion(text: string): boolean;
   switcherRef: RefObject<LiveAudioDeviceSwitcherHandle | null>;
+  /** The header's compact meter of both channels. */
+  meterRef: RefObject<AudioLevelMeterHandle | null>;
   auxiliaryRecording: boolean;
   /** The browser's notice that screenshot questions need the desktop client (wide layout, record running). */
   showScreenshotNotice: boolean;
@@ -122,10 +125,23 @@ export function useInterviewSession(recordId: number): InterviewSession {
     cards.mergeStored(data.details, data.info.status);
   }, [cards, controller, record.data]);
 
+  // Each chunk's level goes to the device switcher's meters and the header's meter.
   const switcherRef = useRef<LiveAudioDeviceSwitcherHandle | null>(null);
+  const meterRef = useRef<AudioLevelMeterHandle | null>(null);
+  const showLevel = (source: AudioSource, chunk: Int8Array) => {
+    const level = pcmLevel(chunk);
+    switcherRef.current?.setLevel(source, level);
+    meterRef.current?.setLevel(source, level);
+  };
+  const meters = {
+    reset: (source?: AudioSource) => {
+      switcherRef.current?.reset(source);
+      meterRef.current?.reset();
+    },
+  };
   const main = useAudioCapture({
     onData: (chunk) => {
-      switcherRef.current?.setLevel(controller.getSnapshot().sourceMode === QuestionSource.QuestionSourceMicrophone ? "microphone" : "system", pcmLevel(chunk));
+      showLevel(controller.getSnapshot().sourceMode === QuestionSource.QuestionSourceMicrophone ? "microphone" : "system", chunk);
       controller.onMainData(chunk);
     },
     onStart: () => void controller.onMainStarted(),
@@ -134,7 +150,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
   });
   const auxiliary = useAudioCapture({
     onData: (chunk) => {
-      switcherRef.current?.setLevel("microphone", pcmLevel(chunk));
+      showLevel("microphone", chunk);
       controller.onAuxiliaryData(chunk);
     },
     onError: () => controller.onAuxiliaryError(),
@@ -196,6 +212,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
       reset: () => detector.reset(),
       clearAuxiliaryAccumulator: () => detector.clearAuxiliary(),
     },
+    meters,
   };
 
   // Screenshots and image questions: the gate follows the record, cards join the same list.
@@ -265,6 +282,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
     images,
     submitTypedQuestion: (text) => detector.submitTypedQuestion(text),
     switcherRef,
+    meterRef,
     auxiliaryRecording: auxiliary.isRecording,
     showScreenshotNotice: running && !narrow && !isDesktopRuntime(),
     readAloud: { enabled: readAloud.enabled, toggle: readAloud.toggle },

@@ -26,6 +26,7 @@ import {
   type CaptureChannel,
   type RecognitionChannel,
   type SessionNotice,
+  type SessionMeters,
   type SessionQuestionHooks,
   type SessionSnapshot,
 } from "./session-controller";
@@ -37,6 +38,7 @@ export interface SessionChannels {
   mainRecognition: SpeechRecognitionControls;
   auxiliaryRecognition: SpeechRecognitionControls;
   questions: SessionQuestionHooks;
+  meters: SessionMeters;
 }
 
 export interface UseSessionControllerOptions {
@@ -117,6 +119,7 @@ export function useSessionController(options: UseSessionControllerOptions): Sess
         reset: () => channels()?.questions.reset(),
         clearAuxiliaryAccumulator: () => channels()?.questions.clearAuxiliaryAccumulator(),
       },
+      meters: { reset: (source) => channels()?.meters.reset(source) },
       notify,
       desktopRuntime: isDesktopRuntime,
       onRecordEnded: (how) => {

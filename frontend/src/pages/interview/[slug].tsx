@@ -75,6 +75,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
   return (
     <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
       <SessionPageHeader info={info} cards={session.cards.cards} status={status} state={state} controller={controller} toolsMenu={toolsMenu}
+        meterRef={session.meterRef}
         onOpenSyncLink={session.openSyncLink}
         onEnd={session.end}
       />
