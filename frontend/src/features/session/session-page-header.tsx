@@ -1,7 +1,7 @@
 /**
- * The live page's header: the title naming the record's kind and status, the
- * company and position, the elapsed time (live for an interview in
- * progress), and, while expanded, the record's figures, the job description,
+ * The live page's header: the title naming the record's kind and status and
+ * the elapsed time (live for an interview in progress), and, while expanded,
+ * the company, the position with its icon, the record's figures, the job description,
  * the tools menu (which holds read aloud), the phone-sync link and the pause
  * and end buttons. The status badges always show, and beside them, while an
  * interview runs, the compact meter of the channels it hears.
@@ -9,6 +9,7 @@
 import { useState, type ReactNode, type Ref } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, PageHeader } from "@/components/ui";
+import { positionCategoryIcon } from "@/features/records/position-icon";
 import { JobDescriptionButton } from "@/features/session-controls/job-description-button";
 import { SessionFigures } from "@/features/session-controls/session-figures";
 import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";
@@ -55,7 +56,14 @@ export function SessionPageHeader({ info, cards, status, state, controller, tool
       title={<span data-slot="session-title">{t(sessionTitleKey(status, info.type))}</span>}
       description={
         <span className="flex flex-wrap items-center gap-x-3">
-          <span>{`${info.company} · ${info.position}`}</span>
+          {expanded && (
+            <span data-slot="session-record" className="inline-flex items-center gap-1">
+              {info.company}
+              <span aria-hidden>·</span>
+              {positionCategoryIcon(info.position)}
+              {info.position}
+            </span>
+          )}
           <span data-slot="session-elapsed">
             {t("interview.elapsedTime")} {elapsed.kind === "none" ? "-" : formatDuration(elapsed.seconds, t).trim()}
           </span>

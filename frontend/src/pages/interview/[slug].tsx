@@ -1,11 +1,14 @@
 /**
- * The live session page: the record's header, its ready screen, the capture
- * strip, the typed question, the screenshot toolbar and the cards. What runs
- * the session lives in `useInterviewSession` (features/session).
+ * The live session page: the way back, the record's header, its ready
+ * screen, the capture strip, the typed question, the cards and below them the
+ * screenshot toolbar (desktop) or the notice that screenshots need the
+ * desktop client (browser). What runs the session lives in
+ * `useInterviewSession` (features/session).
  */
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useNavigate as useRouterNavigate, useParams } from "react-router";
+import { ArrowLeft } from "lucide-react";
+import { useLocation, useNavigate as useRouterNavigate, useParams } from "react-router";
 import { Button, EmptyState, PageContainer } from "@/components/ui";
 import { ScreenshotToolbar } from "@/features/image-questions/screenshot-toolbar";
 import { TypedQuestionInput } from "@/features/questions/typed-question-input";
@@ -24,6 +27,7 @@ import { TutorialPanel } from "@/features/session/tutorial-panel";
 import { useInterviewSession } from "@/features/session/use-interview-session";
 import { SyncLinkDialog } from "@/features/sync-link/sync-link-dialog";
 import { TranslationProvider } from "@/features/translation";
+import { keepFromMe } from "@/lib/from-me-navigation";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { RecordStatus } from "@/services/service-enums";
 
@@ -52,6 +56,19 @@ function NoSession() {
   );
 }
 
+/** Back to the list of the record's kind, keeping the from-me marker. */
+function SessionBackButton({ writtenTest }: { writtenTest: boolean }) {
+  const { t } = useTranslation();
+  const navigate = useRouterNavigate();
+  const { search } = useLocation();
+  return (
+    <Button type="button" variant="ghost" size="sm" className="self-start" data-slot="session-back" onClick={() => void navigate(keepFromMe(search, writtenTest ? "/written-test" : "/interview"))}>
+      <ArrowLeft className="size-4" aria-hidden />
+      {t("common.back")}
+    </Button>
+  );
+}
+
 function InterviewSession({ recordId }: { recordId: number }) {
   const { t } = useTranslation();
   const session = useInterviewSession(recordId);
@@ -74,6 +91,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
   );
   return (
     <PageContainer data-slot="interview-session" data-status={status} data-paused={state.paused} data-recording={state.mainRecording}>
+      <SessionBackButton writtenTest={state.isWrittenTest} />
       <SessionPageHeader info={info} cards={session.cards.cards} status={status} state={state} controller={controller} toolsMenu={toolsMenu}
         meterRef={session.meterRef}
         onOpenSyncLink={session.openSyncLink}
@@ -83,11 +101,12 @@ function InterviewSession({ recordId }: { recordId: number }) {
       {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} />}
       <TutorialPanel running={running} isWrittenTest={state.isWrittenTest} narrow={narrow} hasCards={session.cards.cards.length > 0} />
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
-      <ScreenshotToolbar api={session.images} locked={state.finishing} />
       {/* Completed questions and answers are translated while the interview runs (not paused); stored translations show always. */}
       <TranslationProvider record={record.data} recordId={recordId} active={running && !state.paused && !state.isWrittenTest}>
         <SessionCardList {...session.cards} recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
       </TranslationProvider>
+      {/* Below the cards: the desktop's screenshot toolbar, or the browser's notice that screenshots need the desktop client. */}
+      <ScreenshotToolbar api={session.images} locked={state.finishing} />
       {session.showScreenshotNotice && <ScreenshotDesktopNotice />}
       <FinishConfirmDialog open={session.finishDialog.open} finishing={state.finishing} onOpenChange={session.finishDialog.setOpen} onConfirm={() => controller.endInterviewSession()} />
       <AudioCheckDialog open={audioCheckOpen} onOpenChange={setAudioCheckOpen} inSession={!ready} controller={controller} state={state} narrow={narrow} />

@@ -18,6 +18,9 @@ afterEach(() => {
 
 const routes = [{ path: "/interview/:slug", element: <InterviewSessionPage /> }];
 
+/** The header names the record: its company and position (with the position's icon). */
+const shownRecord = () => waitFor(() => expect(document.querySelector("[data-slot=session-record]")?.textContent).toBe("Acme·Dev"));
+
 describe("the session page's slug", () => {
   it.each(["0", "-1", "abc", "1.5", "012", "99999999999999999999"])("%j makes no request and shows the missing record", async (slug) => {
     renderRoutes(`/interview/${slug}`, { routes });
@@ -31,7 +34,7 @@ describe("the session page's slug", () => {
       body: { info: { status: 3, type: 1, company: "Acme", position: "Dev", language_name: "英文", start_time: 0, end_time: 0, duration: 0 }, language_code: "en-US", details: [] },
     });
     renderRoutes("/interview/12", { routes });
-    expect(await screen.findByText("Acme · Dev")).toBeInTheDocument();
+    await shownRecord();
     expect(screen.getByRole("button", { name: "Start" })).toBeEnabled();
     await waitFor(() => expect(service.requests.map((r) => r.path)).toEqual(["/copilot/detail"]));
   });
@@ -55,7 +58,7 @@ describe("the session page's cards, dialogs and failure screen", () => {
     service.on("GET", "/copilot/detail", { status: 200, body: { info: info(status), language_code: "en-US", details } });
     service.on("GET", "/copilot/update_time", { status: 200, body: {} });
     renderRoutes("/interview/12", { routes: withRoutes });
-    expect(await screen.findByText("Acme · Dev")).toBeInTheDocument();
+    await shownRecord();
     await waitFor(() => expect(cardIds()).toEqual(expected));
     if (expected.length) {
       // The screenshot detail shows its image, not its HTML as text; no card asks for an answer.
@@ -109,7 +112,7 @@ describe("the session page's cards, dialogs and failure screen", () => {
     service.on("GET", "/copilot/detail", { status: 200, body: { info: info(status, writtenTest ? 2 : 1), language_code: "en-US", details } });
     service.on("GET", "/copilot/update_time", { status: 200, body: {} });
     renderRoutes("/interview/12", { routes: withRoutes });
-    expect(await screen.findByText("Acme · Dev")).toBeInTheDocument();
+    await shownRecord();
     await waitFor(() => expect(cardIds()).toHaveLength(status === 3 ? 0 : 3));
     const notice = () => screen.queryByText("Questions from screenshots need the desktop client.");
     if (!shown) {
