@@ -28,6 +28,8 @@ const run = promisify(execFile);
 const here = fileURLToPath(new URL(".", import.meta.url));
 const frontendDir = join(here, "..");
 const QUESTION = "What is a hash map?";
+const tutorialVideo = "https://videos.example/video/BV1Tu7411c7e";
+const tutorialPlayer = "https://player.videos.example/player.html";
 
 // In file order in one worker (they share the stand-in and the build); a
 // failure does not skip the tests after it.
@@ -82,6 +84,10 @@ test.beforeAll(async () => {
       VITE_APP_BASE_URL: standinUrl,
       VITE_WWW_BASE_URL: standinUrl,
       VITE_TURNSTILE_SCRIPT_ORIGIN: standinUrl,
+      // The tutorial video of a running interview, played in the video site's embedded player.
+      VITE_TUTORIAL_VIDEO_URL: tutorialVideo,
+      VITE_VIDEO_SITE_ORIGIN: "https://videos.example",
+      VITE_VIDEO_PLAYER_URL: tutorialPlayer,
     },
   });
   ({ server: pageServer, url: baseURL } = await serveStatic(dist));
@@ -535,6 +541,133 @@ test("the outline lists the typed questions newest first, and an entry scrolls i
     const offset = () => cards.first().evaluate((card) => card.getBoundingClientRect().top - card.parentElement!.getBoundingClientRect().top);
     await expect.poll(async () => Math.abs(await offset()), { timeout: scaled(5000) }).toBeLessThan(2);
     await expect(entries.first()).toHaveAttribute("aria-current", "true");
+  } finally {
+    await context.close();
+  }
+});
+
+const wide = { width: 1280, height: 900 };
+const narrow = { width: 390, height: 844 };
+
+/** A signed-in page on a record that runs (set on the service, no capture needed), with stored cards when given. */
+async function runningRecordPage(email: string, viewport: { width: number; height: number }, details: Record<string, unknown>[] = []) {
+  const signed = await signedIn(email, viewport);
+  const recordId = await signed.createRecord({ language_name: "英文", interview_type: 1 });
+  await control("POST", "/copilot/status", { record_id: recordId, status: 1 });
+  if (details.length) await control("POST", "/copilot/details", { record_id: recordId, details });
+  return { ...signed, recordId };
+}
+
+for (const [name, viewport] of [["wide", wide], ["narrow", narrow]] as const) {
+  test(`${name}: the browser's notice that screenshots need the desktop client`, async () => {
+    const { context, page, recordId } = await runningRecordPage(`notice-${name}@example.com`, viewport);
+    try {
+      await page.goto(`/interview/${recordId}`);
+      await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+      const notice = page.locator("[data-slot=screenshot-desktop-notice]");
+      // A browser has no screenshot toolbar in either layout.
+      await expect(page.locator("[data-slot=screenshot-toolbar]")).toHaveCount(0);
+      if (viewport === narrow) {
+        await expect(page.locator("[data-slot=session-messages]")).toBeVisible();
+        await expect(notice).toHaveCount(0);
+        return;
+      }
+      // Below the cards, closable for the rest of the page's life; its button leads to the download page.
+      await expect(notice).toHaveText(/Questions from screenshots need the desktop client\./);
+      const below = await page.evaluate(() => {
+        const list = document.querySelector("[data-slot=session-messages]")!.getBoundingClientRect();
+        return document.querySelector("[data-slot=screenshot-desktop-notice]")!.getBoundingClientRect().top >= list.bottom;
+      });
+      expect(below).toBe(true);
+      await notice.getByRole("button", { name: "Close this notice" }).click();
+      await expect(notice).toHaveCount(0);
+      await page.reload();
+      await notice.getByRole("button", { name: "Download the client" }).click();
+      await expect(page).toHaveURL(/\/client-download$/);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test(`${name}: the tutorial video of a running interview without cards`, async () => {
+    const { context, page, recordId } = await runningRecordPage(`tutorial-${name}@example.com`, viewport);
+    // The video site's player, as this test's stand-in for it.
+    await context.route(`${new URL(tutorialPlayer).origin}/**`, (route) => route.fulfill({ contentType: "text/html", body: "<p id=player>player</p>" }));
+    try {
+      await page.goto(`/interview/${recordId}`);
+      await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+      const button = page.getByRole("button", { name: "Watch how it works" });
+      if (viewport === narrow) {
+        await expect(page.locator("[data-slot=session-messages]")).toBeVisible();
+        await expect(button).toHaveCount(0);
+        return;
+      }
+      await expect(page.getByText("A short video shows a live interview with the assistant.")).toBeVisible();
+      await button.click();
+      const panel = page.getByRole("dialog", { name: "Tutorial video" });
+      const frame = panel.locator("iframe");
+      const src = new URL((await frame.getAttribute("src"))!);
+      expect(`${src.origin}${src.pathname}`).toBe(tutorialPlayer);
+      expect(Object.fromEntries(src.searchParams)).toEqual({ bvid: "BV1Tu7411c7e", autoplay: "1", loop: "1", muted: "0" });
+      expect(await frame.getAttribute("allow")).toBe("autoplay; fullscreen; picture-in-picture");
+      await expect(page.frameLocator("[data-slot=tutorial-panel] iframe").locator("#player")).toHaveText("player");
+      await expect(panel).toContainText("The video keeps playing until you close this panel.");
+
+      // The first card takes the button away; the open panel stays until it is closed.
+      await page.getByPlaceholder("Type a question and press Enter").fill("What is a hash map?");
+      await page.keyboard.press("Enter");
+      await expect(page.locator("[data-slot=session-message]")).toHaveCount(1);
+      await expect(button).toHaveCount(0);
+      await panel.getByRole("button", { name: "Close the tutorial" }).click();
+      await expect(panel).toHaveCount(0);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test(`${name}: the answers' text size follows the stored size and its change event`, async () => {
+    const { context, page, recordId } = await runningRecordPage(`font-${name}@example.com`, viewport, [
+      { question: "What is a hash map?", answer: "A table of **buckets**.", create_time: 1_700_000_000 },
+    ]);
+    try {
+      await page.addInitScript(() => localStorage.setItem("copilotContentFontSizePx", "16"));
+      await page.goto(`/interview/${recordId}`);
+      const answer = page.locator("[data-slot=answer-content] .markdown-content").first();
+      const size = () => answer.evaluate((el) => getComputedStyle(el).fontSize);
+      await expect.poll(size).toBe("16px");
+      // A change elsewhere (the settings) tells the page with its size...
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent("copilot-content-font-size-changed", { detail: { fontSizePx: 19 } })));
+      await expect.poll(size).toBe("19px");
+      // ...or only that it changed: the page reads the stored size, kept within 12 to 20.
+      await page.evaluate(() => {
+        localStorage.setItem("copilotContentFontSizePx", "40");
+        window.dispatchEvent(new CustomEvent("copilot-content-font-size-changed"));
+      });
+      await expect.poll(size).toBe("20px");
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test("narrow: the phone-sync button opens the record's viewer in this window with a fresh short token", async () => {
+  const { context, page, recordId } = await runningRecordPage("narrow-sync@example.com", narrow);
+  // The viewer link is on the web app's origin, which in this build is the stand-in's; the pages come from this test's server.
+  await context.route(`${standinUrl}/sync/**`, (route) => {
+    const { pathname, search } = new URL(route.request().url());
+    return route.fulfill({ status: 302, headers: { location: `${baseURL}${pathname}${search}` } });
+  });
+  try {
+    await page.goto(`/interview/${recordId}`);
+    await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+    const before = (await requests("/login/generate_short_token", "GET")).length;
+    await page.getByRole("button", { name: "Phone sync" }).click();
+    await expect(page).toHaveURL(new RegExp(`/sync/${recordId}\\?token=[0-9a-f]+$`));
+    await expect(page.locator("[data-slot=viewer-status]")).toHaveAttribute("data-state", "connected");
+    await expect(page.locator("[data-slot=viewer-record]")).toHaveText("Globex - Engineer");
+    expect((await requests("/login/generate_short_token", "GET")).length).toBe(before + 1);
+    // No dialog came first: this layout goes straight to the viewer.
+    await expect(page.locator("[data-slot=sync-link-dialog]")).toHaveCount(0);
   } finally {
     await context.close();
   }
