@@ -97,7 +97,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
         onOpenSyncLink={session.openSyncLink}
         onEnd={session.end}
       />
-      {ready && <ReadyScreen controller={controller} state={state} mobile={session.mobile} onOpenAudioCheck={() => setAudioCheckOpen(true)} />}
+      {ready && <ReadyScreen controller={controller} state={state} mobile={session.mobile} narrow={narrow} onOpenAudioCheck={() => setAudioCheckOpen(true)} />}
       {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} />}
       <TutorialPanel running={running} isWrittenTest={state.isWrittenTest} narrow={narrow} hasCards={session.cards.cards.length > 0} />
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}

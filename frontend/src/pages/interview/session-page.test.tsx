@@ -69,6 +69,25 @@ describe("the session page's cards, dialogs and failure screen", () => {
     }
   });
 
+  it("the ready screen's user guide lists the steps of the record's kind; a narrow written test offers the client's link", async () => {
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(3), language_code: "en-US", details: [] } });
+    const user = userEvent.setup();
+    const view = renderRoutes("/interview/12", { routes: withRoutes });
+    await user.click(await screen.findByRole("button", { name: "User guide" }));
+    expect(within(await screen.findByRole("dialog")).getAllByRole("listitem")).toHaveLength(7);
+    expect(screen.queryByRole("button", { name: "Copy desktop client link" })).toBeNull();
+    view.unmount();
+
+    vi.spyOn(window, "matchMedia").mockImplementation(
+      (query) => ({ matches: true, media: query, addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {} }) as unknown as MediaQueryList,
+    );
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(3, 2), language_code: "en-US", details: [] } });
+    renderRoutes("/interview/12", { routes: withRoutes });
+    expect(await screen.findByRole("button", { name: "Copy desktop client link" })).toBeEnabled();
+    await user.click(screen.getByRole("button", { name: "User guide" }));
+    expect(within(await screen.findByRole("dialog")).getAllByRole("listitem")).toHaveLength(3);
+  });
+
   it("on the narrow layout the end button asks first; a failure stays in the dialog, success finishes", async () => {
     vi.spyOn(window, "matchMedia").mockImplementation(
       (query) => ({ matches: true, media: query, addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {} }) as unknown as MediaQueryList,

@@ -58,6 +58,7 @@ export const sessionInterviewDetail = {
   },
   laterButton: "Later",
   downloadClient: "Download the client",
+  userGuide: "User guide",
 };
 
 export const sessionInterview = {
@@ -116,6 +117,21 @@ export const sessionInterview = {
     unavailable: "Selected device unavailable — choose another",
     inSessionHint: "The session is running: change its devices in the status bar above the cards.",
     reconnecting: "Reconnecting…",
+  },
+  userGuideDialog: {
+    description: "What happens from the start of a session to its end.",
+    steps: {
+      source: "Choose where the interview is heard: this computer's sound, or the microphone for an interview on another device.",
+      check: "Optionally run the audio check to see that sound arrives.",
+      start: "Press Start. The interviewer's questions appear as cards and are answered as soon as each question ends.",
+      ask: "Type a question, or answer the one being asked at once with Answer now.",
+      screenshots: "In the desktop client, a screenshot or a region marked by two triple clicks becomes a question too.",
+      phone: "Follow the session on your phone with Phone sync.",
+      end: "Press End when the interview is over; the record keeps every question and answer.",
+    },
+  },
+  mobileDetail: {
+    copyDesktopLinks: "Copy desktop client link",
   },
   mockInterviewTest: {
     button: "Watch how it works",

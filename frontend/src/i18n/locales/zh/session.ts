@@ -58,6 +58,7 @@ export const sessionInterviewDetail = {
   },
   laterButton: "稍后",
   downloadClient: "下载客户端",
+  userGuide: "使用指南",
 } satisfies UiTextTree<typeof enDetail>;
 
 export const sessionInterview = {
@@ -116,6 +117,21 @@ export const sessionInterview = {
     unavailable: "所选设备不可用，请选择其他设备",
     inSessionHint: "会话进行中：请在问题卡片上方的状态栏中切换设备。",
     reconnecting: "正在重新连接…",
+  },
+  userGuideDialog: {
+    description: "一次会话从开始到结束会发生什么。",
+    steps: {
+      source: "选择面试声音的来源：本机的声音，或在其他设备上面试时使用麦克风。",
+      check: "可以先做音频检测，确认声音能够收到。",
+      start: "点击开始。面试官的问题会显示为卡片，每个问题结束后立即给出回答。",
+      ask: "可以输入问题，或用“立即回答”马上回答正在提出的问题。",
+      screenshots: "在桌面客户端中，截图或用两次三击标出的区域也会成为问题。",
+      phone: "通过手机同步在手机上跟随会话。",
+      end: "面试结束后点击结束；记录会保存所有问题和回答。",
+    },
+  },
+  mobileDetail: {
+    copyDesktopLinks: "复制桌面客户端链接",
   },
   mockInterviewTest: {
     button: "观看使用演示",
