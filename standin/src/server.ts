@@ -24,6 +24,7 @@ import { ttsRoutes } from "./routes/tts.js";
 import { syncRoutes } from "./routes/sync.js";
 import { googleAuthRoutes } from "./routes/google-auth.js";
 import { releaseRoutes } from "./routes/releases.js";
+import { realtimeMockRoutes } from "./routes/realtime-mock.js";
 
 export const routeGroups: RouteGroup[] = [
   userRoutes,
@@ -40,6 +41,7 @@ export const routeGroups: RouteGroup[] = [
   syncRoutes,
   googleAuthRoutes,
   releaseRoutes,
+  realtimeMockRoutes,
 ];
 
 export const controlPrefix = "/__control";
