@@ -11,6 +11,7 @@ import { useLocationPath } from "@/router/location-store";
 import { hasHttpStatus } from "@/services/api-client";
 import { postLogout, useUserInfo } from "@/services/api-endpoint-hooks";
 import { clearSession, getAuthToken } from "@/services/auth-token-store";
+import { clearActiveMockSession } from "@/services/mock-interview/active-session";
 import { AuthSessionWatcher } from "./auth-session-watcher";
 import { SignInDialog } from "./sign-in-dialog";
 
@@ -68,7 +69,8 @@ export const SIGN_OUT_TIMEOUT_MS = 10_000;
  * Signs out at the service, then locally, then starts the page afresh. A
  * service that no longer knows the session (401 or 403) counts as signed
  * out: the local session is cleared as well. Any other failure shows a
- * notification and changes nothing.
+ * notification and changes nothing. Data the page keeps for the user (the
+ * running mock interview) goes with the session.
  */
 export async function signOut(): Promise<void> {
   try {
@@ -76,6 +78,7 @@ export async function signOut(): Promise<void> {
       if (!hasHttpStatus(failure, 401, 403)) throw failure;
     });
     await clearSession();
+    clearActiveMockSession();
     pageNavigation.reload();
   } catch {
     toast.error(SIGN_OUT_FAILED_MESSAGE);

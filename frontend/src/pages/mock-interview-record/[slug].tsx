@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { MockRecordReport } from "@/features/mock-interview/mock-record-report";
 
-/** The mock interview report. NOT BUILT YET. */
+/** The mock interview report. */
 export default function MockInterviewReportPage() {
-  return <PlaceholderPage route="/mock-interview-record/:slug" />;
+  return <MockRecordReport />;
 }

@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { PositionChooser } from "@/features/mock-interview/position-chooser";
 
-/** The position chooser of a mock interview. NOT BUILT YET. */
+/** The position chooser of a mock interview. */
 export default function MockInterviewStartPage() {
-  return <PlaceholderPage route="/mock-interview-start" />;
+  return <PositionChooser />;
 }

@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { LiveMockInterview } from "@/features/mock-interview/live-interview";
 
-/** The live mock interview. NOT BUILT YET. */
+/** The live mock interview of the position in the address. */
 export default function MockInterviewSessionPage() {
-  return <PlaceholderPage route="/mock-interview/:slug" />;
+  return <LiveMockInterview />;
 }

@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { MockRecordList } from "@/features/mock-interview/mock-record-list";
 
-/** The mock interview records. NOT BUILT YET. */
+/** The mock interview records. */
 export default function MockInterviewRecordsPage() {
-  return <PlaceholderPage route="/mock-interview" />;
+  return <MockRecordList />;
 }

@@ -10,3 +10,4 @@ export * from "./user-info";
 export * from "./knowledge";
 export * from "./hotwords";
 export * from "./prediction";
+export * from "./mock-interview";

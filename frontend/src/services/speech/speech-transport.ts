@@ -92,6 +92,12 @@ export interface SpeechTransportOptions {
   elevenLabsOrigin?: string;
   /** Loads the Azure chunk; the lazy import by default. */
   loadAzure?: () => Promise<AzureSpeechModule>;
+  /**
+   * When the wait for "task-started" or "direct-speech" begins: at the
+   * socket's opening (default), or at each "run-task" sent, for a consumer
+   * that keeps the socket open while idle and starts its task later.
+   */
+  authorizationWaitFrom?: "open" | "run-task";
 }
 
 export class SpeechTransport {
@@ -139,12 +145,14 @@ export class SpeechTransport {
   private readonly createSocket: (address: string) => WebSocket;
   private readonly elevenLabsOrigin: string | undefined;
   private readonly loadAzure: () => Promise<AzureSpeechModule>;
+  private readonly waitFromRunTask: boolean;
 
   constructor(address: string, options: SpeechTransportOptions = {}) {
     this.region = options.region ?? requestedAzureRegion;
     this.createSocket = options.createSocket ?? ((url) => new WebSocket(url));
     this.elevenLabsOrigin = options.elevenLabsOrigin;
     this.loadAzure = options.loadAzure ?? loadAzureSpeechModule;
+    this.waitFromRunTask = options.authorizationWaitFrom === "run-task";
     this.control = this.createSocket(address);
     this.control.binaryType = "arraybuffer";
     this.control.onopen = (event) => this.handleOpen(event);
@@ -182,7 +190,9 @@ export class SpeechTransport {
     }
     if (this.control.readyState !== SOCKET_OPEN) return;
     if (typeof data === "string") {
-      this.control.send(this.withRunTaskAdditions(data));
+      const { text, runTask } = this.withRunTaskAdditions(data);
+      this.control.send(text);
+      if (runTask && this.waitFromRunTask) this.startAuthorizationWait();
       return;
     }
     this.control.send(data as ArrayBufferView<ArrayBuffer>);
@@ -204,25 +214,30 @@ export class SpeechTransport {
     }
   }
 
-  private withRunTaskAdditions(text: string): string {
+  private withRunTaskAdditions(text: string): { text: string; runTask: boolean } {
     const message = parseJsonOrNull(text);
-    if (!isRecord(message) || !isRecord(message.header) || message.header.action !== "run-task") return text;
+    if (!isRecord(message) || !isRecord(message.header) || message.header.action !== "run-task") return { text, runTask: false };
     const payload = isRecord(message.payload) ? message.payload : {};
     const parameters = isRecord(payload.parameters) ? payload.parameters : {};
     parameters.azure_region = this.region();
     parameters.direct_speech_protocol = directSpeechProtocol;
     payload.parameters = parameters;
     message.payload = payload;
-    return JSON.stringify(message);
+    return { text: JSON.stringify(message), runTask: true };
   }
 
   private handleOpen(event: Event): void {
     if (this.closing) return;
+    if (!this.waitFromRunTask) this.startAuthorizationWait();
+    this.onopen?.(event);
+  }
+
+  private startAuthorizationWait(): void {
+    this.clearStartTimer();
     this.startTimer = setTimeout(() => {
       this.startTimer = null;
       this.fail(speechFailureTexts.authorizationTimedOut);
     }, speechAuthorizationTimeoutMs);
-    this.onopen?.(event);
   }
 
   private handleControlMessage(event: MessageEvent): void {

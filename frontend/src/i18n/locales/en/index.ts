@@ -24,6 +24,7 @@ import { home, mobileCopilot, notFound } from "./home";
 import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 import { predictionInterfaceText } from "./prediction";
+import { mockInterview, mockInterviewInterfaceText } from "./mockInterview";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -62,7 +63,8 @@ export const en = {
   notFound,
   mePage,
   desktopDownload,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText },
+  mockInterview,
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText, ...mockInterviewInterfaceText },
   resume,
   knowledge,
   hotwords,

@@ -26,6 +26,7 @@ import { home, mobileCopilot, notFound } from "./home";
 import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 import { predictionInterfaceText } from "./prediction";
+import { mockInterview, mockInterviewInterfaceText } from "./mockInterview";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -60,7 +61,8 @@ export const zh = {
   notFound,
   mePage,
   desktopDownload,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText },
+  mockInterview,
+  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText, ...mockInterviewInterfaceText },
   resume,
   knowledge,
   hotwords,
