@@ -25,6 +25,8 @@ export default defineConfig({
     { name: "kit", testMatch: "kit.spec.ts" },
     // The live session page: its own stand-in and its own build for that stand-in's address.
     { name: "session", testMatch: "session.spec.ts" },
+    // The mock interview: its own stand-in and build, a fake microphone, and the speaker's monitor.
+    { name: "mock-interview", testMatch: "mock-interview.spec.ts" },
   ],
   outputDir: "results",
   fullyParallel: true,

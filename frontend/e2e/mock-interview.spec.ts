@@ -1,0 +1,357 @@
+/**
+ * The mock interview end to end in Chromium against the real stand-in (its
+ * own process on a free port, allowing this test's page origin, with the
+ * front end built for that address into a temporary folder). The browser's
+ * fake microphone plays an answer spoken by espeak-ng; what the page plays
+ * goes to PulseAudio's default sink, "test_speaker" (scripts/with-test-env),
+ * whose monitor this test records.
+ *
+ * - spoken: a position is chosen, the interviewer's welcome is read aloud
+ *   (sound on the sink), the spoken answer is recognised and sent as the next
+ *   turn, and the interviewer's follow-up streams in and is read aloud;
+ * - a reload in the middle resumes the interview from the stored session;
+ * - signing out removes the stored session;
+ * - ending the interview leads to the list, which shows the record, whose
+ *   report page shows the conversation and the report.
+ */
+import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { chromium, expect, test, type Browser, type BrowserContext, type Page } from "@playwright/test";
+import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
+
+const run = promisify(execFile);
+const here = fileURLToPath(new URL(".", import.meta.url));
+const frontendDir = join(here, "..");
+
+const POSITION = "Backend Engineer";
+const ANSWER = "I have five years of experience building web services.";
+const FIRST_QUESTION = "Tell me about a project you are proud of.";
+const activeSessionKey = "mock-interview-active-session";
+
+// In file order in one worker (they share the stand-in, the build and the
+// browser); each test signs in as a user of its own, and a failure does not
+// skip the tests after it.
+test.describe.configure({ mode: "default" });
+
+let work: string;
+let browser: Browser;
+let standin: LaunchedStandin;
+let standinUrl: string;
+let pageServer: Server;
+let baseURL: string;
+
+async function freePort(): Promise<number> {
+  const probe = createServer();
+  await new Promise<void>((resolve) => probe.listen(0, "127.0.0.1", resolve));
+  const { port } = probe.address() as AddressInfo;
+  await new Promise<void>((resolve) => probe.close(() => resolve()));
+  return port;
+}
+
+/** Serves the built front end, every unknown path answered with index.html. */
+async function servePages(dir: string): Promise<Server> {
+  const types: Record<string, string> = {
+    ".html": "text/html",
+    ".js": "text/javascript",
+    ".css": "text/css",
+    ".svg": "image/svg+xml",
+    ".png": "image/png",
+    ".mp4": "video/mp4",
+    ".json": "application/json",
+    ".woff2": "font/woff2",
+  };
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
+    let file = join(dir, path);
+    if (!file.startsWith(dir + sep) || !existsSync(file) || path.endsWith("/")) file = join(dir, "index.html");
+    res.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+    res.end(readFileSync(file));
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return server;
+}
+
+async function control<T = any>(method: string, path: string, body?: unknown): Promise<T> {
+  const reply = await fetch(`${standinUrl}/__control${path}`, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await reply.text();
+  if (!reply.ok) throw new Error(`control ${method} ${path}: ${reply.status} ${text}`);
+  return (text ? JSON.parse(text) : null) as T;
+}
+
+interface StoredMockRecord {
+  id: number;
+  user_id: number;
+  position: string;
+  status: number;
+  turns: { message: string; duration: number }[];
+  details: { type: number; content: string }[];
+}
+
+const mockRecords = async () => (await control<{ records: StoredMockRecord[] }>("GET", "/realtime_mock/records")).records;
+
+/**
+ * Records the sink's monitor (16 kHz mono s16le) from now on; `loudest()` is
+ * the highest RMS of any 20 ms window heard so far, 0 to 32,767.
+ */
+function recordSpeaker(): { loudest(): number; stop(): void } {
+  const child: ChildProcess = spawn("parec", ["--device=test_speaker.monitor", "--format=s16le", "--rate=16000", "--channels=1", "--latency-msec=50"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  let pending = Buffer.alloc(0);
+  let loudest = 0;
+  const window = 320 * 2;
+  child.stdout!.on("data", (data: Buffer) => {
+    pending = Buffer.concat([pending, data]);
+    while (pending.length >= window) {
+      let sum = 0;
+      for (let i = 0; i < window; i += 2) {
+        const sample = pending.readInt16LE(i);
+        sum += sample * sample;
+      }
+      loudest = Math.max(loudest, Math.sqrt(sum / (window / 2)));
+      pending = pending.subarray(window);
+    }
+  });
+  return {
+    loudest: () => loudest,
+    stop: () => {
+      child.kill("SIGTERM");
+    },
+  };
+}
+
+/** The sound of speech, well above the silence of an idle null sink (exactly 0). */
+const HEARD_RMS = 300;
+
+test.beforeAll(async () => {
+  test.setTimeout(scaled(240_000));
+  work = mkdtempSync(join(tmpdir(), "mock-interview-e2e-"));
+  const standinPort = await freePort();
+  standinUrl = `http://127.0.0.1:${standinPort}`;
+  const dist = join(work, "dist");
+  await run(process.execPath, [join(frontendDir, "node_modules", "vite", "bin", "vite.js"), "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
+    cwd: frontendDir,
+    env: {
+      ...process.env,
+      VITE_API_BASE_URL: standinUrl,
+      VITE_STATIC_BASE_URL: standinUrl,
+      VITE_APP_BASE_URL: standinUrl,
+      VITE_WWW_BASE_URL: standinUrl,
+      VITE_TURNSTILE_SCRIPT_ORIGIN: standinUrl,
+    },
+  });
+  pageServer = await servePages(dist);
+  baseURL = `http://127.0.0.1:${(pageServer.address() as AddressInfo).port}`;
+  standin = await launchStandin({ port: standinPort, origins: [baseURL] });
+  // The answer after silence: the fake device starts playing when the
+  // recording opens it, and the page's audio graph and recognition task take
+  // a while on a busy machine; silence after it ends the sentence.
+  const spoken = join(work, "spoken.wav");
+  const wav = join(work, "answer.wav");
+  await run("espeak-ng", ["-v", "en-us", "-w", spoken, ANSWER]);
+  await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", wav, "pad", String(2 * timeoutScale()), "3"]);
+  browser = await chromium.launch({
+    // Playwright mutes headless browsers by default; this test listens to the speaker.
+    ignoreDefaultArgs: ["--mute-audio"],
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    args: [
+      "--headless=new",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--use-fake-ui-for-media-stream",
+      "--use-fake-device-for-media-stream",
+      `--use-file-for-fake-audio-capture=${wav}%noloop`,
+      "--autoplay-policy=no-user-gesture-required",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
+  });
+});
+
+test.afterAll(async () => {
+  await browser?.close();
+  await standin?.close();
+  await new Promise<void>((resolve) => (pageServer ? pageServer.close(() => resolve()) : resolve()));
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test.beforeEach(async () => {
+  await control("POST", "/reset");
+  await control("PUT", "/asr/config", { sentences: [ANSWER] });
+});
+
+/** A signed-in browser context of a new user (the token seeded once, before the first page). */
+async function signedIn(email: string): Promise<{ context: BrowserContext; page: Page; userId: number; token: string }> {
+  const session = await control<{ token: string; user_id: number }>("POST", "/auth/session", { email });
+  const context = await browser.newContext({ baseURL, locale: "en-US", viewport: { width: 1280, height: 900 } });
+  await context.addInitScript((token) => {
+    if (!sessionStorage.getItem("seeded")) {
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem("authing_token", token);
+    }
+  }, session.token);
+  const page = await context.newPage();
+  return { context, page, userId: session.user_id, token: session.token };
+}
+
+const messages = (page: Page, role: "assistant" | "user") => page.locator(`[data-slot=mock-messages] [data-slot=mock-message][data-role=${role}]`);
+const storedSession = (page: Page) => page.evaluate((key) => localStorage.getItem(key), activeSessionKey);
+
+/** Opens the live page of POSITION and waits for the interviewer's welcome. */
+async function openInterview(page: Page): Promise<number> {
+  await page.goto(`/mock-interview/${encodeURIComponent(POSITION)}`);
+  await expect(messages(page, "assistant").first()).toContainText(`Welcome to your mock interview for the ${POSITION} position`);
+  const [record] = await mockRecords();
+  return record!.id;
+}
+
+test("choose a position, hear the welcome, answer aloud and get the follow-up read aloud", async () => {
+  test.setTimeout(scaled(180_000));
+  // Pieces far enough apart that the reply is seen growing.
+  await control("PUT", "/realtime_mock/settings", { pieceDelayMs: 120 });
+  const { context, page } = await signedIn("mock-spoken@example.com");
+  const speaker = recordSpeaker();
+  try {
+    await page.goto("/mock-interview-start");
+    await page.getByLabel("Search position name or category...").fill(POSITION);
+    await page.locator("[data-slot=position-card]", { hasText: POSITION }).first().click();
+    await expect(page.locator("[data-slot=selected-position]")).toHaveText(`Selected Position: ${POSITION}`);
+    await page.getByRole("button", { name: "Start Mock Interview" }).click();
+    await expect(page).toHaveURL(new RegExp(`/mock-interview/${encodeURIComponent(POSITION)}$`));
+
+    // The welcome opens the conversation and is read aloud through the sink.
+    await expect(messages(page, "assistant").first()).toContainText(`Welcome to your mock interview for the ${POSITION} position`);
+    await expect(page.locator("[data-slot=mock-status]").first()).toHaveAttribute("data-tone", "live");
+    await expect.poll(() => speaker.loudest(), { timeout: scaled(30_000), message: "the welcome is heard on the speaker" }).toBeGreaterThan(HEARD_RMS);
+    const tasks = (await control<{ tasks: { texts: string[] }[] }>("GET", "/tts/tasks")).tasks;
+    expect(tasks.flatMap((task) => task.texts).join("")).toContain(`Welcome to your mock interview for the ${POSITION} position`);
+
+    // Every text the next reply shows while it streams.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { __replyTexts: string[] }).__replyTexts = seen;
+      new MutationObserver(() => {
+        const replies = document.querySelectorAll("[data-slot=mock-messages] [data-slot=mock-message][data-role=assistant]");
+        const text = replies.length > 1 ? (replies[replies.length - 1]!.textContent ?? "") : "";
+        if (text && seen.at(-1) !== text) seen.push(text);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+
+    // The spoken answer: recognised, sent as the next turn.
+    const record = page.locator("[data-slot=mock-record]");
+    await expect(record).toBeEnabled();
+    await record.click();
+    await expect(page.locator("[data-slot=mock-hint]")).toHaveText("Recording, click to stop");
+    await expect(messages(page, "user")).toHaveCount(1, { timeout: scaled(90_000) });
+    await expect(messages(page, "user").first()).toContainText(ANSWER);
+    const [stored] = await mockRecords();
+    expect(stored!.position).toBe(POSITION);
+    expect(stored!.turns).toHaveLength(1);
+    expect(stored!.turns[0]!.message).toBe(ANSWER);
+    expect(stored!.turns[0]!.duration).toBeGreaterThanOrEqual(1);
+
+    // The follow-up quotes the answer and asks the next question, streamed in.
+    const followUp = `Thank you. You said: "${ANSWER}". ${FIRST_QUESTION}`;
+    await expect(messages(page, "assistant").nth(1)).toContainText(FIRST_QUESTION, { timeout: scaled(30_000) });
+    const seen = await page.evaluate(() => (window as unknown as { __replyTexts: string[] }).__replyTexts);
+    expect(seen.some((text) => text.length > 0 && !text.includes(FIRST_QUESTION))).toBe(true);
+    expect(seen.at(-1)).toContain(followUp);
+
+    // The follow-up is read aloud too.
+    await expect
+      .poll(async () => (await control<{ tasks: { texts: string[] }[] }>("GET", "/tts/tasks")).tasks.map((t) => t.texts.join("")), { timeout: scaled(30_000) })
+      .toContainEqual(expect.stringContaining(FIRST_QUESTION));
+    await page.locator("[data-slot=mock-stop]").click();
+    await expect(page.locator("[data-slot=mock-record]")).toBeVisible();
+
+    // The recognition stream was the mock interview's own.
+    const sockets = (await control<{ sockets: { query: Record<string, string> }[] }>("GET", "/sockets?path=/asr/stream&frames=0")).sockets;
+    expect(sockets[0]!.query).toMatchObject({ speech_scene: "mock", position: POSITION, language_code: "en-US" });
+  } finally {
+    speaker.stop();
+    await context.close();
+  }
+});
+
+test("a reload in the middle of the interview resumes it from the stored session", async () => {
+  const { context, page, userId } = await signedIn("mock-reload@example.com");
+  try {
+    const recordId = await openInterview(page);
+    const stored = JSON.parse((await storedSession(page))!);
+    expect(stored).toMatchObject({ userId, position: POSITION, session: { sessionId: recordId, position: POSITION } });
+    expect(stored.messages).toHaveLength(1);
+
+    await page.reload();
+    await expect(page.locator("[data-slot=mock-restored]")).toHaveText("Resumed your in-progress mock interview");
+    await expect(page.locator("[data-slot=live-mock-interview]")).toHaveAttribute("data-session", String(recordId));
+    await expect(messages(page, "assistant")).toHaveCount(1);
+    await expect(page.locator("[data-slot=mock-status]").first()).toHaveAttribute("data-tone", "live");
+    // No second session was asked for.
+    expect(await mockRecords()).toHaveLength(1);
+    const created = (await control<{ requests: unknown[] }>("GET", "/requests?path=/realtime_mock/sessions&method=POST")).requests;
+    expect(created).toHaveLength(1);
+  } finally {
+    await context.close();
+  }
+});
+
+test("signing out removes the stored session", async () => {
+  const { context, page } = await signedIn("mock-sign-out@example.com");
+  try {
+    await openInterview(page);
+    expect(await storedSession(page)).not.toBeNull();
+    await page.goto("/home");
+    const sidebar = page.locator("aside[data-slot=sidebar]").first();
+    await sidebar.getByRole("button", { name: "Sign Out" }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Confirm" }).click();
+    await expect(sidebar.getByText("Sign in to use all features.")).toBeVisible();
+    expect(await storedSession(page)).toBeNull();
+  } finally {
+    await context.close();
+  }
+});
+
+test("ending the interview leads to the list, which shows the record and opens its report", async () => {
+  await control("PUT", "/realtime_mock/settings", { reportDelayMs: 0 });
+  const { context, page } = await signedIn("mock-end@example.com");
+  try {
+    const recordId = await openInterview(page);
+    await page.locator("[data-slot=end-mock-interview]:visible").click();
+    const confirm = page.getByRole("alertdialog", { name: "End interview?" });
+    await confirm.getByRole("button", { name: "End interview" }).click();
+    await expect(page).toHaveURL(/\/mock-interview$/);
+    expect(await storedSession(page)).toBeNull();
+    const finished = (await control<{ requests: { body: unknown }[] }>("GET", "/requests?path=/realtime_mock/finish&method=POST")).requests;
+    expect(finished.map((r) => r.body)).toEqual([{ record_id: recordId }]);
+
+    const row = page.locator(`[data-slot=mock-record-row][data-record="${recordId}"]`);
+    await expect(row).toContainText(POSITION);
+    await expect(page.locator("[data-slot=mock-record-total]")).toHaveText("1 records in total");
+    // The list was read while the report was being made or once it was done.
+    await expect(row.locator("[data-slot=mock-record-status]")).toHaveText(/Generating Report|Finished/);
+    await row.click();
+    await expect(page).toHaveURL(new RegExp(`/mock-interview-record/${recordId}$`));
+    const report = page.locator("[data-slot=mock-report]");
+    await expect(report.getByRole("heading", { level: 1 })).toHaveText(POSITION);
+    await expect(report.locator("[data-slot=mock-report-questions]")).toContainText("1");
+    await expect(report.locator("[data-slot=mock-report-answers]")).toContainText("0");
+    await expect(report.locator("[data-slot=mock-report-has-report]")).toContainText("✓");
+    await expect(report.locator("[data-slot=mock-report-block]")).toContainText(`Mock interview report: ${POSITION}`);
+    await expect(report.locator("[data-slot=mock-report-entry][data-type='1']")).toContainText("Welcome to your mock interview");
+  } finally {
+    await context.close();
+  }
+});
