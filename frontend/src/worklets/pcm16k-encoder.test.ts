@@ -103,4 +103,18 @@ describe("Pcm16kEncoder", () => {
     expect(encoder.intervalInFrames).toBe(1);
     expect(encoder.process(new Float32Array([0.1]))).not.toBeNull();
   });
+
+  it.each([48000, 44100])("at %i Hz, ten seconds in chunks of uneven sizes give 160,000 samples, within one", (rate) => {
+    const encoder = new Pcm16kEncoder(rate);
+    const sizes = [128, 441, 37, 1024, 2, 960];
+    let fed = 0;
+    let samples = 0;
+    for (let i = 0; fed < rate * 10; i++) {
+      const size = Math.min(sizes[i % sizes.length]!, rate * 10 - fed);
+      const message = encoder.process(tone(rate, size, fed));
+      fed += size;
+      if (message) samples += message.audioData.length / 2;
+    }
+    expect(Math.abs(samples - 160000)).toBeLessThanOrEqual(1);
+  });
 });

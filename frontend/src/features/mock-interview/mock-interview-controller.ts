@@ -343,6 +343,8 @@ export class MockInterviewController {
       this.scheduleReconnect(kind);
       return;
     }
+    // The close that follows a failure keeps the failure shown.
+    if (status === "disconnected" && this.getSnapshot().connectionStatus[kind] === "error") return;
     this.setStatus(kind, status);
     if (status === "error") this.reportError(error);
   }
