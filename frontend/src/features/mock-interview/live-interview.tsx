@@ -190,7 +190,7 @@ export function LiveMockInterview() {
           <p className="text-sm">{t("mockInterview.interview.initializing")}</p>
         </div>
       ) : (
-        <div className="flex gap-6">
+        <div className="flex items-start gap-6">
           <section className="flex min-w-0 flex-1 flex-col rounded-xl border bg-card" data-slot="mock-conversation">
             <div className="border-b px-4 py-3">
               <h2 className="font-semibold">{t("interfaceText.conversation")}</h2>
