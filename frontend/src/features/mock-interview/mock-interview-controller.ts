@@ -688,6 +688,8 @@ export class MockInterviewController {
   async startRecording(): Promise<void> {
     if (this.disposed || this.getSnapshot().isRecording) return;
     if (!this.asr?.isConnected) {
+      // A connection already under way is not started again; the user presses once it is up.
+      if (this.connectingClient.asr) return;
       await this.connectClient("asr");
       if (!this.asr?.isConnected) return;
     }

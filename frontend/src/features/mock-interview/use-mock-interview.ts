@@ -103,7 +103,7 @@ export function useMockInterview(options: UseMockInterviewOptions, dependencies:
 
   const isConnected = state.connectionStatus.asr === "connected" && state.connectionStatus.tts === "connected";
   const canRecord = state.connectionStatus.asr === "connected" && state.session !== null && !state.isLoading;
-  return { ...state, ...operations, isConnected, canRecord, ready: controller !== null };
+  return { ...state, ...operations, isConnected, canRecord };
 }
 
 const controllerlessState: MockInterviewState = {
