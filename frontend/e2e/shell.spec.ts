@@ -62,7 +62,8 @@ for (const { open, route, leadsTo } of ROUTES) {
         await expect(page.locator("aside[data-slot=sidebar]")).toHaveCount(0);
       } else {
         await expect(sidebar(page).locator("[data-slot=sidebar-user-name]")).toHaveText(signedIn.user_name);
-        await expect(page.getByRole("navigation", { name: "breadcrumb" })).toBeVisible();
+        // A page may open a modal dialog over the shell at once (the mock interview's microphone check).
+        await expect(page.getByRole("navigation", { name: "breadcrumb", includeHidden: true })).toBeVisible();
       }
     }
     expect(problems).toEqual([]);
