@@ -14,16 +14,18 @@
  * - ending the interview leads to the list, which shows the record, whose
  *   report page shows the conversation and the report.
  */
-import { execFile, spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { execFile } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, sep } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type BrowserContext, type Page } from "@playwright/test";
+import { SinkRecorder } from "../../tests/support/sink-recorder.ts";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { serveStatic } from "../../tests/support/static-server.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
@@ -55,29 +57,6 @@ async function freePort(): Promise<number> {
   return port;
 }
 
-/** Serves the built front end, every unknown path answered with index.html. */
-async function servePages(dir: string): Promise<Server> {
-  const types: Record<string, string> = {
-    ".html": "text/html",
-    ".js": "text/javascript",
-    ".css": "text/css",
-    ".svg": "image/svg+xml",
-    ".png": "image/png",
-    ".mp4": "video/mp4",
-    ".json": "application/json",
-    ".woff2": "font/woff2",
-  };
-  const server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
-    let file = join(dir, path);
-    if (!file.startsWith(dir + sep) || !existsSync(file) || path.endsWith("/")) file = join(dir, "index.html");
-    res.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
-    res.end(readFileSync(file));
-  });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return server;
-}
-
 async function control<T = any>(method: string, path: string, body?: unknown): Promise<T> {
   const reply = await fetch(`${standinUrl}/__control${path}`, {
     method,
@@ -100,39 +79,8 @@ interface StoredMockRecord {
 
 const mockRecords = async () => (await control<{ records: StoredMockRecord[] }>("GET", "/realtime_mock/records")).records;
 
-/**
- * Records the sink's monitor (16 kHz mono s16le) from now on; `loudest()` is
- * the highest RMS of any 20 ms window heard so far, 0 to 32,767.
- */
-function recordSpeaker(): { loudest(): number; stop(): void } {
-  const child: ChildProcess = spawn("parec", ["--device=test_speaker.monitor", "--format=s16le", "--rate=16000", "--channels=1", "--latency-msec=50"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  let pending = Buffer.alloc(0);
-  let loudest = 0;
-  const window = 320 * 2;
-  child.stdout!.on("data", (data: Buffer) => {
-    pending = Buffer.concat([pending, data]);
-    while (pending.length >= window) {
-      let sum = 0;
-      for (let i = 0; i < window; i += 2) {
-        const sample = pending.readInt16LE(i);
-        sum += sample * sample;
-      }
-      loudest = Math.max(loudest, Math.sqrt(sum / (window / 2)));
-      pending = pending.subarray(window);
-    }
-  });
-  return {
-    loudest: () => loudest,
-    stop: () => {
-      child.kill("SIGTERM");
-    },
-  };
-}
-
-/** The sound of speech, well above the silence of an idle null sink (exactly 0). */
-const HEARD_RMS = 300;
+/** Sound the sink played, in milliseconds of windows louder than the recorder's threshold. */
+const heardMs = (speaker: SinkRecorder) => speaker.measure().loudMs;
 
 test.beforeAll(async () => {
   test.setTimeout(scaled(240_000));
@@ -151,8 +99,7 @@ test.beforeAll(async () => {
       VITE_TURNSTILE_SCRIPT_ORIGIN: standinUrl,
     },
   });
-  pageServer = await servePages(dist);
-  baseURL = `http://127.0.0.1:${(pageServer.address() as AddressInfo).port}`;
+  ({ server: pageServer, url: baseURL } = await serveStatic(dist));
   standin = await launchStandin({ port: standinPort, origins: [baseURL] });
   // The answer after silence: the fake device starts playing when the
   // recording opens it, and the page's audio graph and recognition task take
@@ -223,7 +170,7 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
   // Pieces far enough apart that the reply is seen growing.
   await control("PUT", "/realtime_mock/settings", { pieceDelayMs: 120 });
   const { context, page } = await signedIn("mock-spoken@example.com");
-  const speaker = recordSpeaker();
+  const speaker = SinkRecorder.start();
   try {
     await page.goto("/mock-interview-start");
     await page.getByLabel("Search position name or category...").fill(POSITION);
@@ -235,7 +182,7 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
     // The welcome opens the conversation and is read aloud through the sink.
     await expect(messages(page, "assistant").first()).toContainText(`Welcome to your mock interview for the ${POSITION} position`);
     await expect(page.locator("[data-slot=mock-status]").first()).toHaveAttribute("data-tone", "live");
-    await expect.poll(() => speaker.loudest(), { timeout: scaled(30_000), message: "the welcome is heard on the speaker" }).toBeGreaterThan(HEARD_RMS);
+    await expect.poll(() => heardMs(speaker), { timeout: scaled(30_000), message: "the welcome is heard on the speaker" }).toBeGreaterThan(500);
     const tasks = (await control<{ tasks: { texts: string[] }[] }>("GET", "/tts/tasks")).tasks;
     expect(tasks.flatMap((task) => task.texts).join("")).toContain(`Welcome to your mock interview for the ${POSITION} position`);
 

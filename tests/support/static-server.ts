@@ -15,6 +15,8 @@ const types: Record<string, string> = {
   ".woff2": "font/woff2",
   ".wasm": "application/wasm",
   ".mp3": "audio/mpeg",
+  ".mp4": "video/mp4",
+  ".png": "image/png",
 };
 
 export async function serveStatic(dir: string): Promise<{ server: Server; url: string }> {
