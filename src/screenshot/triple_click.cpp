@@ -21,9 +21,16 @@ struct SharedState {
   TripleClickState state;
 };
 
-// Process-wide slots, each behind its own mutex; no code holds two at once.
+// Process-wide slots, each behind its own mutex; no code holds two at once,
+// except that the status order lock below is held around the others.
 // They are never destroyed: the listener thread runs until the process ends.
 struct Slots {
+  // Held by a start from before it starts the listener until it has sent its
+  // status, and by a failing listener around its error status: a listener
+  // that fails at once reports after the start, so the page's last status is
+  // the error, never a "ready" sent after it.
+  std::mutex status_order_mutex;
+
   std::mutex cursor_mutex;
   Point cursor;
 
@@ -130,6 +137,7 @@ void run_mouse_listener(desktop::App& app, DetectorTimes times) {
       });
   const std::string reason = listened ? std::string("the listener ended") : listened.error();
   log::error(kLogTarget, "Failed to listen for mouse events: " + reason);
+  std::lock_guard order(slots().status_order_mutex);
   {
     std::lock_guard lock(slots().listener_mutex);
     slots().listener_started = false;  // the next start tries again
@@ -304,6 +312,7 @@ void handle_triple_click_mouse_event(desktop::App& app, const platform::MouseEve
 Status start_triple_click_monitoring(desktop::App& app) {
   ensure_detector_state();
   set_enabled(true);
+  std::lock_guard order(slots().status_order_mutex);
   {
     std::lock_guard lock(slots().listener_mutex);
     if (!slots().listener_started) {
