@@ -251,3 +251,26 @@ describe("/user/info and sign-out", () => {
     assert.equal((await get("/user/info", { "jwt-token": token })).status, 401);
   });
 });
+
+describe("/user/referral_code and the inviter", () => {
+  it("answers the user's own code, one a test set, or none", async () => {
+    const token = await signIn("ref@example.com");
+    const { user_id } = (await get("/user/info", { "jwt-token": token })).body;
+    assert.deepEqual(await get("/user/referral_code", { "jwt-token": token }), { status: 200, body: { code: `BW${user_id}` } });
+    await control(base, "PUT", "/user/referral_code", { token, code: "friend_2026" });
+    assert.deepEqual((await get("/user/referral_code", { "jwt-token": token })).body, { code: "friend_2026" });
+    await control(base, "PUT", "/user/referral_code", { token, code: "" });
+    assert.deepEqual((await get("/user/referral_code", { "jwt-token": token })).body, { code: "" });
+    assert.equal((await get("/user/referral_code")).status, 401);
+    await assert.rejects(control(base, "PUT", "/user/referral_code", { token, code: "a.b" }), /at most 64 letters/);
+    await assert.rejects(control(base, "PUT", "/user/referral_code", { token: "nope", code: "x" }), /live session/);
+  });
+
+  it("keeps the inviter a new account signed up with", async () => {
+    assert.equal((await post("/auth/email/send", { email: "new@example.com", ...(await frameProof()) })).status, 200);
+    const { code } = await control(base, "GET", "/auth/code?email=new%40example.com");
+    assert.equal((await post("/auth/email/verify", { email: "new@example.com", code, inviter: "BW10001" })).status, 200);
+    const { users } = await control(base, "GET", "/user/users");
+    assert.deepEqual(users.map((u: any) => [u.email, u.inviter]), [["new@example.com", "BW10001"]]);
+  });
+});

@@ -2,6 +2,7 @@
 // variant, with signatures checked by Debian's minisign program.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
+import { createHash } from "node:crypto";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { tmpdir } from "node:os";
@@ -118,5 +119,82 @@ describe("release host", () => {
     await assert.rejects(publish({ version: "1.3.0", variant: "odd" }), /variant must be one of/);
     await assert.rejects(control(base, "PUT", "/releases", { version: "1.3.0" }), /packagePath or packageBase64/);
     assert.equal((await fetch(base + "/releases/packages/9.9.9/brindlow")).status, 404);
+  });
+});
+
+describe("download manifest", () => {
+  async function latest() {
+    const reply = await fetch(base + "/releases/latest.json");
+    return { status: reply.status, text: await reply.text() };
+  }
+  const sha256 = (bytes: Buffer) => createHash("sha256").update(bytes).digest("hex");
+
+  it("names installers whose digest and size match what their addresses serve", async () => {
+    const { status, text } = await latest();
+    assert.equal(status, 200);
+    const m = JSON.parse(text);
+    assert.equal(m.version, "1.3.0");
+    assert.ok(!Number.isNaN(Date.parse(m.pub_date)));
+    assert.deepEqual(Object.keys(m.platforms).sort(), ["darwin-universal", "linux-x86_64", "windows-x86_64"]);
+    for (const [platform, suffix] of [["windows-x86_64", ".exe"], ["darwin-universal", ".dmg"]] as const) {
+      const entry = m.platforms[platform];
+      assert.ok(entry.url.startsWith(`${base}/releases/1.3.0/`) && entry.url.endsWith(suffix), entry.url);
+      const got = await fetchPieces(entry.url);
+      assert.equal(got.status, 200);
+      assert.match(String(got.headers["content-disposition"]), /^attachment; filename="Brindlow/);
+      const bytes = Buffer.concat(got.pieces);
+      assert.equal(bytes.length, entry.size);
+      assert.equal(sha256(bytes), entry.sha256);
+    }
+    assert.equal((await fetch(`${base}/releases/1.0.0/Brindlow-Setup-1.0.0.exe`)).status, 404);
+  });
+
+  it("follows the version set by the control route", async () => {
+    await control(base, "PUT", "/releases/latest", { version: "2.1.0", notes: "New", pub_date: "2027-01-02T00:00:00Z" });
+    const m = JSON.parse((await latest()).text);
+    assert.deepEqual([m.version, m.notes, m.pub_date], ["2.1.0", "New", "2027-01-02T00:00:00Z"]);
+    assert.equal((await fetch(m.platforms["windows-x86_64"].url)).status, 200);
+    await assert.rejects(control(base, "PUT", "/releases/latest", { variant: "odd" }), /variant must be one of/);
+    await assert.rejects(control(base, "PUT", "/releases/latest", { version: "2.1" }), /three numbers/);
+  });
+
+  // Each invalid variant differs from the valid manifest in the one way its name says.
+  const variants: [string, (m: any, valid: any) => void][] = [
+    ["windows-only", (m) => assert.deepEqual(Object.keys(m.platforms), ["windows-x86_64"])],
+    ["mac-only", (m) => assert.deepEqual(Object.keys(m.platforms), ["darwin-universal"])],
+    ["two-number-version", (m) => assert.equal(m.version, "1.3")],
+    ["bad-date", (m) => assert.ok(Number.isNaN(Date.parse(m.pub_date)))],
+    ["upper-case-digest", (m, v) => assert.equal(m.platforms["windows-x86_64"].sha256, v.platforms["windows-x86_64"].sha256.toUpperCase())],
+    ["zero-size", (m) => assert.equal(m.platforms["windows-x86_64"].size, 0)],
+    ["other-host", (m) => assert.equal(new URL(m.platforms["windows-x86_64"].url).hostname, "localhost")],
+    ["other-version-folder", (m) => assert.match(m.platforms["windows-x86_64"].url, /\/releases\/1\.0\.0\//)],
+    ["climbing-path", (m) => assert.match(m.platforms["windows-x86_64"].url, /\/releases\/1\.3\.0\/\.\.\/1\.0\.0\//)],
+    ["query", (m) => assert.match(m.platforms["windows-x86_64"].url, /\.exe\?mirror=1$/)],
+    ["msi-installer", (m) => assert.match(m.platforms["windows-x86_64"].url, /\.msi$/)],
+    ["one-bad-platform", (m, v) => {
+      assert.deepEqual(m.platforms["windows-x86_64"], v.platforms["windows-x86_64"]);
+      assert.match(m.platforms["darwin-universal"].url, /\.exe$/);
+    }],
+    ["no-known-platforms", (m) => assert.deepEqual(Object.keys(m.platforms), ["linux-x86_64"])],
+  ];
+  for (const [variant, check] of variants) {
+    it(`serves the ${variant} variant`, async () => {
+      const valid = JSON.parse((await latest()).text);
+      await control(base, "PUT", "/releases/latest", { variant });
+      const { status, text } = await latest();
+      assert.equal(status, 200);
+      check(JSON.parse(text), valid);
+    });
+  }
+
+  it("answers 404 for the missing variant and a text body for not-json", async () => {
+    await control(base, "PUT", "/releases/latest", { variant: "missing" });
+    assert.equal((await latest()).status, 404);
+    await control(base, "PUT", "/releases/latest", { variant: "not-json" });
+    const { status, text } = await latest();
+    assert.equal(status, 200);
+    assert.throws(() => JSON.parse(text));
+    await control(base, "POST", "/reset");
+    assert.equal((await latest()).status, 200);
   });
 });

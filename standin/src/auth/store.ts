@@ -7,6 +7,8 @@ export interface User {
   user_name: string;
   email: string;
   inviter: string;
+  /** The user's own referral code as the service answers it; "" when the service has none. */
+  referral_code: string;
 }
 
 export interface SentCode {
@@ -80,10 +82,15 @@ export class AuthStore {
     const key = email.toLowerCase();
     let user = this.users.get(key);
     if (!user) {
-      user = { user_id: this.nextUserId++, user_name: key.split("@")[0] || key, email: key, inviter };
+      const user_id = this.nextUserId++;
+      user = { user_id, user_name: key.split("@")[0] || key, email: key, inviter, referral_code: `BW${user_id}` };
       this.users.set(key, user);
     }
     return user;
+  }
+
+  allUsers(): User[] {
+    return [...this.users.values()];
   }
 
   createSession(user: User): string {

@@ -7,9 +7,13 @@
 //   bad-global-signature  the trusted comment changed after signing
 //   slow                  served in pieces with pauses between them
 //   no-content-length     served chunked, without Content-Length
+// Beside it, the web download page's manifest /releases/latest.json with the
+// installers it names (/releases/<version>/<file>); a control route chooses
+// a valid manifest or one of the invalid variants of `latestVariants`.
+import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import type { ServerResponse } from "node:http";
-import { ErrorCode, HttpError, sendJson } from "../http.js";
+import { ErrorCode, HttpError, sendJson, sendText } from "../http.js";
 import { makeSigningKey, keyIdText, publicKeyText, signText } from "../releases/minisign.js";
 import { jsonObject, type RouteGroup } from "../router.js";
 
@@ -29,6 +33,105 @@ interface Published {
   pieces: number;
   pieceDelayMs: number;
   signatureForm: "base64" | "text";
+}
+
+/**
+ * What /releases/latest.json answers: "valid" (Windows and macOS, and a Linux
+ * entry the page ignores), one platform only, or a manifest the page must
+ * refuse as a whole; "missing" answers 404 and "not-json" a text body.
+ */
+export const latestVariants = [
+  "valid",
+  "windows-only",
+  "mac-only",
+  "two-number-version",
+  "bad-date",
+  "upper-case-digest",
+  "zero-size",
+  "other-host",
+  "other-version-folder",
+  "climbing-path",
+  "query",
+  "msi-installer",
+  "one-bad-platform",
+  "no-known-platforms",
+  "missing",
+  "not-json",
+] as const;
+export type LatestVariant = (typeof latestVariants)[number];
+
+interface Latest {
+  variant: LatestVariant;
+  version: string;
+  notes: string;
+  pub_date: string;
+}
+
+const defaultLatest = (): Latest => ({
+  variant: "valid",
+  version: "1.3.0",
+  notes: "Faster answers on long questions.\nScreenshots of a second screen.",
+  pub_date: "2026-11-20T09:30:00Z",
+});
+
+/** The installer files of a version, by platform key, and their bytes (small, but real files). */
+function installers(version: string): Record<"windows-x86_64" | "darwin-universal", { file: string; bytes: Buffer }> {
+  const bytes = (name: string) => Buffer.from(`Brindlow ${version} ${name} installer stand-in\n`.repeat(64));
+  return {
+    "windows-x86_64": { file: `Brindlow-Setup-${version}.exe`, bytes: bytes("Windows") },
+    "darwin-universal": { file: `Brindlow-${version}-universal.dmg`, bytes: bytes("macOS") },
+  };
+}
+
+function latestManifest(latest: Latest, origin: string, port: string): { status: number; body: unknown } {
+  const files = installers(latest.version);
+  const entry = (platform: keyof typeof files) => {
+    const { file, bytes } = files[platform];
+    return {
+      url: `${origin}/releases/${latest.version}/${file}`,
+      sha256: createHash("sha256").update(bytes).digest("hex"),
+      size: bytes.length,
+    };
+  };
+  const windows = entry("windows-x86_64");
+  const mac = entry("darwin-universal");
+  const linux = { url: `${origin}/releases/${latest.version}/brindlow`, sha256: windows.sha256, size: 1 };
+  const base = { version: latest.version, notes: latest.notes, pub_date: latest.pub_date };
+  const both = (w: object = windows, m: object = mac) => ({ ...base, platforms: { "windows-x86_64": w, "darwin-universal": m, "linux-x86_64": linux } });
+  switch (latest.variant) {
+    case "valid":
+      return { status: 200, body: both() };
+    case "windows-only":
+      return { status: 200, body: { ...base, platforms: { "windows-x86_64": windows } } };
+    case "mac-only":
+      return { status: 200, body: { ...base, platforms: { "darwin-universal": mac } } };
+    case "two-number-version":
+      return { status: 200, body: { ...both(), version: latest.version.split(".").slice(0, 2).join(".") } };
+    case "bad-date":
+      return { status: 200, body: { ...both(), pub_date: "sometime soon" } };
+    case "upper-case-digest":
+      return { status: 200, body: both({ ...windows, sha256: windows.sha256.toUpperCase() }) };
+    case "zero-size":
+      return { status: 200, body: both({ ...windows, size: 0 }) };
+    case "other-host":
+      return { status: 200, body: both({ ...windows, url: windows.url.replace(origin, `http://localhost:${port}`) }) };
+    case "other-version-folder":
+      return { status: 200, body: both({ ...windows, url: `${origin}/releases/1.0.0/${files["windows-x86_64"].file}` }) };
+    case "climbing-path":
+      return { status: 200, body: both({ ...windows, url: `${origin}/releases/${latest.version}/../1.0.0/${files["windows-x86_64"].file}` }) };
+    case "query":
+      return { status: 200, body: both({ ...windows, url: `${windows.url}?mirror=1` }) };
+    case "msi-installer":
+      return { status: 200, body: both({ ...windows, url: windows.url.replace(/\.exe$/, ".msi") }) };
+    case "one-bad-platform":
+      return { status: 200, body: both(windows, { ...mac, url: mac.url.replace(/\.dmg$/, ".exe") }) };
+    case "no-known-platforms":
+      return { status: 200, body: { ...base, platforms: { "linux-x86_64": linux } } };
+    case "missing":
+      return { status: 404, body: { code: ErrorCode.recordNotFound, message: "No such file" } };
+    case "not-json":
+      return { status: 200, body: null };
+  }
 }
 
 function pause(ms: number): Promise<void> {
@@ -62,8 +165,33 @@ export const releaseRoutes: RouteGroup = {
   install(standin, routes, control) {
     const key = makeSigningKey();
     let published: Published | null = null;
+    let latest = defaultLatest();
     standin.onReset(() => {
       published = null;
+      latest = defaultLatest();
+    });
+
+    // The download page's manifest, and the installers it names.
+    routes.get("/releases/latest.json", ({ req, res }) => {
+      const host = req.headers.host ?? "127.0.0.1";
+      const answer = latestManifest(latest, `http://${host}`, host.split(":")[1] ?? "80");
+      if (latest.variant === "not-json") {
+        sendText(res, 200, "application/json", "<html>not a manifest</html>");
+        return;
+      }
+      sendJson(res, answer.status, answer.body);
+    });
+
+    routes.get("/releases/:version/:file", ({ res, params }) => {
+      const found = Object.values(installers(latest.version)).find((entry) => params.version === latest.version && entry.file === params.file);
+      if (!found) throw new HttpError(404, ErrorCode.recordNotFound, "No such installer");
+      res.writeHead(200, {
+        "Content-Type": "application/octet-stream",
+        "Content-Length": found.bytes.length,
+        "Content-Disposition": `attachment; filename="${found.file}"`,
+        "Cache-Control": "no-store",
+      });
+      res.end(found.bytes);
     });
 
     routes.get("/releases/update.json", ({ req, res }) => {
@@ -143,6 +271,24 @@ export const releaseRoutes: RouteGroup = {
       };
       standin.logger.info(`published release ${body.version} (${variant}, ${bytes.length} bytes)`);
       sendJson(ctx.res, 200, { version: body.version, variant, bytes: bytes.length, keyId: keyIdText(key) });
+    });
+
+    // PUT /releases/latest {variant?, version?, notes?, pub_date?}: what the
+    // download manifest answers from now on (the rest stays as it was).
+    control.put("/releases/latest", (ctx) => {
+      const body = jsonObject(ctx);
+      const bad = (message: string) => new HttpError(400, ErrorCode.invalidParameter, message);
+      const variant = (body.variant ?? latest.variant) as LatestVariant;
+      if (!latestVariants.includes(variant)) throw bad(`variant must be one of ${latestVariants.join(", ")}`);
+      const version = body.version ?? latest.version;
+      if (typeof version !== "string" || !/^\d+\.\d+\.\d+$/.test(version)) throw bad("version must be three numbers");
+      const text = (value: unknown, fallback: string, name: string) => {
+        if (value === undefined) return fallback;
+        if (typeof value !== "string") throw bad(`${name} must be text`);
+        return value;
+      };
+      latest = { variant, version, notes: text(body.notes, latest.notes, "notes"), pub_date: text(body.pub_date, latest.pub_date, "pub_date") };
+      sendJson(ctx.res, 200, latest);
     });
 
     control.delete("/releases", ({ res }) => {
