@@ -12,6 +12,8 @@ interface ImportMetaEnv {
   readonly VITE_DOWNLOAD_URL?: string;
   readonly VITE_TURNSTILE_SCRIPT_ORIGIN?: string;
   readonly VITE_SUPPORT_EMAIL?: string;
+  /** The release folder of the download page's "latest.json" (none: "/releases" on the static-content host). */
+  readonly VITE_RELEASE_BASE_URL?: string;
   /** Storage origins of answer images, comma-separated. */
   readonly VITE_STORAGE_BASE_URL?: string;
   /** Socket origin of the realtime speech-to-text provider (ws:// or wss://). */

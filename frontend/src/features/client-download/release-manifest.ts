@@ -20,6 +20,14 @@ export interface ReleaseManifest {
 /** The release folder on the static-content host, used when the build names no other. */
 export const defaultReleaseBaseUrl = `${getAppConfig().STATIC_BASE_URL}/releases`;
 
+/** The release folder of a build setting, without a trailing slash; blank gives the default. */
+export function releaseBaseUrlOf(setting: string | undefined): string {
+  return (setting ?? "").trim().replace(/\/+$/, "") || defaultReleaseBaseUrl;
+}
+
+/** The release folder the download page reads "latest.json" from (`RELEASE_BASE_URL`). */
+export const releaseBaseUrl = releaseBaseUrlOf(import.meta.env.VITE_RELEASE_BASE_URL);
+
 const installerSuffix: Record<DownloadPlatform, string> = {
   "darwin-universal": ".dmg",
   "windows-x86_64": ".exe",

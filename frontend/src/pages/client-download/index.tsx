@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { ClientDownloadPage } from "@/features/client-download/client-download-page";
 
-/** The desktop client download. NOT BUILT YET. */
-export default function ClientDownloadPage() {
-  return <PlaceholderPage route="/client-download" />;
+/** The desktop client download. */
+export default function ClientDownloadRoute() {
+  return <ClientDownloadPage />;
 }

@@ -1,6 +1,6 @@
-import { PlaceholderPage } from "@/components/layout/placeholder-page";
+import { SharePage } from "@/features/share/share-page";
 
-/** The referral link and share poster. NOT BUILT YET. */
-export default function SharePage() {
-  return <PlaceholderPage route="/share" />;
+/** The referral link, the share text and the share poster. */
+export default function ShareRoute() {
+  return <SharePage />;
 }

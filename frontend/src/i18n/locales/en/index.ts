@@ -25,6 +25,7 @@ import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 import { predictionInterfaceText } from "./prediction";
 import { mockInterview, mockInterviewInterfaceText } from "./mockInterview";
+import { clientDownload, share } from "./share";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -64,6 +65,8 @@ export const en = {
   mePage,
   desktopDownload,
   mockInterview,
+  share,
+  clientDownload,
   interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText, ...mockInterviewInterfaceText },
   resume,
   knowledge,

@@ -27,6 +27,7 @@ import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 import { predictionInterfaceText } from "./prediction";
 import { mockInterview, mockInterviewInterfaceText } from "./mockInterview";
+import { clientDownload, share } from "./share";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -62,6 +63,8 @@ export const zh = {
   mePage,
   desktopDownload,
   mockInterview,
+  share,
+  clientDownload,
   interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText, ...mockInterviewInterfaceText },
   resume,
   knowledge,
