@@ -271,3 +271,115 @@ test.describe("on a phone", () => {
     expect((await standin.requests("/resume/diagnosis/0", "GET")).length).toBe(before);
   });
 });
+
+test.describe("the older single-step prediction", () => {
+  test("predicts questions for the resume of the address, and a new choice clears them", async ({ page }) => {
+    const session = await signInPage(page, "resume-prediction");
+    await seedResume(session.token, "First resume");
+    const second = await seedResume(session.token, "Second resume");
+    await page.goto(`/resume/prediction?resumeId=${second}`);
+    const choice = page.getByLabel("Select resume");
+    await expect(choice.locator("option:checked")).toHaveText("Second resume");
+    await page.getByLabel("Job description (optional)").fill("  Go backend role  ");
+    await page.getByRole("button", { name: "Start Prediction" }).click();
+    const result = page.locator("[data-slot=prediction-result]");
+    await expect(result.getByText("Prediction complete")).toBeVisible();
+    const questions = result.locator("[data-slot=predicted-question]");
+    const count = await questions.count();
+    expect(count).toBeGreaterThan(0);
+    await expect(page.getByText(`Generated ${count} interview questions`)).toBeVisible();
+    await expect(result).toContainText(`Second resume · ${count} questions`);
+    await expect(questions.first()).toContainText("01");
+    await expect(questions.first()).toContainText("Likely question");
+    const [request] = (await standin.requests(`/prediction/${second}/predict`, "POST")).filter((r) => r.headers["jwt-token"] === session.token);
+    expect(request!.body).toEqual({ jd: "Go backend role" });
+
+    await choice.selectOption({ label: "First resume" });
+    await expect(result).toHaveCount(0);
+  });
+
+  test("an address naming no resume of the list starts from the first one", async ({ page }) => {
+    const session = await signInPage(page, "resume-prediction-other");
+    const other = await standin.session(`prediction-owner-${Date.now().toString(36)}@example.com`);
+    const foreign = await seedResume(other.token, "Someone else's");
+    await seedResume(session.token, "Mine");
+    await page.goto(`/resume/prediction?resumeId=${foreign}`);
+    await expect(page.getByLabel("Select resume").locator("option:checked")).toHaveText("Mine");
+  });
+
+  const failures: [string, { status: number; body: unknown }, string][] = [
+    ["a reply with only a record id", { status: 200, body: { record_id: 5 } }, "Invalid API response format"],
+    ["an empty question list", { status: 200, body: { data: [] } }, "No questions could be predicted for this resume."],
+    ["too many requests", { status: 429, body: { code: 1429, message: "slow down" } }, "Too many requests. Please try again later."],
+    ["a server failure", { status: 502, body: { code: 1005, message: "upstream" } }, "Server error. Please try again later."],
+  ];
+  for (const [name, reply, text] of failures) {
+    test(`${name} shows one notice and no result`, async ({ page }) => {
+      const session = await signInPage(page, `resume-prediction-${reply.status}`);
+      const id = await seedResume(session.token, "Failing");
+      await standin.queueReply({ path: `/prediction/${id}/predict`, method: "POST", ...reply });
+      await page.goto("/resume/prediction");
+      await page.getByRole("button", { name: "Start Prediction" }).click();
+      await expect(page.getByText(text)).toHaveCount(1);
+      await expect(page.locator("[data-slot=prediction-result]")).toHaveCount(0);
+    });
+  }
+
+  test("without resumes it leads to a new one", async ({ page }) => {
+    await signInPage(page, "resume-prediction-empty");
+    await page.goto("/resume/prediction");
+    await expect(page.getByText("Please create a resume before using interview prediction.")).toBeVisible();
+    await page.getByRole("button", { name: "Create manually" }).click();
+    await expect(page).toHaveURL(/\/resume\/0$/);
+  });
+
+  test.describe("on a phone", () => {
+    test.use({ viewport: phone });
+
+    test("the start button sits in the bar at the bottom", async ({ page }) => {
+      const session = await signInPage(page, "resume-prediction-phone");
+      await seedResume(session.token, "Pocket prediction");
+      await page.goto("/resume/prediction");
+      const start = page.getByRole("button", { name: "Start Prediction" });
+      const box = (await start.boundingBox())!;
+      expect(box.y + box.height).toBeGreaterThan(phone.height - 80);
+      await start.click();
+      await expect(page.getByText("Prediction complete")).toBeVisible();
+    });
+  });
+});
+
+test.describe("the interview start form on a phone", () => {
+  test.use({ viewport: phone });
+
+  test("preselects the resume of the address only when it is in the user's list", async ({ page }) => {
+    const session = await signInPage(page, "start-resume");
+    const mine = await seedResume(session.token, "Listed resume");
+    const other = await standin.session(`start-resume-owner-${Date.now().toString(36)}@example.com`);
+    const foreign = await seedResume(other.token, "Foreign resume");
+    const resumeField = page.getByLabel("Resume", { exact: true });
+
+    await page.goto(`/interview/start?hideBottomTab=true&resumeId=${foreign}`);
+    await page.getByRole("button", { name: "Advanced settings" }).click();
+    await expect(resumeField).toHaveText("No resume");
+    await resumeField.click();
+    await expect(page.getByRole("option", { name: "Listed resume" })).toBeVisible();
+    await page.keyboard.press("Escape");
+
+    await page.goto(`/interview/start?hideBottomTab=true&resumeId=${mine}`);
+    await page.getByLabel("Company").fill("Acme");
+    await page.getByLabel("Position").click();
+    const menu = page.getByRole("dialog", { name: "Select Job Category" });
+    await menu.getByRole("button", { name: "Data & AI" }).click();
+    await menu.getByRole("button", { name: "AI & Machine Learning" }).click();
+    await menu.getByRole("button", { name: "LLM Engineer" }).click();
+    await menu.getByRole("button", { name: "Python" }).click();
+    await expect(menu).toBeHidden();
+    await page.getByRole("button", { name: "Advanced settings" }).click();
+    await expect(resumeField).toHaveText("Listed resume");
+    await page.getByRole("button", { name: "Start Interview" }).click();
+    await expect(page).toHaveURL(/\/interview\/\d+/);
+    const [create] = (await standin.requests("/copilot/create", "POST")).filter((r) => r.headers["jwt-token"] === session.token);
+    expect(create!.body).toMatchObject({ company: "Acme", resume_id: mine, interview_type: 1 });
+  });
+});

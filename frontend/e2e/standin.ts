@@ -52,6 +52,12 @@ export const standin = {
   guideSettings: (stepMs: number) => control("PUT", "/prediction/settings", { stepMs }),
   advanceGuide: (id: number) => control("POST", "/prediction/advance", { id }),
   failGuide: (id: number, message: string) => control("POST", "/prediction/fail", { id, message }),
+  /** What /user/referral_code answers for that session's user ("" for none). */
+  setReferralCode: (token: string, code: string) => control("PUT", "/user/referral_code", { token, code }),
+  /** Every account with the inviter it signed up with. */
+  users: async () => (await control<{ users: { user_id: number; email: string; inviter: string }[] }>("GET", "/user/users")).users,
+  /** What the release folder's latest.json answers. */
+  setLatestRelease: (settings: { variant?: string; version?: string; notes?: string; pub_date?: string }) => control("PUT", "/releases/latest", settings),
 };
 
 /** Signs the page in with a fresh session (the token seeded into local storage before the first load). */

@@ -8,6 +8,7 @@ import { AlertCircle, Apple, Download, Monitor } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Alert, AlertDescription, AlertTitle, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, PageContainer, Skeleton } from "@/components/ui";
+import { ContactSupportDialog } from "@/features/home/contact-support-dialog";
 import { formatReleaseDate, loadReleaseManifest } from "./load-release";
 import { releaseBaseUrl, type ReleaseArtifact } from "./release-manifest";
 
@@ -150,7 +151,10 @@ export function ClientDownloadPage() {
               missingLine={t("clientDownload.macComingSoon")}
             />
           </div>
-          <p className="text-xs text-muted-foreground">{t("clientDownload.support")}</p>
+          <div className="flex flex-wrap items-center justify-between gap-2">
+            <p className="text-xs text-muted-foreground">{t("clientDownload.support")}</p>
+            <ContactSupportDialog />
+          </div>
         </CardContent>
       </Card>
     );

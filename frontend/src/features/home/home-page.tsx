@@ -12,7 +12,6 @@ import { useStartInterviewModal, useStartWrittenTestModal } from "@/features/ses
 import { isDesktopRuntime } from "@/native";
 import { useUserInfo } from "@/services/api-endpoint-hooks";
 import { motivationStorageKey, pickMotivationIndex, readStoredMotivationIndex } from "./motivation";
-import { ContactSupportDialog } from "./contact-support-dialog";
 
 function sessionStore(): Storage | undefined {
   try {
@@ -90,7 +89,6 @@ export function HomePage() {
   const phrases = t("home.motivational.phrases", { returnObjects: true }) as unknown as string[];
   const lines = Array.isArray(phrases) ? phrases : [];
   const motivation = lines[useMotivationIndex(lines.length)] ?? "";
-  const [supportOpen, setSupportOpen] = useState(false);
 
   const name = isAuthenticated ? user.data?.user_name : undefined;
   const f = mobile
@@ -181,7 +179,6 @@ export function HomePage() {
           </a>
         </Button>
       </div>
-      <ContactSupportDialog open={supportOpen} onOpenChange={setSupportOpen} />
     </div>
   );
 }

@@ -20,6 +20,7 @@ import {
   Button,
   Input,
   Label,
+  nativeSelectClass,
   Textarea,
   mergeClassNames,
 } from "@/components/ui";
@@ -43,8 +44,6 @@ interface PendingRemoval {
   index: number;
 }
 
-const selectClass =
-  "h-9 w-full rounded-md border border-input bg-transparent px-3 text-sm shadow-xs focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none";
 
 export function ResumeFields({ draft, onChange, mode, disabled = false }: { draft: Resume; onChange(next: Resume): void; mode: ResumeFieldsMode; disabled?: boolean }) {
   const { t } = useTranslation();
@@ -168,7 +167,7 @@ export function ResumeFields({ draft, onChange, mode, disabled = false }: { draf
               <Input aria-label={t("resume.edit.schoolName")} placeholder={t("resume.edit.schoolName")} value={entry.school} disabled={disabled} onChange={(e) => setEducation(index, { school: e.target.value })} />
               <Input aria-label={t("resume.edit.major")} placeholder={t("resume.edit.major")} value={entry.major} disabled={disabled} onChange={(e) => setEducation(index, { major: e.target.value })} />
               {editor ? (
-                <select aria-label={t("resume.edit.degree")} className={selectClass} value={entry.degree} disabled={disabled} onChange={(e) => setEducation(index, { degree: e.target.value })}>
+                <select aria-label={t("resume.edit.degree")} className={nativeSelectClass} value={entry.degree} disabled={disabled} onChange={(e) => setEducation(index, { degree: e.target.value })}>
                   {!degreeOptions.some((d) => d.value === entry.degree) && <option value={entry.degree}>{entry.degree}</option>}
                   {degreeOptions.map((d) => (
                     <option key={d.value} value={d.value}>

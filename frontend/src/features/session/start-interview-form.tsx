@@ -109,7 +109,8 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
       company: "",
       position: "",
       language_name: defaultLanguageName,
-      resume_id: props.initialResumeId === undefined ? noChoice : String(props.initialResumeId),
+      // The address's resume is chosen only once the list shows it is the user's (below).
+      resume_id: noChoice,
       knowledge_group_id: noChoice,
       hotword_group_id: noChoice,
       job_desc: "",
@@ -128,6 +129,19 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
   const languages = useQuery({ queryKey: getCopilotLanguagesQueryKey(), queryFn: ({ signal }) => getCopilotLanguages(signal), enabled: props.listsEnabled });
   const resumes = useQuery({ queryKey: getResumeListQueryKey(), queryFn: ({ signal }) => getResumeList(signal), enabled: props.listsEnabled });
   const knowledge = useKnowledgeGroups(props.listsEnabled);
+
+  // Preselects the given resume once, when the user's list holds it and nothing was chosen
+  // meanwhile: an id from the address that is not the user's (deleted, another account's,
+  // made up) leaves the choice at none instead of being sent with the record.
+  const initialResumeId = props.initialResumeId;
+  const preselected = useRef(false);
+  useEffect(() => {
+    if (preselected.current || initialResumeId === undefined || !resumes.data) return;
+    preselected.current = true;
+    if (resumes.data.some((r) => r.id === initialResumeId) && form.getValues("resume_id") === noChoice) {
+      form.setValue("resume_id", String(initialResumeId));
+    }
+  }, [resumes.data, initialResumeId, form]);
   const hotwords = useHotwordGroups("", props.listsEnabled);
 
   const options = useMemo(() => toRecognitionLanguageOptions(languages.data ?? builtInRecognitionLanguages, i18n.language), [languages.data, i18n.language]);

@@ -3,15 +3,13 @@ import { useState, type ClipboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
-import { Badge, Button, Label, PageContainer, PageHeader, Skeleton, Textarea } from "@/components/ui";
+import { Badge, Button, Label, nativeSelectClass, PageContainer, PageHeader, Skeleton, Textarea } from "@/components/ui";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInPromptCard } from "@/features/auth/sign-in-dialog";
 import { PredictionStatusBadge, usePredictionStatus } from "@/features/prediction/prediction-status-badge";
 import { cutText, isPredictionActive, pageCount, predictionJobDescriptionLimit, predictionPageSize } from "@/features/prediction/prediction-rules";
 import { createdGuideId, useCreatePrediction, usePredictionRecords, useResumeList, type PredictionRecord } from "@/services/api-endpoint-hooks";
 
-const selectClass =
-  "h-9 w-full rounded-md border border-input bg-transparent px-3 text-sm shadow-xs focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none disabled:opacity-50";
 
 function serviceMessage(error: unknown): string | undefined {
   const data = (error as { response?: { data?: { message?: unknown } } } | null)?.response?.data;
@@ -134,7 +132,7 @@ export default function PredictionPage() {
               <Label htmlFor="prediction-resume">{t("interfaceText.chooseResume")}</Label>
               <select
                 id="prediction-resume"
-                className={selectClass}
+                className={nativeSelectClass}
                 value={chosen ?? ""}
                 disabled={resumes.isLoading || list.length === 0}
                 onChange={(e) => setResumeId(e.target.value ? Number(e.target.value) : undefined)}

@@ -105,3 +105,40 @@ export function useCreatePrediction(resumeId: number | undefined) {
     },
   });
 }
+
+const predictedListReply = z.object({ data: z.array(z.unknown()) }).loose();
+
+export interface PredictedAnswer {
+  question: string;
+  answer: string;
+}
+
+/** Raised when a prediction reply carries no `data` list of questions. */
+export class InvalidPredictionReplyError extends Error {
+  constructor() {
+    super("Invalid API response format");
+  }
+}
+
+/**
+ * The questions of the single-step prediction reply ({data: [{question,
+ * answer}]}); a reply without such a list fails. Entries without a question
+ * text are dropped.
+ */
+export function predictedAnswersOf(reply: unknown): PredictedAnswer[] {
+  const parsed = predictedListReply.safeParse(reply);
+  if (!parsed.success) throw new InvalidPredictionReplyError();
+  return parsed.data.data.flatMap((item) => {
+    const entry = typeof item === "object" && item !== null ? (item as Record<string, unknown>) : {};
+    const question = typeof entry.question === "string" ? entry.question.trim() : "";
+    return question ? [{ question, answer: typeof entry.answer === "string" ? entry.answer : "" }] : [];
+  });
+}
+
+/**
+ * The older single-step prediction: the same request as a new guide, whose
+ * reply is read for its questions. Its page shows its own error toast.
+ */
+export function usePredictQuestions(resumeId: number | undefined) {
+  return useEndpointMutation<unknown, { jd?: string }>(`/prediction/${resumeId ?? 0}/predict`, { mutation: { meta: { handlesOwnErrors: true } } });
+}

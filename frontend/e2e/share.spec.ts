@@ -1,0 +1,119 @@
+import { readFile } from "node:fs/promises";
+import { expect, test, type Page } from "@playwright/test";
+import jsQR from "jsqr";
+import { signInPage, standin, standinUrl } from "./standin";
+
+const wide = { width: 1280, height: 900 };
+const phone = { width: 390, height: 844 };
+
+/** The pixels of a PNG file, decoded by the page's own image decoder. */
+async function pixelsOf(page: Page, png: Buffer): Promise<{ width: number; height: number; data: Uint8ClampedArray }> {
+  const { width, height, data } = await page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext("2d")!;
+    context.drawImage(image, 0, 0);
+    return { width: canvas.width, height: canvas.height, data: Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data) };
+  }, png.toString("base64"));
+  return { width, height, data: Uint8ClampedArray.from(data) };
+}
+
+/** Downloads the poster and reads the QR code on it. */
+async function posterCode(page: Page): Promise<{ fileName: string; width: number; height: number; text: string | undefined }> {
+  const download = page.waitForEvent("download");
+  await page.getByRole("button", { name: "Download poster" }).click();
+  const file = await download;
+  await expect(page.getByText("Poster created").first()).toBeVisible();
+  const png = await readFile((await file.path())!);
+  expect(png.subarray(0, 8).toString("hex")).toBe("89504e470d0a1a0a");
+  const { width, height, data } = await pixelsOf(page, png);
+  return { fileName: file.suggestedFilename(), width, height, text: jsQR(data, width, height)?.data };
+}
+
+for (const [name, viewport] of [["a wide screen", wide], ["a phone", phone]] as const) {
+  test.describe(`the share page on ${name}`, () => {
+    test.use({ viewport });
+
+    test("the poster downloads as a PNG whose QR code is the referral link", async ({ page }) => {
+      const session = await signInPage(page, `share-${viewport.width}`);
+      await page.goto("/share");
+      const link = `${standinUrl}/home?ref=BW${session.user_id}`;
+      await expect(page.locator("[data-slot=share-link-text]")).toHaveText(link);
+      await expect(page.locator("[data-slot=share-text-content]")).toContainText(link);
+      const poster = await posterCode(page);
+      expect(poster.fileName).toBe("brindlow-share-poster.png");
+      expect(poster.width).toBe(640);
+      expect(poster.text).toBe(link);
+    });
+  });
+}
+
+test.describe("the share page", () => {
+  test.use({ viewport: wide });
+
+  test("without a code from the service the link carries the user id, and it is copied", async ({ page, context }) => {
+    const session = await signInPage(page, "share-no-code");
+    await standin.setReferralCode(session.token, "");
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.goto("/share");
+    const link = `${standinUrl}/home?ref=${session.user_id}`;
+    await expect(page.locator("[data-slot=share-link-text]")).toHaveText(link);
+    await page.getByRole("button", { name: "Copy link" }).click();
+    await expect(page.getByText("Link copied")).toBeVisible();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(link);
+    await page.getByRole("button", { name: "Copy text" }).click();
+    await expect(page.getByText("Share text copied")).toBeVisible();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toContain(link);
+    expect((await posterCode(page)).text).toBe(link);
+  });
+
+  test("a refused clipboard shows the copy failure in both languages", async ({ page }) => {
+    await signInPage(page, "share-copy-failed");
+    await page.addInitScript(() => {
+      Object.defineProperty(navigator, "clipboard", { value: { writeText: () => Promise.reject(new Error("denied")) } });
+      document.execCommand = () => false;
+    });
+    await page.goto("/share");
+    await page.getByRole("button", { name: "Copy link" }).click();
+    await expect(page.getByText("Copy failed. Please try again.")).toBeVisible();
+    await page.evaluate(() => localStorage.setItem("brindlow_ui_language", "zh"));
+    await page.reload();
+    await page.getByRole("button", { name: "复制链接" }).click();
+    await expect(page.getByText("复制失败，请重试")).toBeVisible();
+  });
+
+  test("a guest is asked to sign in", async ({ page }) => {
+    await page.goto("/share");
+    await expect(page.locator("[data-slot=sign-in-required-state]")).toBeVisible();
+    await expect(page.locator("[data-slot=share-poster]")).toHaveCount(0);
+  });
+});
+
+test.describe("an incoming referral link", () => {
+  test.use({ viewport: phone });
+
+  test("is captured once per browser session: the first valid code is sent at sign-up", async ({ page }) => {
+    const first = `first_${Date.now().toString(36)}`;
+    await page.goto("/home?ref=bad.code");
+    await page.goto(`/home?ref=${"x".repeat(65)}`);
+    await page.goto(`/home?ref=${first}`);
+    await page.goto("/home?ref=second-code");
+    expect(await page.evaluate(() => sessionStorage.getItem("brindlow.referral"))).toBe(first);
+
+    await page.goto("/share");
+    await page.locator("[data-slot=sign-in-required-state]").getByRole("button", { name: "Sign in" }).click();
+    const dialog = page.getByRole("dialog", { name: "Sign in to continue" });
+    const email = `referred-${Date.now().toString(36)}@example.com`;
+    await dialog.getByLabel("Email address").fill(email);
+    await dialog.getByRole("button", { name: "Send sign-in code" }).click();
+    await expect(dialog.getByRole("button", { name: /^Resend in \d+s$/ })).toBeDisabled();
+    await dialog.getByLabel("Verification code").fill(await standin.codeFor(email));
+    await dialog.getByRole("button", { name: "Sign in", exact: true }).click();
+    await expect(page.locator("[data-slot=share-link-text]")).toBeVisible();
+    expect((await standin.users()).find((u) => u.email === email)?.inviter).toBe(first);
+  });
+});
