@@ -12,6 +12,8 @@ interface ImportMetaEnv {
   readonly VITE_DOWNLOAD_URL?: string;
   readonly VITE_TURNSTILE_SCRIPT_ORIGIN?: string;
   readonly VITE_SUPPORT_EMAIL?: string;
+  /** The error page's report address (none: the support address). */
+  readonly VITE_ERROR_REPORT_EMAIL?: string;
   /** The release folder of the download page's "latest.json" (none: "/releases" on the static-content host). */
   readonly VITE_RELEASE_BASE_URL?: string;
   /** Storage origins of answer images, comma-separated. */

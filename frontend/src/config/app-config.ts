@@ -68,8 +68,11 @@ export const TURNSTILE_SCRIPT_ORIGIN = normalizeBaseUrl(import.meta.env.VITE_TUR
 /** The challenge widget's site key (browser only; may be empty, which turns the browser check into an error). */
 export const TURNSTILE_SITE_KEY = (import.meta.env.VITE_TURNSTILE_SITE_KEY ?? STANDIN_TURNSTILE_SITE_KEY).trim();
 
-/** The support e-mail address shown on the error page. */
+/** The support e-mail address (support dialog, home page). */
 export const SUPPORT_EMAIL = (import.meta.env.VITE_SUPPORT_EMAIL ?? "").trim() || "support@brindlow.app";
+
+/** The address the error page asks users to send error reports to; the support address unless the build names another. */
+export const ERROR_REPORT_EMAIL = (import.meta.env.VITE_ERROR_REPORT_EMAIL ?? "").trim() || SUPPORT_EMAIL;
 
 /**
  * The product's own web domain (for example "brindlow.app"), lower case, or ""

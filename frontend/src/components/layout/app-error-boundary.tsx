@@ -8,7 +8,7 @@ import { AlertTriangleIcon, CopyIcon } from "lucide-react";
 import { Component, useEffect, useState, type ErrorInfo as ReactErrorInfo, type ReactNode } from "react";
 import { useRouteError } from "react-router";
 import { Button, Card, CardContent, CardHeader, CardTitle } from "@/components/ui";
-import { SUPPORT_EMAIL } from "@/config/app-config";
+import { ERROR_REPORT_EMAIL } from "@/config/app-config";
 import { pageNavigation } from "@/lib/page-navigation";
 import { hasHttpStatus, isHttpClientError } from "@/services/api-client";
 import { clearSession } from "@/services/auth-token-store";
@@ -88,8 +88,8 @@ function FallbackPage({ error }: { error: unknown }) {
   const detail = errorDetailLine(error);
   const stack = stackOf(error);
   const mail = (
-    <a className="font-medium text-primary underline-offset-4 hover:underline" href={`mailto:${SUPPORT_EMAIL}`}>
-      {SUPPORT_EMAIL}
+    <a className="font-medium text-primary underline-offset-4 hover:underline" href={`mailto:${ERROR_REPORT_EMAIL}`}>
+      {ERROR_REPORT_EMAIL}
     </a>
   );
   const copy = () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { durationTone, recordDurationOf } from "./record-duration";
+import { durationTone, hasRecordDuration, recordDurationOf } from "./record-duration";
 
 describe("recordDurationOf", () => {
   it.each([
@@ -13,6 +13,19 @@ describe("recordDurationOf", () => {
     [{}, 0],
   ])("%o lasts %i s", (record, expected) => {
     expect(recordDurationOf(record)).toBe(expected);
+  });
+});
+
+describe("hasRecordDuration", () => {
+  it.each([
+    [{ duration: 0 }, true],
+    [{ consume_time: 5 }, true],
+    [{ duration: Number.NaN, consume_time: 5 }, true],
+    [{ duration: Number.NaN }, false],
+    [{ duration: null, consume_time: null }, false],
+    [{}, false],
+  ])("%o has a length: %s", (record, expected) => {
+    expect(hasRecordDuration(record)).toBe(expected);
   });
 });
 

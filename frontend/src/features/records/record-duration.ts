@@ -18,6 +18,11 @@ export function recordDurationOf(record: RecordDurationFields): number {
   return Math.max(0, seconds);
 }
 
+/** Whether the record carries a length at all: a finite `duration` or `consume_time`. Lists show "-" otherwise. */
+export function hasRecordDuration(record: RecordDurationFields): boolean {
+  return isNumber(record.duration) || isNumber(record.consume_time);
+}
+
 export type DurationTone = "short" | "medium" | "long";
 
 /** Short sessions (under half an hour) are orange, long ones (over an hour and a half) green, the rest blue. */

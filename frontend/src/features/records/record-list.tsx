@@ -35,7 +35,7 @@ import { InterviewType } from "@/services/service-enums";
 import { createSyncViewerLink } from "@/services/sync/sync-link";
 import { useDeleteInterviewModal } from "./delete-interview-modal";
 import { positionCategoryIcon } from "./position-icon";
-import { durationTone, durationToneClass, recordDurationOf } from "./record-duration";
+import { durationTone, durationToneClass, hasRecordDuration, recordDurationOf } from "./record-duration";
 import { RecordSyncLinkDialog } from "./record-sync-link-dialog";
 import { formatRecordStartTime, isRecordActive, recordActionKey, recordStatusBadge, recordStatusFilters, type RecordStatusFilter } from "./record-status";
 
@@ -373,6 +373,7 @@ export function RecordStatusBadge({ status }: { status: number }) {
 }
 
 function RecordDuration({ record }: { record: CopilotRecordItem }) {
+  if (!hasRecordDuration(record)) return <span data-slot="record-duration">-</span>;
   const seconds = recordDurationOf(record);
   const tone = durationTone(seconds);
   return (

@@ -12,7 +12,7 @@ import { toast } from "sonner";
 import { Alert, AlertDescription, AlertTitle, Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, mergeClassNames } from "@/components/ui";
 import { savedResumeId, useImportResumeFile, useResumeSave } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
-import { keepFromMe } from "./links";
+import { keepFromMe } from "@/lib/from-me-navigation";
 import { ResumeFields, saveProblemText } from "./resume-fields";
 import { formatFileSize, isResumeImportFile, nameFromFile, prepareResumeSave, type Resume } from "./resume-rules";
 
@@ -74,7 +74,7 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
       toast.success(t("resume.import.saveSuccess"));
       const id = savedResumeId(reply);
       close();
-      void navigate(keepFromMe(id !== undefined ? `/resume/${id}` : "/resume", location.search));
+      void navigate(keepFromMe(location.search, id !== undefined ? `/resume/${id}` : "/resume"));
     } catch (error) {
       toast.error(displayErrorMessage(error) ?? t("resume.import.saveFailed"));
     }

@@ -5,7 +5,7 @@ import { useLocation, useNavigate as useRouterNavigate, useParams } from "react-
 import { toast } from "sonner";
 import { Button, EmptyState, PageContainer, PageHeader, Skeleton } from "@/components/ui";
 import { useMediaQuery } from "@/components/ui/use-media-query";
-import { keepFromMe } from "@/features/resumes/links";
+import { keepFromMe } from "@/lib/from-me-navigation";
 import { ResumeFields, saveProblemText } from "@/features/resumes/resume-fields";
 import { emptyResumeDraft, parseResumeSlug, prepareResumeSave, type Resume } from "@/features/resumes/resume-rules";
 import { savedResumeId, useResumeList, useResumeSave } from "@/services/api-endpoint-hooks";
@@ -50,7 +50,7 @@ export default function ResumeEditorPage() {
       if (draft.id === 0 && newId !== undefined) {
         setDraft((d) => ({ ...d, id: newId }));
         setSeededFrom(newId);
-        void navigate(keepFromMe(`/resume/${newId}`, location.search), { replace: true });
+        void navigate(keepFromMe(location.search, `/resume/${newId}`), { replace: true });
       }
     } catch (error) {
       toast.error(displayErrorMessage(error) ?? t("resume.edit.errors.saveFailed"));
@@ -63,7 +63,7 @@ export default function ResumeEditorPage() {
       <EmptyState
         icon={<FileText />}
         title={t("resume.notFound")}
-        action={<Button onClick={() => void navigate(keepFromMe("/resume", location.search))}>{t("resume.backToList")}</Button>}
+        action={<Button onClick={() => void navigate(keepFromMe(location.search, "/resume"))}>{t("resume.backToList")}</Button>}
       />
     );
   } else if (id > 0 && seededFrom !== id && list.isError) {
@@ -77,7 +77,7 @@ export default function ResumeEditorPage() {
         <div className="h-16" />
         <div className="fixed inset-x-0 bottom-0 z-10 flex justify-end gap-2 border-t bg-background/95 p-3 md:left-[var(--app-sidebar-offset,0px)]">
           {wide && (
-            <Button variant="outline" onClick={() => void navigate(keepFromMe("/resume", location.search))}>
+            <Button variant="outline" onClick={() => void navigate(keepFromMe(location.search, "/resume"))}>
               {t("resume.edit.backToList")}
             </Button>
           )}

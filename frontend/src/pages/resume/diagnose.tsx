@@ -10,7 +10,7 @@ import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { buildDiagnosisBody } from "@/features/resumes/diagnosis-stream";
 import { DiagnosisOutput } from "@/features/resumes/diagnosis-output";
-import { keepFromMe } from "@/features/resumes/links";
+import { keepFromMe } from "@/lib/from-me-navigation";
 import { hasExperience } from "@/features/resumes/resume-rules";
 import { useResumeDiagnosis } from "@/features/resumes/use-resume-diagnosis";
 import { invalidateResumeHistories, useResumeList } from "@/services/api-endpoint-hooks";
@@ -66,7 +66,7 @@ export default function ResumeDiagnosisPage() {
           icon={<FileText />}
           title={t("resume.diagnosis.history.loadFailed")}
           description={t("resume.prediction.errors.notFound")}
-          action={<Button onClick={() => void navigate(keepFromMe("/resume", location.search))}>{t("resume.diagnosisHistory.backToList")}</Button>}
+          action={<Button onClick={() => void navigate(keepFromMe(location.search, "/resume"))}>{t("resume.diagnosisHistory.backToList")}</Button>}
         />
       </PageContainer>
     );

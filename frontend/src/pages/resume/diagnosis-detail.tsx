@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate as useRouterNavigate, useSearchParams } from "react-router";
 import { Button, EmptyState, PageContainer } from "@/components/ui";
 import { DiagnosisDetailView } from "@/features/resumes/diagnosis-history";
-import { keepFromMe } from "@/features/resumes/links";
+import { keepFromMe } from "@/lib/from-me-navigation";
 import { formatResumeTime } from "@/features/resumes/resume-rules";
 import { useResumeDiagnosisDetail } from "@/services/api-endpoint-hooks";
 
@@ -25,7 +25,7 @@ export default function ResumeDiagnosisDetailPage() {
         <EmptyState
           title={t("resume.diagnosis.history.loadFailed")}
           description={t("resume.diagnosis.historyDetail.noResult")}
-          action={<Button onClick={() => void navigate(keepFromMe(back, location.search))}>{t("resume.diagnosis.history.close")}</Button>}
+          action={<Button onClick={() => void navigate(keepFromMe(location.search, back))}>{t("resume.diagnosis.history.close")}</Button>}
         />
       </PageContainer>
     );

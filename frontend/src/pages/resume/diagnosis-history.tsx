@@ -7,7 +7,7 @@ import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { pageCount } from "@/features/prediction/prediction-rules";
 import { DiagnosisRecordButtons } from "@/features/resumes/diagnosis-history";
-import { keepFromMe } from "@/features/resumes/links";
+import { keepFromMe } from "@/lib/from-me-navigation";
 import { diagnosisHistoryPageSize, useResumeDiagnosisHistory } from "@/services/api-endpoint-hooks";
 
 /** Stored diagnoses of one resume (a positive `resumeId`) or of every resume, as a page. */
@@ -42,7 +42,7 @@ export default function ResumeDiagnosisHistoryPage() {
         icon={<History />}
         title={t("resume.diagnosis.history.noRecords")}
         description={t("resume.diagnosis.history.noRecordsDescription")}
-        action={<Button onClick={() => void navigate(keepFromMe("/resume", location.search))}>{t("resume.diagnosisHistory.backToList")}</Button>}
+        action={<Button onClick={() => void navigate(keepFromMe(location.search, "/resume"))}>{t("resume.diagnosisHistory.backToList")}</Button>}
       />
     );
   else
@@ -52,7 +52,7 @@ export default function ResumeDiagnosisHistoryPage() {
         onOpen={(record) => {
           if (record.id === undefined) return;
           const query = `recordId=${record.id}&hideBottomTab=true${resumeId !== null ? `&resumeId=${resumeId}` : ""}`;
-          void navigate(keepFromMe(`/resume/diagnosis-detail?${query}`, location.search));
+          void navigate(keepFromMe(location.search, `/resume/diagnosis-detail?${query}`));
         }}
       />
     );

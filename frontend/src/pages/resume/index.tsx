@@ -26,7 +26,7 @@ import { isMobileWebViewport } from "@/components/layout/mobile-shell-rules";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { ResumeDiagnosisHistoryDialog } from "@/features/resumes/diagnosis-history";
-import { keepFromMe } from "@/features/resumes/links";
+import { keepFromMe } from "@/lib/from-me-navigation";
 import { ResumeDiagnosisDialog } from "@/features/resumes/resume-diagnosis-dialog";
 import { ResumeImportDialog } from "@/features/resumes/resume-import-dialog";
 import { experienceCount, formatResumeTime, hasExperience, resumeCompleteness, type Resume } from "@/features/resumes/resume-rules";
@@ -141,7 +141,7 @@ export default function ResumesPage() {
   }, []);
 
   const signedIn = (action: () => void) => (isAuthenticated ? action() : requestLogin());
-  const go = (path: string) => void navigate(keepFromMe(path, location.search));
+  const go = (path: string) => void navigate(keepFromMe(location.search, path));
   const create = () => signedIn(() => go("/resume/0"));
   const startImport = () => signedIn(() => setImporting(true));
   const diagnose = (resume: Resume) =>
