@@ -36,7 +36,8 @@ test.describe("on a phone", () => {
     await page.getByRole("button", { name: "Start Interview" }).click();
     await expect(page).toHaveURL(/\/interview\/\d+/);
 
-    const [create] = await standin.requests("/copilot/create", "POST");
+    // The stand-in is shared by the tests: this user's own request.
+    const [create] = (await standin.requests("/copilot/create", "POST")).filter((r) => r.headers["jwt-token"] === session.token);
     expect(create!.body).toMatchObject({
       company: "Acme",
       position: "Data & AI > AI & Machine Learning > LLM Engineer | Python",
