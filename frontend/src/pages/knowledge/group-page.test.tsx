@@ -45,8 +45,8 @@ describe("knowledge group page", () => {
     await screen.findByText("Page 4 of 4 · 31 items");
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     await userEvent.type(screen.getByRole("searchbox", { name: "Search this group" }), "x");
+    // The search is asked for after its debounce; until then page 1 may show from the cache.
+    await waitFor(() => expect(service.requests.filter((r) => r.path === "/knowledge/qa/list").at(-1)!.query).toEqual({ page: 1, size: 10, group_id: 3, keyword: "x" }));
     await screen.findByText("Page 1 of 4 · 31 items");
-    const last = service.requests.filter((r) => r.path === "/knowledge/qa/list").at(-1)!;
-    expect(last.query).toEqual({ page: 1, size: 10, group_id: 3, keyword: "x" });
   });
 });
