@@ -110,7 +110,8 @@ test("more than 100 groups are all listed; an unknown group says it is not found
 test("an import whose progress cannot be read can still be closed", async ({ page }) => {
   const session = await signInPage(page, "knowledge-poll");
   const [id] = (await standin.seedKnowledgeGroups(session.token, 1, "Docs", "document")).ids;
-  await standin.knowledgeImport({ pollErrors: 1000, stepMs: 100 });
+  await standin.knowledgeImport({ stepMs: 100 });
+  await standin.queueReply({ path: "/knowledge/import/task", status: 500, body: { code: 1005, message: "The task status is not available right now" }, times: 1000 });
   await page.goto(`/knowledge/${id}`);
   await page.getByRole("button", { name: "Import" }).first().click();
   const dialog = page.getByRole("dialog", { name: "Import documents" });

@@ -97,7 +97,7 @@ async function heard(recorder: SinkRecorder, minSpanMs: number): Promise<SoundMe
 }
 
 test("a streamed answer read aloud plays through Chromium into the speaker while it arrives", async () => {
-  await control("POST", "/copilot/question/streams", { question: "What is a hash map?", answer: ANSWER });
+  await control("POST", "/replies", { path: "/copilot/question", stream: { question: "What is a hash map?", answer: ANSWER } });
   const page = await openHarness();
   const recorder = SinkRecorder.start();
   try {

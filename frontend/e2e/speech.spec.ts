@@ -196,7 +196,7 @@ test("speech from the microphone comes back from /asr/stream as sentences in ord
 
 test("a dropped connection comes back after 1 s and the next question arrives with a new, unique identifier", async () => {
   // The stand-in cuts the first connection without a closing handshake right after the first final.
-  await control("POST", "/asr/faults", { at: "sentence", count: 1, action: "drop" });
+  await control("POST", "/replies", { path: "/asr/stream", fault: { at: "sentence", count: 1, action: "drop" } });
   // The microphone plays the questions over and over: speech sent on the
   // connection that was cut is gone with it (on a busy machine recognition
   // lags, so that can be the second question), and the next question spoken

@@ -39,14 +39,17 @@ export const standin = {
   turnstile: (target: "frame" | "widget", outcomes: unknown[]) => control("POST", "/auth/turnstile", { target, outcomes }),
   seedKnowledgeGroups: (token: string, count: number, prefix: string, knowledge_type: "qa" | "document" = "qa") =>
     control<{ ids: number[] }>("POST", "/knowledge/groups", { token, count, prefix, knowledge_type }),
-  knowledgeImport: (settings: { failNext?: string; pollErrors?: number; stepMs?: number }) => control("POST", "/knowledge/import", settings),
+  /** Pieces of a document import are inserted every `stepMs`. */
+  knowledgeImport: (settings: { stepMs: number }) => control("POST", "/knowledge/import", settings),
   /** Records for the token's user: "<prefix> 001" is the oldest; statuses go round the list given. */
   seedRecords: (token: string, count: number, options: { prefix?: string; type?: 1 | 2; statuses?: number[] } = {}) =>
     control<{ ids: number[] }>("POST", "/copilot/seed", { token, count, ...options }),
   seedHotwordLibraries: (token: string, count: number, prefix: string, words: { word: string; pinned?: boolean }[] = []) =>
     control<{ ids: number[] }>("POST", "/hotwords/groups", { token, count, prefix, words }),
   seedResume: (token: string, resume: Record<string, unknown>) => control<{ resume_id: number }>("POST", "/resumes", { token, resume }),
-  scriptDiagnosis: (script: { cutAfter?: number; holdAfter?: number; error?: string; status?: number; message?: string }) => control("PUT", "/resume/diagnose/script", script),
+  /** The next diagnosis stream plays this script. */
+  scriptDiagnosis: (stream: { cutAfter?: number; holdAfter?: number; error?: string; status?: number; message?: string }) =>
+    control("POST", "/replies", { path: "/resume/diagnose", stream }),
   diagnosisStreams: async () => (await control<{ streams: { id: number; resume_id: number; pieces: number; state: string }[] }>("GET", "/resume/diagnose/streams")).streams,
   releaseDiagnosis: () => control("POST", "/resume/diagnose/release"),
   guideSettings: (stepMs: number) => control("PUT", "/prediction/settings", { stepMs }),

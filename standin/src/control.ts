@@ -3,7 +3,6 @@
 // groups add their own control endpoints next to these.
 import { ErrorCode, HttpError, isPlainObject, sendJson } from "./http.js";
 import type { Router } from "./router.js";
-import { parseScriptedReply } from "./scripted.js";
 import type { Standin } from "./standin.js";
 
 export function installControl(standin: Standin, control: Router): void {
@@ -53,10 +52,11 @@ export function installControl(standin: Standin, control: Router): void {
     sendJson(res, 200, { sockets });
   });
 
-  // POST /replies {path, method?, status?, body?, headers?, delayMs?, cut?, times?} or {replies: [...]}
+  // POST /replies {path, method?, times?, status?, body?, headers?, delayMs?, cut?, stream?, fault?} or {replies: [...]}:
+  // the one queue for plain replies, the routes' stream scripts and socket faults (scripted.ts).
   control.post("/replies", ({ res, body }) => {
     const list = isPlainObject(body) && Array.isArray(body.replies) ? body.replies : [body];
-    const parsed = list.map(parseScriptedReply);
+    const parsed = list.map((reply) => standin.replies.parse(reply));
     for (const reply of parsed) standin.replies.add(reply);
     sendJson(res, 200, { queued: parsed.length, pending: standin.replies.pending() });
   });

@@ -275,8 +275,11 @@ describe("recognition stream", () => {
 });
 
 describe("scripted faults of the recognition stream", () => {
+  const queueFault = (fault: Record<string, unknown>, times?: number) =>
+    control(base, "POST", "/replies", { path: "/asr/stream", fault, ...(times !== undefined && { times }) });
+
   it("refuses the upgrade with the scripted status", async () => {
-    await control(base, "POST", "/asr/faults", { at: "upgrade", action: "refuse", status: 503, body: { code: 1005, message: "down" } });
+    await queueFault({ at: "upgrade", action: "refuse", status: 503, body: { code: 1005, message: "down" } });
     const client = await connect();
     assert.equal(client.unexpected?.status, 503);
     assert.deepEqual(JSON.parse(client.unexpected!.body), { code: 1005, message: "down" });
@@ -285,7 +288,7 @@ describe("scripted faults of the recognition stream", () => {
   });
 
   it("never starts the task", async () => {
-    await control(base, "POST", "/asr/faults", { at: "run-task", action: "silence" });
+    await queueFault({ at: "run-task", action: "silence" });
     const client = await connect();
     client.send(runTask(taskId));
     client.sendAudio(await speech("What is a hash map?"));
@@ -314,7 +317,7 @@ describe("scripted faults of the recognition stream", () => {
   ];
   for (const { name, fault, drive } of failing) {
     it(`fails the task ${name}`, async () => {
-      await control(base, "POST", "/asr/faults", fault);
+      await queueFault(fault);
       const client = await connect();
       client.send(runTask(taskId));
       if (fault.at !== "run-task") await client.waitForEvent("task-started");
@@ -334,7 +337,7 @@ describe("scripted faults of the recognition stream", () => {
   ];
   for (const { name, fault, code, reason } of closing) {
     it(name, async () => {
-      await control(base, "POST", "/asr/faults", fault);
+      await queueFault(fault);
       const client = await connect();
       client.send(runTask(taskId));
       await client.waitForEvent("task-started");
@@ -350,10 +353,10 @@ describe("scripted faults of the recognition stream", () => {
 
   it("sends scripted frames instead of task-started, and error reports beside it", async () => {
     const direct = { header: { event: "direct-speech", task_id: taskId }, direct: { provider: "azure", token: "t", region: "westus2" } };
-    await control(base, "POST", "/asr/faults", {
-      faults: [
-        { at: "run-task", action: "send", frames: [direct, "not json"] },
-        { at: "task-started", action: "error-report", error: "hot words unavailable" },
+    await control(base, "POST", "/replies", {
+      replies: [
+        { path: "/asr/stream", fault: { at: "run-task", action: "send", frames: [direct, "not json"] } },
+        { path: "/asr/stream", fault: { at: "task-started", action: "error-report", error: "hot words unavailable" } },
       ],
     });
     const first = await connect();
@@ -374,8 +377,8 @@ describe("scripted faults of the recognition stream", () => {
   });
 
   it("applies a fault to as many connections as scripted", async () => {
-    await control(base, "POST", "/asr/faults", { at: "upgrade", action: "refuse", status: 500, times: 2 });
-    assert.deepEqual((await control(base, "GET", "/asr/faults")).pending.length, 1);
+    await queueFault({ at: "upgrade", action: "refuse", status: 500 }, 2);
+    assert.deepEqual((await control(base, "GET", "/replies")).replies.length, 1);
     const statuses = [];
     for (let i = 0; i < 3; i++) statuses.push((await connect()).unexpected?.status ?? 101);
     assert.deepEqual(statuses, [500, 500, 101]);
@@ -390,10 +393,10 @@ describe("scripted faults of the recognition stream", () => {
   ];
   for (const fault of badFaults) {
     it(`refuses the fault ${JSON.stringify(fault)}`, async () => {
-      const reply = await fetch(`${base}/__control/asr/faults`, {
+      const reply = await fetch(`${base}/__control/replies`, {
         method: "POST",
         headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(fault),
+        body: JSON.stringify({ path: "/asr/stream", fault }),
       });
       assert.equal(reply.status, 400);
       assert.equal((await reply.json()).code, 1001);

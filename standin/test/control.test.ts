@@ -148,7 +148,32 @@ describe("queued replies", () => {
     assert.equal(reply.headers.get("access-control-allow-origin"), "http://localhost:5173");
   });
 
-  const invalid = [{}, { path: "no-slash", status: 200 }, { path: "/x" }, { path: "/x", status: 99 }, { path: "/x", cut: "yes" }, { path: "/x", status: 200, times: 0 }];
+  it("answers plain replies before the route plays a script queued for the same path", async () => {
+    const token = await signedInToken(base);
+    await control(base, "POST", "/replies", {
+      replies: [
+        { path: "/copilot/question", stream: { pieces: ["scripted"] } },
+        { path: "/copilot/question", status: 503, body: { code: 1005, message: "busy" } },
+      ],
+    });
+    const ask = () => fetch(base + "/copilot/question", { method: "POST", headers: { "jwt-token": token }, body: JSON.stringify({ question: "Q?" }) });
+    assert.equal((await ask()).status, 503);
+    assert.match(await (await ask()).text(), /"content":"scripted"/);
+    assert.deepEqual((await control(base, "GET", "/replies")).replies, []);
+  });
+
+  const invalid = [
+    {},
+    { path: "no-slash", status: 200 },
+    { path: "/x" },
+    { path: "/x", status: 99 },
+    { path: "/x", cut: "yes" },
+    { path: "/x", status: 200, times: 0 },
+    { path: "/auth/methods", stream: { pieces: ["a"] } },
+    { path: "/asr/stream", stream: { pieces: ["a"] } },
+    { path: "/copilot/question", stream: { pieces: ["a"] }, status: 200 },
+    { path: "/copilot/question", stream: { pieces: ["a"] }, fault: { at: "open", action: "drop" } },
+  ];
   for (const reply of invalid) {
     it(`refuses the reply ${JSON.stringify(reply)}`, async () => {
       const answer = await fetch(base + "/__control/replies", { method: "POST", body: JSON.stringify(reply) });
@@ -164,14 +189,13 @@ describe("reset", () => {
     await control(base, "POST", "/replies", { path: "/auth/methods", status: 500 });
     await control(base, "PUT", "/auth/settings", { turnstile: false });
     await control(base, "PUT", "/asr/config", { sentences: ["Tell me a joke"], mode: "plain" });
-    await control(base, "POST", "/asr/faults", { at: "open", action: "drop" });
+    await control(base, "POST", "/replies", { path: "/asr/stream", fault: { at: "open", action: "drop" } });
     await fetch(base + "/user/info", { headers: { "jwt-token": token } });
 
     await control(base, "POST", "/reset");
 
     assert.deepEqual((await control(base, "GET", "/requests")).requests, []);
     assert.deepEqual((await control(base, "GET", "/replies")).replies, []);
-    assert.deepEqual((await control(base, "GET", "/asr/faults")).pending, []);
     const config = await control(base, "GET", "/asr/config");
     assert.equal(config.mode, "continuous");
     assert.equal(config.sentences.length, 10);

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, signedInToken, startTestStandin } from "./helpers.js";
+import { control, queueScripts, signedInToken, startTestStandin } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -123,7 +123,7 @@ describe("POST /copilot/question", () => {
   });
 
   it("plays scripted streams: thinking, tool events, a line that is no JSON, pieces, fast response", async () => {
-    await control(base, "POST", "/copilot/question/streams", {
+    await queueScripts(base, "/copilot/question", "stream", {
       think: ["a", "b"],
       events: [
         { type: "tool_event", payload: { event: { stage: "searching", time: 1, tool: "web_search" } } },
@@ -149,25 +149,26 @@ describe("POST /copilot/question", () => {
   });
 
   it("answers scripted streams by question, and each as many times as asked", async () => {
-    await control(base, "POST", "/copilot/question/streams", {
-      streams: [
-        { question: "Tell me about yourself.", pieces: ["no"], times: 2 },
-        { pieces: ["any"] },
+    await control(base, "POST", "/replies", {
+      replies: [
+        { path: "/copilot/question", stream: { question: "Tell me about yourself.", pieces: ["no"] }, times: 2 },
+        { path: "/copilot/question", stream: { pieces: ["any"] } },
       ],
     });
     assert.equal(answerText((await ask(question)).events), "any");
     assert.equal(answerText((await ask({ ...question, question: "Tell me about yourself." })).events), "no");
     assert.equal(answerText((await ask({ ...question, question: "Tell me about yourself." })).events), "no");
-    assert.deepEqual((await control(base, "GET", "/copilot/question/streams")).streams, []);
+    assert.deepEqual((await control(base, "GET", "/replies")).replies, []);
   });
 
   it("ends with an error event, or a system message", async () => {
-    await control(base, "POST", "/copilot/question/streams", {
-      streams: [
-        { pieces: ["part"], end: false, error: { code: 5, message: "x" } },
-        { events: [{ type: "system", content: "Quota exceeded", is_end: true }] },
-      ],
-    });
+    await queueScripts(
+      base,
+      "/copilot/question",
+      "stream",
+      { pieces: ["part"], end: false, error: { code: 5, message: "x" } },
+      { events: [{ type: "system", content: "Quota exceeded", is_end: true }] },
+    );
     assert.deepEqual((await ask(question)).events, [
       { type: "answer", content: "part", is_end: false },
       { code: 5, message: "x" },
@@ -176,9 +177,7 @@ describe("POST /copilot/question", () => {
   });
 
   it("cuts the connection after a number of events, or at a cut step", async () => {
-    await control(base, "POST", "/copilot/question/streams", {
-      streams: [{ pieces: ["one", "two", "three"], cutAfter: 2, delayMs: 5 }, { pieces: ["one"], end: false, events: [{ cut: true }] }],
-    });
+    await queueScripts(base, "/copilot/question", "stream", { pieces: ["one", "two", "three"], cutAfter: 2, delayMs: 5 }, { pieces: ["one"], end: false, events: [{ cut: true }] });
     const first = await ask(question);
     assert.equal(first.broken, true);
     assert.deepEqual(first.events.map((e: any) => e.content), ["one", "two"]);
@@ -188,7 +187,7 @@ describe("POST /copilot/question", () => {
   });
 
   it("waits between events as scripted", async () => {
-    await control(base, "POST", "/copilot/question/streams", { pieces: ["a"], events: [{ delayMs: 150 }] });
+    await queueScripts(base, "/copilot/question", "stream", { pieces: ["a"], events: [{ delayMs: 150 }] });
     const started = Date.now();
     await ask(question);
     assert.ok(Date.now() - started >= 140);
@@ -196,7 +195,7 @@ describe("POST /copilot/question", () => {
 
   it("splits characters of several bytes across writes, and the text still arrives whole", async () => {
     const text = "面试官问：什么是哈希表？😀 Ünïcödé";
-    await control(base, "POST", "/copilot/question/streams", { pieces: [text], chunkBytes: 3 });
+    await queueScripts(base, "/copilot/question", "stream", { pieces: [text], chunkBytes: 3 });
     const result = await ask(question);
     assert.equal(answerText(result.events), text);
     assert.ok(result.chunks > 5, `the body came in ${result.chunks} chunks`);
@@ -210,9 +209,10 @@ describe("POST /copilot/question", () => {
   });
 
   it("refuses malformed scripts", async () => {
-    for (const body of [{ pieces: "x" }, { chunkBytes: 0 }, { error: { message: "no code" } }, { events: ["x"] }]) {
-      await assert.rejects(control(base, "POST", "/copilot/question/streams", body), /400/);
+    for (const stream of [{ pieces: "x" }, { chunkBytes: 0 }, { error: { message: "no code" } }, { events: ["x"] }, { pieces: ["a"], times: 2 }]) {
+      await assert.rejects(queueScripts(base, "/copilot/question", "stream", stream), /400/);
     }
+    assert.deepEqual((await control(base, "GET", "/replies")).replies, []);
   });
 });
 

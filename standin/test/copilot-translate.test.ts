@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, signedInToken, startTestStandin, waitFor } from "./helpers.js";
+import { control, queueScripts, signedInToken, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -62,7 +62,7 @@ describe("translation stream", () => {
     assert.deepEqual(stale, [{ event: "error", data: { message: "translation settings changed" } }]);
     const off = events((await call("POST", "/copilot/translate", { record_id: id, kind: "answer", source: "Hi", translation_revision: 1 })).text);
     assert.equal(off[0]!.event, "error");
-    await control(base, "POST", "/copilot/translate/streams", { streams: [{ error: "quota reached" }, { cutAfter: 1 }, { status: 503 }] });
+    await queueScripts(base, "/copilot/translate", "stream", { error: "quota reached" }, { cutAfter: 1 }, { status: 503 });
     const failed = events((await call("POST", "/copilot/translate", { record_id: id, kind: "question", source: "Hello there", translation_revision: 1 })).text);
     assert.deepEqual(failed.at(-1), { event: "error", data: { message: "quota reached" } });
     const cut = events((await call("POST", "/copilot/translate", { record_id: id, kind: "question", source: "Hello there", translation_revision: 1 })).text);

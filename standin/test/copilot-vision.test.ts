@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { jpegSize, parseMultipart } from "../src/routes/copilot-vision.js";
 import type { RunningStandin } from "../src/server.js";
-import { control, signedInToken, startTestStandin } from "./helpers.js";
+import { control, queueScripts, signedInToken, startTestStandin } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -144,14 +144,15 @@ describe("/copilot/vision", () => {
   });
 
   it("plays scripted streams: tool events, an error event, no end marker, a cut", async () => {
-    await control(base, "POST", "/copilot/vision/streams", {
-      streams: [
-        { think: "Look.", events: [{ type: "tool_event", payload: { event: { stage: "started", time: 1, tool: "image_process" } } }], pieces: ["A ", "B"] },
-        { pieces: ["partial"], end: false, error: { code: 5, message: "x" } },
-        { pieces: ["no end"], done: false },
-        { pieces: ["one", "two", "three"], cutAfter: 1 },
-      ],
-    });
+    await queueScripts(
+      base,
+      "/copilot/vision",
+      "stream",
+      { think: "Look.", events: [{ type: "tool_event", payload: { event: { stage: "started", time: 1, tool: "image_process" } } }], pieces: ["A ", "B"] },
+      { pieces: ["partial"], end: false, error: { code: 5, message: "x" } },
+      { pieces: ["no end"], done: false },
+      { pieces: ["one", "two", "three"], cutAfter: 1 },
+    );
     const scripted = await ask({ record_id: 7, image_urls: ["https://img.example/a.jpg"] });
     assert.deepEqual(events(scripted.data).map((e) => e.type), ["think", "tool_event", "answer", "answer"]);
     assert.equal(answerOf(scripted.data), "A B");

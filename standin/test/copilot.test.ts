@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, startTestStandin } from "./helpers.js";
+import { control, queueScripts, startTestStandin } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -177,7 +177,7 @@ describe("stored details", () => {
     await call("POST", "/copilot/start", { record_id: id });
     const before = Math.floor(Date.now() / 1000);
     await ask({ question: "What is a hash map?", record_id: id });
-    await control(base, "POST", "/copilot/question/streams", { think: "hm", pieces: ["Fast ", "one"], fastResponse: true });
+    await queueScripts(base, "/copilot/question", "stream", { think: "hm", pieces: ["Fast ", "one"], fastResponse: true });
     await ask({ question: "Why?", record_id: id, question_source: 3 });
     const details = await detailsOf(id);
     assert.equal(details.length, 2);
@@ -202,12 +202,7 @@ describe("stored details", () => {
     await call("POST", "/copilot/start", { record_id: running });
     const other = (await control(base, "POST", "/auth/session", { email: "b@example.com" })).token;
     await ask({ question: "Not mine", record_id: running }, other);
-    await control(base, "POST", "/copilot/question/streams", {
-      streams: [
-        { pieces: ["one", "two"], cutAfter: 1 },
-        { pieces: ["part"], end: false, error: { code: 5, message: "x" } },
-      ],
-    });
+    await queueScripts(base, "/copilot/question", "stream", { pieces: ["one", "two"], cutAfter: 1 }, { pieces: ["part"], end: false, error: { code: 5, message: "x" } });
     await ask({ question: "Cut", record_id: running });
     await ask({ question: "Error", record_id: running });
     await call("POST", "/copilot/finish", { record_id: running });

@@ -65,6 +65,14 @@ export async function control(base: string, method: string, path: string, body?:
   return data;
 }
 
+/**
+ * Queues scripts that the route at `path` plays, in order, on the one reply
+ * queue (POST /__control/replies): each a `stream` or a `fault` entry.
+ */
+export function queueScripts(base: string, path: string, kind: "stream" | "fault", ...scripts: Record<string, unknown>[]): Promise<any> {
+  return control(base, "POST", "/replies", { replies: scripts.map((script) => ({ path, [kind]: script })) });
+}
+
 export async function signedInToken(base: string, email = "tester@example.com"): Promise<string> {
   return (await control(base, "POST", "/auth/session", { email })).token;
 }

@@ -5,7 +5,7 @@ import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
 import { readXlsx, writeDocx, writeXlsx } from "../src/office-files.js";
 import { cutIntoPieces } from "../src/routes/knowledge.js";
-import { control, startTestStandin, waitFor } from "./helpers.js";
+import { control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -195,7 +195,9 @@ describe("knowledge imports", () => {
 
   it("a task can be made to fail and polls to error", async () => {
     const doc = await group("document");
-    await control(base, "POST", "/knowledge/import", { failNext: "Disk full", pollErrors: 1, stepMs: 5 });
+    await control(base, "POST", "/knowledge/import", { stepMs: 5 });
+    await queueScripts(base, "/knowledge/import/confirm", "fault", { message: "Disk full" });
+    await control(base, "POST", "/replies", { path: "/knowledge/import/task", status: 500, body: { code: 1005, message: "The task status is not available right now" } });
     const confirm = await call("POST", "/knowledge/import/confirm", { group_id: doc, type: "document", source_file_name: "a.pdf", chunks: [{ content: "one" }, { content: "two" }] });
     assert.equal((await call("GET", `/knowledge/import/task?task_id=${confirm.body.task_id}`)).status, 500);
     const failed = await waitFor(async () => {

@@ -6,7 +6,7 @@ import { after, before, beforeEach, describe, it } from "node:test";
 import { chromium } from "playwright-core";
 import type { RunningStandin } from "../src/server.js";
 import { writeDocx } from "../src/office-files.js";
-import { control, startTestStandin, waitFor } from "./helpers.js";
+import { control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -130,21 +130,21 @@ describe("diagnosis", () => {
   });
 
   it("cuts a stream, fails one with an error event and refuses one", async () => {
-    await control(base, "PUT", "/resume/diagnose/script", { cutAfter: 2 });
+    await queueScripts(base, "/resume/diagnose", "stream", { cutAfter: 2 });
     const cutRun = await readStream(body);
     assert.equal(cutRun.events.length, 2);
     assert.ok(cutRun.events.every((e) => e.is_end === false));
-    await control(base, "PUT", "/resume/diagnose/script", { cutAfter: 1, error: "Model busy" });
+    await queueScripts(base, "/resume/diagnose", "stream", { cutAfter: 1, error: "Model busy" });
     const failed = await readStream(body);
     assert.deepEqual(failed.events.at(-1), { type: "error", code: 1005, message: "Model busy" });
-    await control(base, "PUT", "/resume/diagnose/script", { status: 429, message: "Slow down" });
+    await queueScripts(base, "/resume/diagnose", "stream", { status: 429, message: "Slow down" });
     const refused = await call("POST", "/resume/diagnose", body);
     assert.deepEqual([refused.status, refused.body.message], [429, "Slow down"]);
     assert.equal((await call("GET", "/resume/diagnosis/history?page=1&size=10")).body.total, 0);
   });
 
   it("sees a client leave a held stream", async () => {
-    await control(base, "PUT", "/resume/diagnose/script", { holdAfter: 1 });
+    await queueScripts(base, "/resume/diagnose", "stream", { holdAfter: 1 });
     const stopper = new AbortController();
     const reply = await fetch(base + "/resume/diagnose", { method: "POST", headers: { "jwt-token": token }, body: JSON.stringify(body), signal: stopper.signal });
     const reader = reply.body!.getReader();
@@ -179,6 +179,14 @@ describe("guides", () => {
     await control(base, "POST", "/prediction/fail", { id: second, message: "No model" });
     const failed = (await call("GET", `/prediction/${second}/detail`)).body;
     assert.deepEqual([failed.status, failed.error_message], [4, "No model"]);
+    await control(base, "PUT", "/prediction/settings", { stepMs: 5 });
+    await queueScripts(base, `/prediction/${resumeId}/predict`, "fault", { message: "Model gone" });
+    const third = (await call("POST", `/prediction/${resumeId}/predict`, {})).body.record_id;
+    const thirdFailed = await waitFor(async () => {
+      const guide = (await call("GET", `/prediction/${third}/detail`)).body;
+      return guide.status === 4 ? guide : null;
+    }, 15000, "the scripted guide failure");
+    assert.equal(thirdFailed.error_message, "Model gone");
     assert.equal((await call("POST", "/prediction/999/predict", {})).status, 404);
   });
 });

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, signedInToken, startTestStandin, StreamClient, waitFor } from "./helpers.js";
+import { control, queueScripts, signedInToken, startTestStandin, StreamClient, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -62,7 +62,7 @@ describe("session sync relay", () => {
 
   it("streams an answered question's chunks to the viewers under one session id", async () => {
     const v = await viewer();
-    await control(base, "POST", "/copilot/question/streams", { think: ["Hm."], pieces: ["A hash map ", "maps keys."] });
+    await queueScripts(base, "/copilot/question", "stream", { think: ["Hm."], pieces: ["A hash map ", "maps keys."] });
     const reply = await fetch(`${base}/copilot/question`, {
       method: "POST",
       headers: { "jwt-token": token },

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, signedInToken, startTestStandin, StreamClient, waitFor } from "./helpers.js";
+import { control, queueScripts, signedInToken, startTestStandin, StreamClient, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -136,7 +136,7 @@ describe("/tts/stream", () => {
   ];
   for (const [name, fault, check] of scripted) {
     it(`plays a scripted fault: ${name}`, async () => {
-      await control(base, "POST", "/tts/faults", fault);
+      await queueScripts(base, "/tts/stream", "fault", fault);
       const { client } = await open();
       client.send(runTask("t3"));
       if (fault.at !== "run-task") await client.waitForEvent("task-started");
@@ -146,7 +146,7 @@ describe("/tts/stream", () => {
   }
 
   it("a fault is taken by one task only; the next task speaks", async () => {
-    await control(base, "POST", "/tts/faults", { at: "run-task", action: "quota" });
+    await queueScripts(base, "/tts/stream", "fault", { at: "run-task", action: "quota" });
     const { client, audio } = await open();
     client.send(runTask("a"));
     await client.waitForEvent("task-failed");

@@ -45,7 +45,7 @@ test("an image answer read aloud plays through the web view into the speaker whi
   const recorder = SinkRecorder.start();
   try {
     await switchReadAloudOn(desktop);
-    await control("POST", "/copilot/vision/streams", { answer: ANSWER });
+    await control("POST", "/replies", { path: "/copilot/vision", stream: { answer: ANSWER } });
     await waitFor("the recorder", () => recorder.recordedBytes > 0);
 
     await screenshot(desktop);

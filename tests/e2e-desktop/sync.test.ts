@@ -123,7 +123,7 @@ const phoneItems = (phone: Page) =>
 test("a screenshot asked for on the phone is taken by the program, and both sides show the answered image card", async () => {
   const { desktop, phone, recordId } = await runningInterviewWithPhone("sync-shot@example.com");
   try {
-    await control("POST", "/copilot/vision/streams", { answer: "The screen shows a terminal with a failing build." });
+    await control("POST", "/replies", { path: "/copilot/vision", stream: { answer: "The screen shows a terminal with a failing build." } });
     await phone.locator("[data-slot=viewer-screenshot]").click();
     await phone.getByText("Screenshot requested.").waitFor();
 

@@ -1,7 +1,9 @@
-// Scripted faults of the recognition stream. Each new connection takes the
-// next queued fault (if any); the fault fires at one point of the task:
+// Scripted faults of the recognition stream, queued as the `fault` of a
+// scripted reply for /asr/stream (POST /__control/replies). Each new
+// connection takes the next queued fault (if any); the fault fires at one
+// point of the task:
 //   {at, action, count?, delayMs?, status?, body?, error_message?, error_code?,
-//    code?, reason?, frames?, error?, times?}
+//    code?, reason?, frames?, error?}
 // at:     "upgrade" | "open" | "run-task" | "task-started" | "audio" | "sentence" | "finish-task"
 // action: "refuse"       answer the upgrade with `status` (and `body`) instead of switching protocols
 //         "silence"      say nothing more (at run-task: never "task-started"; at finish-task: never "task-finished")
@@ -31,7 +33,6 @@ export interface AsrFault {
   reason?: string;
   frames?: unknown[];
   error?: string;
-  times?: number;
 }
 
 export function parseFault(value: unknown): AsrFault {
@@ -42,7 +43,7 @@ export function parseFault(value: unknown): AsrFault {
   if (!(faultActions as readonly unknown[]).includes(action)) throw bad(`action must be one of ${faultActions.join(", ")}`);
   if ((action === "refuse") !== (at === "upgrade")) throw bad('"refuse" is the only action at "upgrade", and only there');
   const fault: AsrFault = { at: at as FaultPoint, action: action as FaultAction };
-  for (const key of ["count", "delayMs", "times"] as const) {
+  for (const key of ["count", "delayMs"] as const) {
     const v = value[key];
     if (v === undefined) continue;
     if (!Number.isInteger(v) || (v as number) < 0) throw bad(`${key} must be a whole number`);
@@ -75,31 +76,6 @@ export function parseFault(value: unknown): AsrFault {
   }
   if (action === "send" && !fault.frames) throw bad('"send" needs frames');
   return fault;
-}
-
-export class FaultQueue {
-  private queue: AsrFault[] = [];
-
-  push(fault: AsrFault): void {
-    this.queue.push({ ...fault, times: fault.times ?? 1 });
-  }
-
-  /** The fault for a new connection, if one is queued. */
-  take(): AsrFault | null {
-    const fault = this.queue[0];
-    if (!fault) return null;
-    fault.times = (fault.times ?? 1) - 1;
-    if (fault.times <= 0) this.queue.shift();
-    return { ...fault };
-  }
-
-  pending(): AsrFault[] {
-    return this.queue.map((fault) => ({ ...fault }));
-  }
-
-  clear(): void {
-    this.queue = [];
-  }
 }
 
 function bad(message: string): HttpError {

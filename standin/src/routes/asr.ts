@@ -13,7 +13,7 @@ import { UnknownWordsError, type SentenceSet } from "../recognizer/grammar.js";
 import { defaultMaxScoreGap, Recognizer } from "../recognizer/pocketsphinx.js";
 import { defaultSentences } from "../recognizer/sentences.js";
 import { SegmentCutter, type Segment } from "../recognizer/vad.js";
-import { FaultQueue, parseFault, type AsrFault, type FaultPoint } from "./asr-faults.js";
+import { parseFault, type AsrFault, type FaultPoint } from "./asr-faults.js";
 import { notLoggedInMessage } from "./user.js";
 import { installProviderSockets, partialLengths, ProviderTokens, type ProviderName } from "./speech-providers.js";
 
@@ -145,7 +145,6 @@ interface Task {
 class AsrStreamState {
   config: AsrConfig;
   sets = new Map<string, SentenceSet>();
-  readonly faults = new FaultQueue();
   readonly tokens = new ProviderTokens();
 
   constructor(
@@ -157,7 +156,6 @@ class AsrStreamState {
 
   reset(): void {
     this.config = defaultAsrConfig(this.standin.options);
-    this.faults.clear();
     this.tokens.clear();
   }
 
@@ -545,7 +543,8 @@ export const asrRoutes: RouteGroup = {
       accept({ url, record, locals }) {
         const token = url.searchParams.get("token");
         const region = url.searchParams.get("client_region");
-        const fault = state.faults.take();
+        const queued = standin.replies.takeScript<AsrFault>("fault", "GET", "/asr/stream");
+        const fault = queued ? { ...queued } : null;
         locals.fault = fault;
         if (fault?.at === "upgrade") {
           record.scripted = `refuse at upgrade`;
@@ -597,18 +596,8 @@ export const asrRoutes: RouteGroup = {
       sendJson(ctx.res, 200, state.config);
     });
 
-    // POST /asr/faults {faults: [...]} or one fault
-    control.post("/asr/faults", ({ res, body }) => {
-      const list = isPlainObject(body) && Array.isArray(body.faults) ? body.faults : [body];
-      const faults = list.map(parseFault);
-      for (const fault of faults) state.faults.push(fault);
-      sendJson(res, 200, { pending: state.faults.pending() });
-    });
-    control.get("/asr/faults", ({ res }) => sendJson(res, 200, { pending: state.faults.pending() }));
-    control.delete("/asr/faults", ({ res }) => {
-      state.faults.clear();
-      sendJson(res, 200, { ok: true });
-    });
+    // Faults of the next connections: {path: "/asr/stream", fault} queued with POST /__control/replies.
+    standin.replies.plays("/asr/stream", { fault: parseFault });
 
     // POST /asr/recognize with a WAV or raw 16 kHz mono s16le body: what the stream would hear.
     control.post("/asr/recognize", async ({ res, rawBody }) => {

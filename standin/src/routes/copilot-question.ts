@@ -1,7 +1,8 @@
 // /copilot/question: the answer stream (server-sent events), plus
 // /copilot/candidate (the candidate's own speech) and /copilot/tool_image
 // (result images of the answer's tools), with their control endpoints
-// (/__control/copilot/*).
+// (/__control/copilot/*). Scripted streams are queued as the `stream` of a
+// scripted reply (POST /__control/replies {path: "/copilot/question", stream}).
 //
 // A question asked for a running record of the user is stored as a detail of
 // that record once its stream has ended normally (the whole answer was sent),
@@ -56,7 +57,6 @@ export interface ScriptedStream {
   cutAfter?: number;
   /** HTTP status of the stream (default 200). */
   status?: number;
-  times?: number;
 }
 
 export interface AnswerSettings {
@@ -128,8 +128,13 @@ export function defaultAnswer(question: string): { think: string[]; answer: stri
   return { think, answer };
 }
 
-export function parseStream(value: unknown): ScriptedStream {
+const streamFields = new Set(["question", "think", "events", "pieces", "answer", "fastResponse", "end", "error", "delayMs", "chunkBytes", "cutAfter", "status"]);
+
+/** Checks a scripted stream; `extraFields` are further fields the caller reads itself. */
+export function parseStream(value: unknown, extraFields: readonly string[] = []): ScriptedStream {
   if (!isPlainObject(value)) throw bad("a stream must be an object");
+  const unknown = Object.keys(value).find((key) => !streamFields.has(key) && !extraFields.includes(key));
+  if (unknown !== undefined) throw bad(`a stream has no field ${unknown}`);
   const stream = value as ScriptedStream;
   const checks: [boolean, string][] = [
     [stream.question === undefined || typeof stream.question === "string", "question must be a string"],
@@ -142,10 +147,9 @@ export function parseStream(value: unknown): ScriptedStream {
     [stream.chunkBytes === undefined || (isCount(stream.chunkBytes) && stream.chunkBytes > 0), "chunkBytes must be a positive whole number"],
     [stream.cutAfter === undefined || isCount(stream.cutAfter), "cutAfter must be a whole number"],
     [stream.status === undefined || (Number.isInteger(stream.status) && stream.status >= 200 && stream.status <= 599), "status must be an HTTP status"],
-    [stream.times === undefined || (isCount(stream.times) && stream.times > 0), "times must be a positive whole number"],
   ];
   for (const [ok, message] of checks) if (!ok) throw bad(message);
-  return { ...stream, times: stream.times ?? 1 };
+  return { ...stream };
 }
 
 function isStringList(value: unknown): value is string[] {
@@ -192,31 +196,6 @@ export function streamSteps(stream: ScriptedStream, settings: AnswerSettings): S
   );
   if (stream.error) steps.push({ code: stream.error.code, message: stream.error.message ?? "" });
   return steps;
-}
-
-export class StreamQueue {
-  private entries: ScriptedStream[] = [];
-
-  add(stream: ScriptedStream): void {
-    this.entries.push(stream);
-  }
-
-  pending(): ScriptedStream[] {
-    return this.entries.map((entry) => ({ ...entry }));
-  }
-
-  take(question: string): ScriptedStream | null {
-    const index = this.entries.findIndex((entry) => entry.question === undefined || entry.question === question);
-    if (index < 0) return null;
-    const entry = this.entries[index]!;
-    entry.times = (entry.times ?? 1) - 1;
-    if (entry.times <= 0) this.entries.splice(index, 1);
-    return entry;
-  }
-
-  clear(): void {
-    this.entries = [];
-  }
 }
 
 /** Writes and waits until the bytes were handed to the connection (so a cut that follows loses none of them). */
@@ -352,11 +331,11 @@ export function syncMirror(standin: Standin, recordId: number): { publish(messag
 export const copilotQuestionRoutes: RouteGroup = {
   name: "copilot-question",
   install(standin, routes, control) {
-    const streams = new StreamQueue();
+    // Scripted streams: {path: "/copilot/question", stream} queued with POST /__control/replies.
+    standin.replies.plays("/copilot/question", { stream: (value) => parseStream(value) });
     let settings: AnswerSettings = { ...defaultSettings };
     const toolImages = new Map<string, ToolImage>();
     standin.onReset(() => {
-      streams.clear();
       settings = { ...defaultSettings };
       toolImages.clear();
     });
@@ -370,7 +349,8 @@ export const copilotQuestionRoutes: RouteGroup = {
       // The record must run when the question is asked; the answer is stored even if it ends meanwhile.
       const store = sessionRecordStore(standin);
       const record = store?.runningRecord(userId, body.record_id) ?? null;
-      const scripted = streams.take(body.question);
+      const question = body.question;
+      const scripted = standin.replies.takeScript<ScriptedStream>("stream", ctx.method, ctx.path, (s) => s.question === undefined || s.question === question);
       if (ctx.record && scripted) ctx.record.scripted = "stream";
       const stream: ScriptedStream = scripted ?? (() => {
         const built = defaultAnswer(body.question as string);
@@ -405,19 +385,6 @@ export const copilotQuestionRoutes: RouteGroup = {
     });
 
     // --- control ---
-
-    // POST /copilot/question/streams: one stream or {streams: [...]}.
-    control.post("/copilot/question/streams", ({ res, body }) => {
-      const list = isPlainObject(body) && Array.isArray(body.streams) ? body.streams : [body];
-      const parsed = list.map(parseStream);
-      for (const stream of parsed) streams.add(stream);
-      sendJson(res, 200, { queued: parsed.length, pending: streams.pending() });
-    });
-    control.get("/copilot/question/streams", ({ res }) => sendJson(res, 200, { streams: streams.pending() }));
-    control.delete("/copilot/question/streams", ({ res }) => {
-      streams.clear();
-      sendJson(res, 200, { ok: true });
-    });
 
     // GET / PUT /copilot/question/settings {pieceDelayMs?, pieceChars?}
     control.get("/copilot/question/settings", ({ res }) => sendJson(res, 200, settings));

@@ -53,11 +53,12 @@ interface ScriptedTranslation {
   chunkBytes?: number;
   /** A refusal with this HTTP status and a JSON error body. */
   status?: number;
-  times: number;
 }
 
 function parseScript(value: unknown): ScriptedTranslation {
   if (!isPlainObject(value)) throw new HttpError(400, ErrorCode.invalidParameter, "a translation script must be an object");
+  const unknown = Object.keys(value).find((key) => !["source", "error", "cutAfter", "chunkBytes", "status"].includes(key));
+  if (unknown !== undefined) throw new HttpError(400, ErrorCode.invalidParameter, `a translation script has no field ${unknown}`);
   const n = (key: string) => {
     const v = value[key];
     if (v === undefined) return undefined;
@@ -70,7 +71,6 @@ function parseScript(value: unknown): ScriptedTranslation {
     cutAfter: n("cutAfter"),
     chunkBytes: n("chunkBytes"),
     status: n("status"),
-    times: n("times") ?? 1,
   };
 }
 
@@ -91,7 +91,8 @@ export const copilotTranslateRoutes: RouteGroup = {
   install(standin, routes, control) {
     const defaults: TranslateSettings = { pieceChars: 6, delayMs: 20 };
     let settings = { ...defaults };
-    let scripts: ScriptedTranslation[] = [];
+    // Scripts: {path: "/copilot/translate", stream} queued with POST /__control/replies.
+    standin.replies.plays("/copilot/translate", { stream: parseScript });
     let held = false;
     let release: (() => void)[] = [];
     let requests = 0;
@@ -102,13 +103,12 @@ export const copilotTranslateRoutes: RouteGroup = {
     };
     standin.onReset(() => {
       settings = { ...defaults };
-      scripts = [];
       held = false;
       releaseAll();
       requests = 0;
     });
 
-    routes.post("/copilot/translate", async ({ req, res, body }) => {
+    routes.post("/copilot/translate", async ({ req, res, body, method, path }) => {
       const user = requireUser(standin, req);
       const b = isPlainObject(body) ? body : {};
       const kind = b.kind;
@@ -119,9 +119,7 @@ export const copilotTranslateRoutes: RouteGroup = {
       const record = sessionRecordStore(standin)?.userRecord(user.user_id, b.record_id) ?? null;
       if (!record) throw new HttpError(404, ErrorCode.recordNotFound, "Record not found");
       requests += 1;
-      const index = scripts.findIndex((s) => s.source === undefined || s.source === source);
-      const script = index >= 0 ? scripts[index]! : null;
-      if (script && --script.times <= 0) scripts.splice(index, 1);
+      const script = standin.replies.takeScript<ScriptedTranslation>("stream", method, path, (s) => s.source === undefined || s.source === source);
       if (script?.status) {
         sendJson(res, script.status, { code: ErrorCode.systemError, message: script.error ?? "translation unavailable" });
         return;
@@ -176,16 +174,6 @@ export const copilotTranslateRoutes: RouteGroup = {
         settings[key] = v as number;
       }
       sendJson(res, 200, settings);
-    });
-    // POST /__control/copilot/translate/streams: one script or {streams: [...]}.
-    control.post("/copilot/translate/streams", ({ res, body }) => {
-      const list = isPlainObject(body) && Array.isArray(body.streams) ? body.streams : [body];
-      scripts.push(...list.map(parseScript));
-      sendJson(res, 200, { pending: scripts.length });
-    });
-    control.delete("/copilot/translate/streams", ({ res }) => {
-      scripts = [];
-      sendJson(res, 200, { ok: true });
     });
     // PUT /__control/copilot/translate/hold {held}: while held, streams open and wait; releasing lets them all run.
     control.put("/copilot/translate/hold", ({ res, body }) => {

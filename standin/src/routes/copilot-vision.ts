@@ -2,14 +2,15 @@
 // answered with the address the service keeps it at), /copilot/screenshots/:name
 // (that address), /copilot/upload_image (an image collected for a
 // multi-image question) and /copilot/vision (the image-answer stream, ending
-// with the data "[DONE]"), with their control endpoints (/__control/copilot/vision/*).
+// with the data "[DONE]"), with their control endpoints (/__control/copilot/vision/*);
+// scripted streams are queued with POST /__control/replies {path: "/copilot/vision", stream}.
 //
 // Without a scripted stream the answer describes the images it was asked
 // about (format, pixel size, bytes) in Markdown, after a little thinking text.
 import { randomBytes } from "node:crypto";
 import { ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
 import type { RouteGroup } from "../router.js";
-import { bad, jsonBody, parseStream, requireUser, sendStream, StreamQueue, syncMirror, type AnswerSettings, type ScriptedStream } from "./copilot-question.js";
+import { bad, jsonBody, parseStream, requireUser, sendStream, syncMirror, type AnswerSettings, type ScriptedStream } from "./copilot-question.js";
 import { sessionRecordStore } from "./copilot.js";
 
 export interface StoredImage {
@@ -121,14 +122,12 @@ export const copilotVisionRoutes: RouteGroup = {
     const images = new Map<string, StoredImage>();
     const byUrl = new Map<string, StoredImage>();
     const reports: UploadReport[] = [];
-    const streams = new StreamQueue();
     const defaults: AnswerSettings = { pieceDelayMs: 15, pieceChars: 12 };
     let settings: AnswerSettings = { ...defaults };
     standin.onReset(() => {
       images.clear();
       byUrl.clear();
       reports.length = 0;
-      streams.clear();
       settings = { ...defaults };
     });
 
@@ -182,7 +181,7 @@ export const copilotVisionRoutes: RouteGroup = {
       const urls = body.image_urls;
       if (!Array.isArray(urls) || urls.length === 0 || !urls.every((u) => typeof u === "string")) throw bad("image_urls must be a list of addresses");
       if (body.record_id === undefined || body.record_id === null) throw bad("record_id is required");
-      const scripted = streams.take("") as VisionStream | null;
+      const scripted = standin.replies.takeScript<VisionStream>("stream", ctx.method, ctx.path, (s) => !s.question);
       if (ctx.record && scripted) ctx.record.scripted = "stream";
       const stream: VisionStream =
         scripted ??
@@ -201,22 +200,15 @@ export const copilotVisionRoutes: RouteGroup = {
 
     // --- control ---
 
-    // POST /copilot/vision/streams: one stream or {streams: [...]}; as for /copilot/question, plus done (default true: "[DONE]" last).
-    control.post("/copilot/vision/streams", ({ res, body }) => {
-      const list = isPlainObject(body) && Array.isArray(body.streams) ? body.streams : [body];
-      const parsed = list.map((value) => {
+    // Scripted streams: {path: "/copilot/vision", stream} queued with POST /__control/replies; as for
+    // /copilot/question, plus done (default true: "[DONE]" last).
+    standin.replies.plays("/copilot/vision", {
+      stream(value) {
         if (isPlainObject(value) && value.done !== undefined && typeof value.done !== "boolean") throw bad("done must be a boolean");
-        const stream = parseStream(value) as VisionStream;
+        const stream = parseStream(value, ["done"]) as VisionStream;
         if (isPlainObject(value) && typeof value.done === "boolean") stream.done = value.done;
         return stream;
-      });
-      for (const stream of parsed) streams.add(stream);
-      sendJson(res, 200, { queued: parsed.length, pending: streams.pending() });
-    });
-    control.get("/copilot/vision/streams", ({ res }) => sendJson(res, 200, { streams: streams.pending() }));
-    control.delete("/copilot/vision/streams", ({ res }) => {
-      streams.clear();
-      sendJson(res, 200, { ok: true });
+      },
     });
     control.put("/copilot/vision/settings", ({ res, body }) => {
       if (!isPlainObject(body)) throw bad("settings must be an object");

@@ -73,6 +73,16 @@ const nowSeconds = () => Math.floor(Date.now() / 1000);
 const codePoints = (text: string) => [...text].length;
 const bad = (message: string) => new HttpError(400, ErrorCode.invalidParameter, message);
 
+/** The scripted failure of the next document import. */
+interface ImportFault {
+  message: string;
+}
+
+function parseImportFault(value: unknown): ImportFault {
+  if (!isPlainObject(value) || typeof value.message !== "string") throw bad("an import fault is {message}");
+  return { message: value.message };
+}
+
 /** The request's signed-in user, or a 401 with the service's body. */
 export function requireUser(standin: Standin, req: IncomingMessage): User {
   const user = standin.userOf(req);
@@ -147,8 +157,9 @@ export const knowledgeRoutes: RouteGroup = {
     let nextGroupId = 1;
     let nextItemId = 1;
     let stepMs = 250;
-    let failNext: string | null = null;
-    let pollErrors = 0;
+    // The next document import fails after its first piece: {path: "/knowledge/import/confirm", fault: {message}}
+    // queued with POST /__control/replies (task polls that fail are plain replies for /knowledge/import/task).
+    standin.replies.plays("/knowledge/import/confirm", { fault: parseImportFault });
     const clearTimers = () => {
       for (const timer of timers) clearTimeout(timer);
       timers.clear();
@@ -162,8 +173,6 @@ export const knowledgeRoutes: RouteGroup = {
       nextGroupId = 1;
       nextItemId = 1;
       stepMs = 250;
-      failNext = null;
-      pollErrors = 0;
     });
 
     const itemsOf = (group: Group): (QaItem | Chunk)[] =>
@@ -482,9 +491,8 @@ export const knowledgeRoutes: RouteGroup = {
         failed_items: failed,
         error_message: "",
         pending,
-        failWith: failNext,
+        failWith: standin.replies.takeScript<ImportFault>("fault", "POST", "/knowledge/import/confirm")?.message ?? null,
       };
-      failNext = null;
       tasks.set(task.task_id, task);
       if (pending.length === 0) task.status = task.failWith === null ? "success" : "failed";
       else runTask(task);
@@ -493,10 +501,6 @@ export const knowledgeRoutes: RouteGroup = {
 
     routes.get("/knowledge/import/task", ({ req, res, url }) => {
       const user = requireUser(standin, req);
-      if (pollErrors > 0) {
-        pollErrors--;
-        throw new HttpError(500, ErrorCode.systemError, "The task status is not available right now");
-      }
       const task = tasks.get(url.searchParams.get("task_id") ?? "");
       if (!task || task.user_id !== user.user_id) throw new HttpError(404, ErrorCode.recordNotFound, "Import task not found");
       const { pending: _pending, failWith: _failWith, user_id: _user, ...view } = task;
@@ -518,20 +522,14 @@ export const knowledgeRoutes: RouteGroup = {
       sendJson(res, 200, { ids });
     });
 
-    // POST /knowledge/import {failNext?: message, pollErrors?: n, stepMs?: n}: the next document import
-    // fails after its first piece, the next n task polls answer 500, pieces are inserted every stepMs.
+    // POST /knowledge/import {stepMs?: n}: pieces of a document import are inserted every stepMs.
     control.post("/knowledge/import", ({ res, body }) => {
       const b = isPlainObject(body) ? body : {};
-      if (b.failNext !== undefined) failNext = typeof b.failNext === "string" ? b.failNext : null;
-      if (b.pollErrors !== undefined) {
-        if (!(Number.isInteger(b.pollErrors) && (b.pollErrors as number) >= 0)) throw bad("pollErrors must be a whole number");
-        pollErrors = b.pollErrors as number;
-      }
       if (b.stepMs !== undefined) {
         if (!(Number.isInteger(b.stepMs) && (b.stepMs as number) >= 0)) throw bad("stepMs must be a whole number");
         stepMs = b.stepMs as number;
       }
-      sendJson(res, 200, { failNext, pollErrors, stepMs });
+      sendJson(res, 200, { stepMs });
     });
 
     control.get("/knowledge/tasks", ({ res }) => {

@@ -7,12 +7,14 @@
 //
 // Control (/__control/…):
 //   POST /resumes {token, resume}          stores a resume object as given (any stored form)
-//   PUT  /resume/diagnose/script {…}       the next diagnosis: {cutAfter?, holdAfter?, error?, status?, message?, pieceDelayMs?}
 //   GET  /resume/diagnose/streams          every diagnosis stream and how it ended
 //   POST /resume/diagnose/release          lets held streams go on
 //   PUT  /prediction/settings {stepMs}     time between the status steps of a guide
 //   POST /prediction/advance {id}          moves that guide one status step now
-//   POST /prediction/fail {id?, message?}  fails that guide at once, or the next one created
+//   POST /prediction/fail {id, message?}   fails that guide at once
+// Scripts queued with POST /replies:
+//   {path: "/resume/diagnose", stream: {cutAfter?, holdAfter?, error?, status?, message?, pieceDelayMs?}}
+//   {path: "/prediction/<resume id>/predict", fault: {message?}}   the guide created fails with that message
 import type { ServerResponse } from "node:http";
 import { delay, ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
 import type { RequestContext, RouteGroup } from "../router.js";
@@ -46,6 +48,38 @@ interface DiagnosisScript {
   message?: string;
   pieceDelayMs?: number;
 }
+
+function parseDiagnosisScript(value: unknown): DiagnosisScript {
+  if (!isPlainObject(value)) throw bad("a diagnosis script must be an object");
+  const unknown = Object.keys(value).find((key) => !["cutAfter", "holdAfter", "status", "pieceDelayMs", "error", "message"].includes(key));
+  if (unknown !== undefined) throw bad(`a diagnosis script has no field ${unknown}`);
+  const script: DiagnosisScript = {};
+  for (const key of ["cutAfter", "holdAfter", "status", "pieceDelayMs"] as const) {
+    if (value[key] === undefined) continue;
+    if (!Number.isInteger(value[key]) || (value[key] as number) < 0) throw bad(`${key} must be a whole number`);
+    script[key] = value[key] as number;
+  }
+  if (script.status !== undefined && (script.status < 400 || script.status > 599)) throw bad("status must be an HTTP error status");
+  for (const key of ["error", "message"] as const) {
+    if (value[key] === undefined) continue;
+    if (typeof value[key] !== "string") throw bad(`${key} must be a string`);
+    script[key] = value[key] as string;
+  }
+  return script;
+}
+
+/** A guide's scripted failure. */
+interface GuideFault {
+  message: string;
+}
+
+function parseGuideFault(value: unknown): GuideFault {
+  if (!isPlainObject(value)) throw bad("a guide fault must be an object");
+  if (value.message !== undefined && typeof value.message !== "string") throw bad("message must be a string");
+  return { message: text(value.message) || guideFailure };
+}
+
+const guideFailure = "The guide could not be generated";
 
 interface DiagnosisStream {
   id: number;
@@ -150,9 +184,9 @@ export const resumeRoutes: RouteGroup = {
     let nextResumeId = 1;
     let nextDiagnosisId = 1;
     let nextGuideId = 1;
-    let script: DiagnosisScript | null = null;
     let stepMs = 1500;
-    let failNext: string | null = null;
+    standin.replies.plays("/resume/diagnose", { stream: parseDiagnosisScript });
+    standin.replies.plays("/prediction/:resume_id/predict", { fault: parseGuideFault });
     const releaseHolds = () => {
       for (const release of holds) release();
       holds.clear();
@@ -168,9 +202,7 @@ export const resumeRoutes: RouteGroup = {
       nextResumeId = 1;
       nextDiagnosisId = 1;
       nextGuideId = 1;
-      script = null;
       stepMs = 1500;
-      failNext = null;
     });
 
     const mine = (user: User) => [...resumes.values()].filter((r) => r.user_id === user.user_id);
@@ -264,8 +296,7 @@ export const resumeRoutes: RouteGroup = {
       const info = isPlainObject(b.resume_info) ? b.resume_info : null;
       if (!info || !text(info.name).trim()) throw bad("resume_info with a name is required");
       const jobDesc = text(b.job_desc).trim();
-      const used = script ?? {};
-      script = null;
+      const used = standin.replies.takeScript<DiagnosisScript>("stream", ctx.method, ctx.path) ?? {};
       if (used.status) throw new HttpError(used.status, ErrorCode.systemError, used.message ?? "The diagnosis could not start");
       const stream: DiagnosisStream = { id: streams.length + 1, resume_id: positiveInt(info.resume_id) ?? 0, pieces: 0, state: "streaming" };
       streams.push(stream);
@@ -396,8 +427,7 @@ export const resumeRoutes: RouteGroup = {
         error_message: "",
       };
       guides.set(guide.id, guide);
-      build(guide, resume, failNext);
-      failNext = null;
+      build(guide, resume, standin.replies.takeScript<GuideFault>("fault", ctx.method, ctx.path)?.message ?? null);
       // The older single-step page reads the questions from this reply.
       const data = guideQuestions(resume, jobDesc).map((q) => ({ question: q.question, answer: q.answer_idea || "Tell a short story with a result." }));
       sendJson(ctx.res, 200, { record_id: guide.id, data });
@@ -427,11 +457,6 @@ export const resumeRoutes: RouteGroup = {
       resumes.set(resume.id, resume);
       sendJson(res, 200, { resume_id: resume.id });
     });
-    control.put("/resume/diagnose/script", ({ res, body }) => {
-      if (!isPlainObject(body)) throw bad("a script object is required");
-      script = body as DiagnosisScript;
-      sendJson(res, 200, { ok: true });
-    });
     control.get("/resume/diagnose/streams", ({ res }) => sendJson(res, 200, { streams }));
     control.post("/resume/diagnose/release", ({ res }) => {
       releaseHolds();
@@ -458,12 +483,7 @@ export const resumeRoutes: RouteGroup = {
     });
     control.post("/prediction/fail", ({ res, body }) => {
       const b = isPlainObject(body) ? body : {};
-      const message = text(b.message) || "The guide could not be generated";
-      if (b.id === undefined) {
-        failNext = message;
-        sendJson(res, 200, { next: true });
-        return;
-      }
+      const message = text(b.message) || guideFailure;
       const guide = guides.get(positiveInt(b.id) ?? 0);
       if (!guide) throw new HttpError(404, ErrorCode.recordNotFound, "no such guide");
       fail(guide, message);

@@ -4,8 +4,9 @@
 // encodes the PCM to MP3 with lame while it is produced, and sends the MP3 as
 // binary frames as it comes out of the encoder, then "task-finished".
 //
-// Scripted faults (POST /__control/tts/faults), one per task:
-//   {at: "run-task" | "text" | "audio" | "finish-task", action, count?, error_code?, error_message?, times?}
+// Scripted faults, one per task, queued as the `fault` of a scripted reply for
+// /tts/stream (POST /__control/replies):
+//   {at: "run-task" | "text" | "audio" | "finish-task", action, count?, error_code?, error_message?}
 //   action "task-failed"  "task-failed" with error_code / error_message
 //          "quota"        "task-failed" with the quota refusal's code and message
 //          "cut"          the connection drops without a closing handshake
@@ -31,7 +32,6 @@ export interface TtsFault {
   count?: number;
   error_code?: string;
   error_message?: string;
-  times?: number;
 }
 
 function bad(message: string): HttpError {
@@ -43,7 +43,7 @@ export function parseTtsFault(value: unknown): TtsFault {
   if (!(faultPoints as readonly unknown[]).includes(value.at)) throw bad(`at must be one of ${faultPoints.join(", ")}`);
   if (!(faultActions as readonly unknown[]).includes(value.action)) throw bad(`action must be one of ${faultActions.join(", ")}`);
   const fault: TtsFault = { at: value.at as TtsFault["at"], action: value.action as TtsFault["action"] };
-  for (const key of ["count", "times"] as const) {
+  for (const key of ["count"] as const) {
     if (value[key] === undefined) continue;
     if (!Number.isInteger(value[key]) || (value[key] as number) < 1) throw bad(`${key} must be a positive whole number`);
     fault[key] = value[key] as number;
@@ -191,7 +191,8 @@ class TtsSession {
       this.task = null;
       return;
     }
-    this.fault = this.state.faults.take();
+    const fault = this.state.standin.replies.takeScript<TtsFault>("fault", "GET", "/tts/stream");
+    this.fault = fault ? { ...fault } : null;
     if (this.fire("run-task", 1)) return;
     this.event("task-started");
   }
@@ -259,33 +260,11 @@ class TtsSession {
   }
 }
 
-class TtsFaultQueue {
-  private queue: TtsFault[] = [];
-  push(fault: TtsFault): void {
-    this.queue.push({ ...fault, times: fault.times ?? 1 });
-  }
-  take(): TtsFault | null {
-    const fault = this.queue[0];
-    if (!fault) return null;
-    fault.times = (fault.times ?? 1) - 1;
-    if (fault.times <= 0) this.queue.shift();
-    return { ...fault };
-  }
-  pending(): TtsFault[] {
-    return this.queue.map((f) => ({ ...f }));
-  }
-  clear(): void {
-    this.queue = [];
-  }
-}
-
 class TtsState {
-  faults = new TtsFaultQueue();
   tasks: TtsTaskRecord[] = [];
   requireToken = true;
   constructor(readonly standin: Standin) {}
   reset(): void {
-    this.faults.clear();
     this.tasks = [];
     this.requireToken = true;
   }
@@ -314,16 +293,8 @@ export const ttsRoutes: RouteGroup = {
 
     // GET /tts/tasks: every task with the texts it received and the audio it sent.
     control.get("/tts/tasks", ({ res }) => sendJson(res, 200, { tasks: state.tasks }));
-    // POST /tts/faults {faults: [...]} or one fault; each task takes the next one.
-    control.post("/tts/faults", ({ res, body }) => {
-      const list = isPlainObject(body) && Array.isArray(body.faults) ? body.faults : [body];
-      for (const fault of list.map(parseTtsFault)) state.faults.push(fault);
-      sendJson(res, 200, { pending: state.faults.pending() });
-    });
-    control.delete("/tts/faults", ({ res }) => {
-      state.faults.clear();
-      sendJson(res, 200, { ok: true });
-    });
+    // Each task takes the next fault queued as {path: "/tts/stream", fault} (POST /__control/replies).
+    standin.replies.plays("/tts/stream", { fault: parseTtsFault });
     // PUT /tts/config {requireToken}
     control.put("/tts/config", ({ res, body }) => {
       if (!isPlainObject(body) || typeof body.requireToken !== "boolean") throw bad("requireToken must be a boolean");

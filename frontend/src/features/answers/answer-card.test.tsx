@@ -122,7 +122,7 @@ describe("answer cards", () => {
   });
 
   it("an answer of exactly \"no\" turns the card into a candidate card without answer", async () => {
-    await standin.control("POST", "/copilot/question/streams", { pieces: ["no"] });
+    await standin.control("POST", "/replies", { path: "/copilot/question", stream: { pieces: ["no"] } });
     let detector!: QuestionDetector;
     render(<SessionHarness onDetector={(d) => (detector = d)} />);
     act(() => void detector.submitTypedQuestion("I think that went well"));
@@ -164,7 +164,7 @@ describe("answer cards", () => {
   });
 
   it("an error of the stream shows as a notice on the card", async () => {
-    await standin.control("POST", "/copilot/question/streams", { error: { code: 5, message: "x" } });
+    await standin.control("POST", "/replies", { path: "/copilot/question", stream: { error: { code: 5, message: "x" } } });
     let detector!: QuestionDetector;
     render(<SessionHarness onDetector={(d) => (detector = d)} />);
     act(() => void detector.submitTypedQuestion("Why?"));
@@ -172,7 +172,7 @@ describe("answer cards", () => {
   });
 
   it("a stream that fails part-way keeps the answer it had streamed above the notice", async () => {
-    await standin.control("POST", "/copilot/question/streams", { pieces: ["A hash map ", "stores keys"], end: false, error: { code: 5, message: "The model stopped." } });
+    await standin.control("POST", "/replies", { path: "/copilot/question", stream: { pieces: ["A hash map ", "stores keys"], end: false, error: { code: 5, message: "The model stopped." } } });
     let detector!: QuestionDetector;
     render(<SessionHarness onDetector={(d) => (detector = d)} />);
     act(() => void detector.submitTypedQuestion("What is a hash map?"));

@@ -24,7 +24,7 @@ beforeEach(async () => {
 });
 afterEach(() => resetAuthTokenStoreForTests());
 
-const script = (stream: Record<string, unknown>) => standin.control("POST", "/copilot/question/streams", stream);
+const script = (...streams: Record<string, unknown>[]) => standin.control("POST", "/replies", { replies: streams.map((stream) => ({ path: "/copilot/question", stream })) });
 
 /** A page in miniature: a card list, the patch queue and the card callbacks. */
 function page(initial: SessionMessage[] = [{ messageId: "c1", question: "What is a hash map?", answer: "", created_at: 0, isQuestionEnd: true }]) {
@@ -142,7 +142,7 @@ describe("a card's answer stream", () => {
   });
 
   it("turns the card into a candidate card when the whole answer is exactly \"no\"", async () => {
-    await script({ streams: [{ pieces: ["n", "o"] }, { pieces: ["no."] }] });
+    await script({ pieces: ["n", "o"] }, { pieces: ["no."] });
     const p = page();
     await p.ask();
     expect(p.roles).toEqual([["c1", 2]]);

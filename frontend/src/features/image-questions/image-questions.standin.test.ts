@@ -170,16 +170,17 @@ describe("a screenshot in normal mode", () => {
   });
 
   it("streams tool events and an error event into the card, and a broken stream is not retried", async () => {
-    await standin.control("POST", "/copilot/vision/streams", {
-      streams: [
-        {
+    const stream = (script: Record<string, unknown>) => ({ path: "/copilot/vision", stream: script });
+    await standin.control("POST", "/replies", {
+      replies: [
+        stream({
           think: "Reading.",
           events: [{ type: "tool_result", payload: { tool: { tool: "image_process", status: "completed", results: { image_process: { image_count: 1 } } } } }, { raw: "not json" }],
           pieces: ["Part one. "],
           end: false,
           error: { code: 5, message: "x" },
-        },
-        { pieces: ["a", "b", "c"], cutAfter: 1, done: false },
+        }),
+        stream({ pieces: ["a", "b", "c"], cutAfter: 1, done: false }),
       ],
     });
     const p = page();
@@ -193,7 +194,7 @@ describe("a screenshot in normal mode", () => {
   });
 
   it("abandons the upload and the stream silently when the gate closes", async () => {
-    await standin.control("POST", "/copilot/vision/streams", { pieces: ["slow ", "answer"], delayMs: 2000 });
+    await standin.control("POST", "/replies", { path: "/copilot/vision", stream: { pieces: ["slow ", "answer"], delayMs: 2000 } });
     const p = page();
     const done = p.flow.handleScreenshotImage(jpeg(10, 10));
     await waitUntil(async () => (await visionRequests()).length === 1);
