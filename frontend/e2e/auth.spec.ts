@@ -1,7 +1,7 @@
 import { createHash } from "node:crypto";
 import { expect, test, type Page } from "@playwright/test";
 import { hostCalls, installFakeHost, storedCredential } from "./fake-host";
-import { standin, standinUrl } from "./standin";
+import { control, standin } from "./standin";
 
 // These tests change the stand-in's shared state (bot-check setting, queued
 // replies), so they run one after another.
@@ -153,7 +153,7 @@ test.describe("in a browser", () => {
     await page.goto("/home");
     await signInByEmail(page, email);
     const [token] = await browserToken(page);
-    await fetch(`${standinUrl}/__control/auth/revoke`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ token }) });
+    await control("POST", "/auth/revoke", { token });
     await signOutFromSidebar(page);
     expect(await browserToken(page)).toEqual([null, null]);
     const [logout] = await standin.requests("/auth/logout", "POST");

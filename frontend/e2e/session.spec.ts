@@ -51,15 +51,7 @@ async function freePort(): Promise<number> {
   return port;
 }
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const reply = await fetch(`${standinUrl}/__control${path}`, {
-    method,
-    headers: body === undefined ? {} : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!reply.ok) throw new Error(`control ${method} ${path}: ${reply.status}`);
-  return (await reply.json()) as T;
-}
+const control = <T>(method: string, path: string, body?: unknown) => standin.control<T>(method, path, body);
 
 interface Recorded {
   method: string;
@@ -142,8 +134,7 @@ interface StoredRecord {
 }
 
 async function storedRecords(): Promise<StoredRecord[]> {
-  const reply = await fetch(`${standinUrl}/__control/copilot/records`);
-  return ((await reply.json()) as { records: never[] }).records;
+  return (await control<{ records: StoredRecord[] }>("GET", "/copilot/records")).records;
 }
 
 test("create an interview from the dialog, run it with live recognition, pause, resume and end it", async () => {

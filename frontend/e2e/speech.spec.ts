@@ -40,16 +40,7 @@ let harnessServer: Server;
 let harnessUrl: string;
 let wav: string;
 
-async function control(method: string, path: string, body?: unknown): Promise<any> {
-  const reply = await fetch(`${standinUrl}/__control${path}`, {
-    method,
-    headers: body === undefined ? {} : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await reply.text();
-  if (!reply.ok) throw new Error(`control ${method} ${path}: ${reply.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
+const control = (method: string, path: string, body?: unknown) => standin.control(method, path, body);
 
 /** Two spoken questions with silence around them, as the fake microphone will play it. */
 async function makeSpeechWav(dir: string): Promise<string> {

@@ -3,18 +3,13 @@
  * Playwright configuration), and its control API. The default build's
  * API_BASE_URL is this address.
  */
+import { standinControl } from "../../tests/support/standin-launcher.ts";
+
 export const standinPort = 8002;
 export const standinUrl = `http://127.0.0.1:${standinPort}`;
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const reply = await fetch(`${standinUrl}/__control${path}`, {
-    method,
-    headers: body === undefined ? {} : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!reply.ok) throw new Error(`stand-in control ${method} ${path} answered ${reply.status}: ${await reply.text()}`);
-  return (await reply.json()) as T;
-}
+/** A call of the stand-in's control API. */
+export const control = <T = any>(method: string, path: string, body?: unknown) => standinControl<T>(standinUrl, method, path, body);
 
 export interface RecordedRequest {
   id: number;

@@ -1,6 +1,6 @@
 import { expect, test, type Browser, type Page } from "@playwright/test";
 import { StreamClient } from "../../standin/test/helpers";
-import { standin, standinUrl } from "./standin";
+import { control, standin, standinUrl } from "./standin";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 
 // The phone viewer through the real stand-in relay: the session's side is driven
@@ -141,21 +141,21 @@ test.describe("sync viewer on a phone", () => {
 
   test("a second viewer replacing the first shows the replaced state", async ({ browser }) => {
     const { recordId, shortToken } = await runningRecord("sync-replaced");
-    await fetch(`${standinUrl}/__control/sync/config`, { method: "PUT", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ singleViewer: true }) });
+    await control("PUT", "/sync/config", { singleViewer: true });
     try {
       const first = await openViewer(browser, recordId, shortToken);
       await openViewer(browser, recordId, shortToken);
       await expect(first.locator("[data-slot=viewer-replaced]")).toContainText("Another device has connected. Sync has stopped here.");
       await expect(first.locator("[data-slot=viewer-status]")).toHaveText("Replaced");
     } finally {
-      await fetch(`${standinUrl}/__control/sync/config`, { method: "PUT", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ singleViewer: false }) });
+      await control("PUT", "/sync/config", { singleViewer: false });
     }
   });
 
   test("an expired link shows the expired state, also on a page that was following", async ({ browser }) => {
     const { recordId, shortToken } = await runningRecord("sync-expired");
     const page = await openViewer(browser, recordId, shortToken);
-    await fetch(`${standinUrl}/__control/sync/short_tokens/expire`, { method: "POST" });
+    await control("POST", "/sync/short_tokens/expire");
     await expect(page.locator("[data-slot=viewer-expired]")).toContainText("This sync link has expired");
     const again = await browser.newPage({ viewport: phone });
     await again.goto(`/sync/${recordId}?token=${shortToken}`);

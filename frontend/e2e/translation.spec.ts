@@ -5,7 +5,7 @@
  * it shows and the viewer receives the same translations.
  */
 import { expect, test } from "@playwright/test";
-import { signInPage, standin, standinUrl } from "./standin";
+import { control, signInPage, standin, standinUrl } from "./standin";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const QUESTION = "What is a hash map?";
@@ -22,15 +22,6 @@ async function api(token: string, method: string, path: string, body?: unknown) 
   return text.startsWith("{") ? JSON.parse(text) : text;
 }
 
-async function control(method: string, path: string, body?: unknown) {
-  const reply = await fetch(`${standinUrl}/__control${path}`, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!reply.ok) throw new Error(`control ${method} ${path}: ${reply.status} ${await reply.text()}`);
-  return reply.json();
-}
 
 /** A new interview record with these translation languages ("" is off). */
 async function createRecord(token: string, question: string, answer: string) {

@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { createHash } from "node:crypto";
 import { promisify } from "node:util";
 import WebSocket from "ws";
+import { standinControl } from "../../tests/support/standin-launcher.ts";
 import { waitFor as waitUntil } from "../../tests/support/wait.ts";
 import { silentLogger } from "../src/log.js";
 import { startStandin, type RunningStandin } from "../src/server.js";
@@ -53,16 +54,8 @@ export function blocks(pcm: Buffer, size = 6400): Buffer[] {
   return out;
 }
 
-export async function control(base: string, method: string, path: string, body?: unknown): Promise<any> {
-  const reply = await fetch(base + "/__control" + path, {
-    method,
-    headers: body === undefined ? {} : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await reply.text();
-  const data = text ? JSON.parse(text) : null;
-  if (!reply.ok) throw new Error(`control ${method} ${path} → ${reply.status}: ${text}`);
-  return data;
+export function control(base: string, method: string, path: string, body?: unknown): Promise<any> {
+  return standinControl(base, method, path, body);
 }
 
 /**

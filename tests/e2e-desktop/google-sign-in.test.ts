@@ -107,7 +107,7 @@ test("Continue with Google opens the consent page in the default browser and the
       await desktop.execute("return [localStorage.getItem('authing_token'), localStorage.getItem('tall-wick-jwt')]"),
       [null, null],
     );
-    const exchanges = (await (await fetch(`${standin.url}/__control/requests?path=${encodeURIComponent("/auth/google/exchange")}&method=POST`)).json()) as {
+    const exchanges = (await standin.control("GET", `/requests?path=${encodeURIComponent("/auth/google/exchange")}&method=POST`)) as {
       requests: { status: number }[];
     };
     assert.equal(exchanges.requests.filter((r) => r.status === 200).length, 1, "one exchange gave the token");

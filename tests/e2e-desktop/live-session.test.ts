@@ -33,7 +33,7 @@ after(async () => {
 });
 
 async function records(): Promise<{ id: number; status: number }[]> {
-  return ((await (await fetch(`${standin.url}/__control/copilot/records`)).json()) as { records: never[] }).records;
+  return ((await standin.control("GET", "/copilot/records")) as { records: never[] }).records;
 }
 
 test("a question spoken through the speaker becomes a streamed, rendered answer; the candidate's reply is reported", async () => {
@@ -80,7 +80,7 @@ test("a question spoken through the speaker becomes a streamed, rendered answer;
           "return !!a && a.dataset.answerEnd === 'true' && !!a.querySelector('table') && !!a.querySelector('pre code') && !!a.querySelector('.katex');",
       ),
     60000);
-    const asked = (await (await fetch(`${standin.url}/__control/requests?path=${encodeURIComponent("/copilot/question")}&method=POST`)).json()) as {
+    const asked = (await standin.control("GET", `/requests?path=${encodeURIComponent("/copilot/question")}&method=POST`)) as {
       requests: { body: { question?: string; record_id?: number } }[];
     };
     const mine = asked.requests.filter((r) => r.body.record_id === recordId);
@@ -99,7 +99,7 @@ test("a question spoken through the speaker becomes a streamed, rendered answer;
     await run("espeak-ng", ["-v", "en-us", "-w", join(work, "candidate-spoken.wav"), CANDIDATE]);
     await run("sox", [join(work, "candidate-spoken.wav"), candidateWav, "pad", "1", "2"]);
     const reported = async () => {
-      const res = (await (await fetch(`${standin.url}/__control/requests?path=${encodeURIComponent("/copilot/candidate")}&method=POST`)).json()) as {
+      const res = (await standin.control("GET", `/requests?path=${encodeURIComponent("/copilot/candidate")}&method=POST`)) as {
         requests: { body: { result?: string; record_id?: number } }[];
       };
       return res.requests.filter((r) => r.body.record_id === recordId);

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { launchStandin, type LaunchedStandin } from "../support/standin-launcher.ts";
-import { cards, elementArg, keepFailureScreenshot, screenshot, standinControl, startWrittenTestSession } from "./session-setup.ts";
+import { cards, elementArg, keepFailureScreenshot, screenshot, startWrittenTestSession } from "./session-setup.ts";
 import { waitFor, type DesktopSession } from "./webdriver.ts";
 
 const run = promisify(execFile);
@@ -24,9 +24,7 @@ after(async () => {
   await standin?.close();
 });
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  return standinControl<T>(standin.url, method, path, body);
-}
+const control = <T>(method: string, path: string, body?: unknown) => standin.control<T>(method, path, body);
 
 async function requests(path: string, recordId: number) {
   const res = await control<{ requests: { body: Record<string, unknown> }[] }>("GET", `/requests?path=${encodeURIComponent(path)}&method=POST`);

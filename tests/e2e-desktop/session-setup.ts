@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
+import { standinControl } from "../support/standin-launcher.ts";
 import type { DesktopSession } from "./webdriver.ts";
 import { startDesktop, waitFor } from "./webdriver.ts";
 
@@ -37,13 +38,7 @@ export function clearStoredSessions(): void {
  */
 export async function signedInRecord(standinUrl: string, email: string, fields: RecordFields): Promise<{ token: string; recordId: number }> {
   clearStoredSessions();
-  const res = await fetch(`${standinUrl}/__control/auth/session`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ email }),
-  });
-  assert.ok(res.ok, `sign-in: ${res.status}`);
-  const { token } = (await res.json()) as { token: string };
+  const { token } = await standinControl<{ token: string }>(standinUrl, "POST", "/auth/session", { email });
   const created = await fetch(`${standinUrl}/copilot/create`, {
     method: "POST",
     headers: { "content-type": "application/json", "jwt-token": token, "X-Client-Region": "US" },
@@ -75,16 +70,8 @@ export async function openReadyRecord(desktop: DesktopSession, token: string, re
   );
 }
 
-/** A control request to the stand-in (`/__control` + path), its JSON reply. */
-export async function standinControl<T>(standinUrl: string, method: string, path: string, body?: unknown): Promise<T> {
-  const res = await fetch(`${standinUrl}/__control${path}`, {
-    method,
-    headers: { "content-type": "application/json" },
-    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
-  });
-  assert.ok(res.ok, `${path}: ${res.status}`);
-  return (await res.json()) as T;
-}
+/** A control request to the stand-in (`/__control` + path), its JSON reply: the shared client. */
+export { standinControl };
 
 /** A WebDriver element reference for a script argument. */
 export const elementArg = (element: string) => ({ "element-6066-11e4-a52e-4f735466cecf": element });

@@ -15,15 +15,7 @@ after(async () => {
   await standin.close();
 });
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const res = await fetch(`${standin.url}/__control${path}`, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  assert.ok(res.ok, `control ${path}: ${res.status}`);
-  return (await res.json()) as T;
-}
+const control = <T>(method: string, path: string, body?: unknown) => standin.control<T>(method, path, body);
 
 const userName = (desktop: DesktopSession) =>
   desktop.execute<string | null>(

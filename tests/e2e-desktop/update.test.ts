@@ -11,6 +11,7 @@ import { chmodSync, copyFileSync, mkdtempSync, readdirSync, readFileSync, readli
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startStandin } from "../../standin/src/server.ts";
+import { standinControl } from "../support/standin-launcher.ts";
 import { program, startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
 
 let standin: Awaited<ReturnType<typeof startStandin>>;
@@ -23,15 +24,7 @@ after(async () => {
   for (const f of folders) rmSync(f, { recursive: true, force: true });
 });
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const res = await fetch(`${standin.url}/__control${path}`, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  assert.ok(res.ok, `control ${path}: ${res.status} ${await res.clone().text()}`);
-  return (await res.json()) as T;
-}
+const control = <T>(method: string, path: string, body?: unknown) => standinControl<T>(standin.url, method, path, body);
 
 const sha256 = (path: string) => createHash("sha256").update(readFileSync(path)).digest("hex");
 

@@ -1,12 +1,16 @@
 // Starts the stand-in service as its own process (its command line,
 // standin/src/main.ts), as the end-to-end tests and `make run` use it, and
-// stops it by its PID. Shared by the browser end-to-end tests, the desktop
-// end-to-end tests and the stand-in's own command-line tests.
+// stops it by its PID; `standinControl` is the one client of its control API.
+// Shared by the browser end-to-end tests, the desktop end-to-end tests, the
+// front-end tests that talk to the stand-in and the stand-in's own tests.
 import { spawn, type ChildProcess } from "node:child_process";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { scaled } from "./timeout-scale.ts";
 
-export const standinDir = fileURLToPath(new URL("../../standin/", import.meta.url));
+// import.meta.dirname, where the loader gives it (a page-like test environment
+// may give import.meta.url another scheme).
+export const standinDir = join(import.meta.dirname ?? dirname(fileURLToPath(import.meta.url)), "..", "..", "standin");
 
 export interface StandinLaunch {
   /** 0 (the default) takes a free port; the address is in `url`. */
@@ -24,10 +28,29 @@ export interface StandinLaunch {
   startTimeoutMs?: number;
 }
 
+/**
+ * One call of the stand-in's control API at `url` (`/__control` + `path`).
+ * The answer's JSON (null when empty); a refused call throws with its text.
+ */
+export async function standinControl<T = any>(url: string, method: string, path: string, body?: unknown): Promise<T> {
+  const reply = await fetch(`${url}/__control${path}`, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await reply.text();
+  if (!reply.ok) throw new Error(`stand-in control ${method} ${path} answered ${reply.status}: ${text}`);
+  return (text ? JSON.parse(text) : null) as T;
+}
+
 export interface LaunchedStandin {
   url: string;
   port: number;
   child: ChildProcess;
+  /** A call of its control API (`standinControl`). */
+  control<T = any>(method: string, path: string, body?: unknown): Promise<T>;
+  /** The token of a signed-in session made without any sign-in screen. */
+  signIn(email?: string): Promise<string>;
   /** Everything the stand-in printed so far. */
   output(): string;
   /** Ends the process (SIGTERM, SIGKILL if it does not end) and waits for it. */
@@ -69,10 +92,13 @@ export async function launchStandin(options: StandinLaunch = {}): Promise<Launch
     });
   });
   let closing: Promise<void> | undefined;
+  const control = <T>(method: string, path: string, body?: unknown) => standinControl<T>(url, method, path, body);
   return {
     url,
     port: Number(new URL(url).port),
     child,
+    control,
+    signIn: async (email = "tester@example.com") => (await control<{ token: string }>("POST", "/auth/session", { email })).token,
     output: () => output,
     close() {
       closing ??= (async () => {
