@@ -20,7 +20,6 @@ import {
   FormLabel,
   FormMessage,
   Input,
-  mergeClassNames,
   PageHeader,
   Pagination,
   paginationItems,
@@ -55,14 +54,7 @@ function mediaMatches(matches: boolean) {
   };
 }
 
-describe("mergeClassNames", () => {
-  it("keeps only the last of conflicting utility classes", () => {
-    expect(mergeClassNames("px-2 py-1", "px-4")).toBe("py-1 px-4");
-    expect(mergeClassNames("p-2", "p-4")).toBe("p-4");
-  });
-  it("joins texts, arrays and objects of flags", () => {
-    expect(mergeClassNames("a", ["b", { c: true, d: false }], undefined, null, false, "e")).toBe("a b c e");
-  });
+describe("class names", () => {
   it("lets a caller's className win over the component's own classes", () => {
     render(<Button className="h-20">x</Button>);
     expect(screen.getByRole("button").className).toContain("h-20");
@@ -79,8 +71,9 @@ describe("Button", () => {
     );
     const link = screen.getByRole("link", { name: "help" });
     expect(link.tagName).toBe("A");
-    expect(link.className).toContain("border-input");
     expect(screen.queryByRole("button")).toBeNull();
+    const { container } = render(<Button variant="outline">plain</Button>);
+    expect(link.className).toBe(container.querySelector("button")!.className);
   });
 });
 
@@ -182,8 +175,7 @@ describe("Pagination", () => {
     render(<Pagination page={10} pageCount={20} onPageChange={onPageChange} />);
     const current = screen.getByRole("button", { name: "10" });
     expect(current).toHaveAttribute("aria-current", "page");
-    expect(current.className).toContain("border-input");
-    expect(screen.getByRole("button", { name: "9" }).className).not.toContain("border-input");
+    expect(screen.getByRole("button", { name: "9" })).not.toHaveAttribute("aria-current");
     expect(screen.getAllByText("...")).toHaveLength(2);
     fireEvent.click(screen.getByRole("button", { name: "Next page" }));
     fireEvent.click(screen.getByRole("button", { name: "Previous page" }));

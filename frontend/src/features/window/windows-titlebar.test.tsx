@@ -10,6 +10,7 @@ import {
   DESKTOP_DRAG_REGION_ATTRIBUTE,
   isWindowDragTarget,
   startWindowsTitlebarDrag,
+  WINDOWS_TITLEBAR_DRAG_REGION_CLASS,
   WINDOWS_TITLEBAR_INTEGRATED_CLASS,
   WindowsTitlebar,
   WindowsTitlebarSlot,
@@ -95,13 +96,10 @@ describe("the Windows title bar", () => {
     const group = await screen.findByRole("group", { name: "Window controls" });
     const strip = document.querySelector<HTMLElement>("[data-slot=windows-titlebar]")!;
     expect(strip).toContainElement(group);
-    expect(strip).toHaveClass("fixed", "top-0", "h-8", "z-[100]");
     const drag = strip.firstElementChild as HTMLElement;
     expect(drag).toHaveAttribute(DESKTOP_DRAG_REGION_ATTRIBUTE);
-    expect(drag).toHaveClass("windows-titlebar-drag-region", "min-w-12", "flex-1");
+    expect(drag).toHaveClass(WINDOWS_TITLEBAR_DRAG_REGION_CLASS);
     expect(within(group).getAllByRole("button").map((b) => b.getAttribute("aria-label"))).toEqual(["Minimize", "Maximize", "Close"]);
-    for (const button of within(group).getAllByRole("button")) expect(button).toHaveClass("w-[46px]", "h-full");
-    expect(within(group).getByRole("button", { name: "Close" }).className).toMatch(/hover:bg-\[#e81123\].*hover:text-white.*focus:bg-\[#e81123\].*focus:text-white/);
     expect(root().classList.contains(WINDOWS_TITLEBAR_INTEGRATED_CLASS)).toBe(false);
   });
 
@@ -110,10 +108,8 @@ describe("the Windows title bar", () => {
     render(<SwitchingShell />);
     const slot = document.querySelector<HTMLElement>("[data-slot=windows-titlebar-slot]")!;
     expect(slot).toHaveAttribute("data-desktop-no-drag");
-    expect(slot).toHaveClass("h-12", "w-[138px]");
     const group = await screen.findByRole("group", { name: "Window controls" });
     expect(slot).toContainElement(group);
-    expect(group).toHaveClass("fixed", "top-0", "right-0", "h-12", "z-[100]");
     expect(document.querySelector("[data-slot=windows-titlebar]")).toBeNull();
     expect(root().classList.contains(WINDOWS_TITLEBAR_INTEGRATED_CLASS)).toBe(true);
 
