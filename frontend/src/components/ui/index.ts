@@ -17,6 +17,7 @@ export * from "./pagination";
 export * from "./popover";
 export * from "./progress";
 export * from "./scroll-area";
+export * from "./search-input";
 export * from "./select";
 export * from "./shared-classes";
 export * from "./skeleton";

@@ -5,10 +5,10 @@
  * "Category > Group > Position", " | Language" appended when one was chosen,
  * the typed text, or empty.
  */
-import { ArrowLeft, ChevronDown, ChevronRight, Plus, Search, X } from "lucide-react";
+import { ArrowLeft, ChevronDown, ChevronRight, Plus, X } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Input, mergeClassNames, Popover, PopoverAnchor, PopoverContent, useMediaQuery } from "@/components/ui";
+import { Button, Input, mergeClassNames, Popover, PopoverAnchor, PopoverContent, SearchInput, useMediaQuery } from "@/components/ui";
 import { getJobTaxonomy, type JobTaxonomyNode, type ProgrammingLanguage } from "./job-taxonomy";
 import { menuHeightFor, needsLanguage, positionValue, searchLanguages, searchPositions, type PositionPath } from "./position-search";
 
@@ -421,17 +421,12 @@ export function JobPositionPicker(props: JobPositionPickerProps) {
 
 function SearchField(props: { inputRef: React.RefObject<HTMLInputElement | null>; value: string; onChange(value: string): void; placeholder: string }) {
   return (
-    <div className="relative">
-      <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-      <Input
-        ref={props.inputRef}
-        type="search"
-        value={props.value}
-        placeholder={props.placeholder}
-        aria-label={props.placeholder}
-        className="pl-8"
-        onChange={(e) => props.onChange(e.target.value)}
-      />
-    </div>
+    <SearchInput
+      ref={props.inputRef}
+      value={props.value}
+      placeholder={props.placeholder}
+      aria-label={props.placeholder}
+      onChange={(e) => props.onChange(e.target.value)}
+    />
   );
 }

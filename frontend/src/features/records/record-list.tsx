@@ -12,8 +12,9 @@ import {
   Badge,
   Button,
   EmptyState,
-  Input,
+  mergeClassNames,
   Pagination,
+  SearchInput,
   Skeleton,
   Table,
   TableBody,
@@ -21,7 +22,6 @@ import {
   TableHead,
   TableHeader,
   TableRow,
-  mergeClassNames,
   useMediaQuery,
 } from "@/components/ui";
 import { useDesktopDownloadCopy } from "@/features/client-download/desktop-download-links-dialog";
@@ -301,17 +301,13 @@ export function RecordList({ mode, onCreate }: RecordListProps) {
 
       {isAuthenticated && (
         <div className="flex flex-col gap-2 md:flex-row md:items-center">
-          <div className="relative flex-1">
-            <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              type="search"
-              className="pl-8"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder={t("recordList.searchPlaceholder")}
-              aria-label={t("recordList.searchLabel")}
-            />
-          </div>
+          <SearchInput
+            className="flex-1"
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            placeholder={t("recordList.searchPlaceholder")}
+            aria-label={t("recordList.searchLabel")}
+          />
           <div role="group" aria-label={t("recordList.statusLabel")} className="flex flex-wrap gap-1">
             {recordStatusFilters.map((filter) => (
               <Button

@@ -1,10 +1,10 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { Pin, PinOff, Plus, Search, Trash2 } from "lucide-react";
+import { Pin, PinOff, Plus, Trash2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useParams } from "react-router";
 import { toast } from "sonner";
-import { Badge, Button, EmptyState, Input, Label, mergeClassNames, PageContainer, Skeleton, Textarea } from "@/components/ui";
+import { Badge, Button, EmptyState, Input, Label, mergeClassNames, PageContainer, SearchInput, Skeleton, Textarea } from "@/components/ui";
 import {
   foldWord,
   hotwordsChanged,
@@ -153,10 +153,7 @@ export default function HotwordLibraryPage() {
               {t("hotwords.detail.importWords")}
             </Button>
           </div>
-          <div className="relative">
-            <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input type="search" className="pl-8" value={filter} placeholder={t("hotwords.detail.filterPlaceholder")} aria-label={t("hotwords.detail.filterPlaceholder")} onChange={(e) => setFilter(e.target.value)} />
-          </div>
+          <SearchInput value={filter} placeholder={t("hotwords.detail.filterPlaceholder")} aria-label={t("hotwords.detail.filterPlaceholder")} onChange={(e) => setFilter(e.target.value)} />
           {working.length === 0 ? (
             <EmptyState title={t("hotwords.detail.empty.title")} />
           ) : (

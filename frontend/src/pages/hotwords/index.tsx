@@ -5,16 +5,10 @@ import { useLocation, useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { isMobileWebViewport } from "@/components/layout/mobile-shell-rules";
+import { ListPageHeader } from "@/components/list-page-header";
 import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
   Badge,
   Button,
   Dialog,
@@ -22,9 +16,7 @@ import {
   DialogHeader,
   DialogTitle,
   EmptyState,
-  Input,
   PageContainer,
-  PageHeader,
   Skeleton,
 } from "@/components/ui";
 import { HotwordLibraryForm } from "@/features/hotwords/hotword-library-form";
@@ -127,13 +119,14 @@ export default function HotwordsPage() {
 
   return (
     <PageContainer>
-      <PageHeader icon={<Mic />} title={t("hotwords.title")} description={t("hotwords.description")} action={<Button onClick={startCreate}><Plus />{t("hotwords.dialog.createTitle")}</Button>} />
-      {isAuthenticated && (
-        <div className="relative">
-          <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-          <Input type="search" className="pl-8" value={search} onChange={(e) => setSearch(e.target.value)} placeholder={t("hotwords.searchPlaceholder")} aria-label={t("hotwords.searchPlaceholder")} />
-        </div>
-      )}
+      <ListPageHeader
+        icon={<Mic />}
+        title={t("hotwords.title")}
+        description={t("hotwords.description")}
+        createLabel={t("hotwords.dialog.createTitle")}
+        onCreate={startCreate}
+        search={isAuthenticated ? { value: search, onChange: setSearch, label: t("hotwords.searchPlaceholder") } : undefined}
+      />
       {body}
       <Dialog open={creating} onOpenChange={setCreating}>
         <DialogContent>
@@ -159,26 +152,14 @@ export default function HotwordsPage() {
           {renaming && <HotwordLibraryForm id={renaming.id} initialName={renaming.group_name} onCancel={() => setRenaming(null)} onSaved={() => setRenaming(null)} />}
         </DialogContent>
       </Dialog>
-      <AlertDialog open={deleting !== null} onOpenChange={(o) => !o && setDeleting(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>{t("hotwords.deleteTitle")}</AlertDialogTitle>
-            <AlertDialogDescription>{t("hotwords.deleteDescription", { name: deleting?.group_name ?? "" })}</AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>{t("common.cancel")}</AlertDialogCancel>
-            <AlertDialogAction
-              disabled={remove.isPending}
-              onClick={(e) => {
-                e.preventDefault();
-                void confirmDelete();
-              }}
-            >
-              {t("common.delete")}
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDeleteDialog
+        open={deleting !== null}
+        onCancel={() => setDeleting(null)}
+        title={t("hotwords.deleteTitle")}
+        description={t("hotwords.deleteDescription", { name: deleting?.group_name ?? "" })}
+        pending={remove.isPending}
+        onConfirm={confirmDelete}
+      />
     </PageContainer>
   );
 }

@@ -1,17 +1,10 @@
-import { Check, FileUp, Pencil, Plus, Search, Trash2, X } from "lucide-react";
+import { Check, FileUp, Pencil, Plus, Trash2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useParams } from "react-router";
 import { toast } from "sonner";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
   Badge,
   Button,
   Dialog,
@@ -23,6 +16,7 @@ import {
   Input,
   Label,
   PageContainer,
+  SearchInput,
   Skeleton,
   Textarea,
   Tooltip,
@@ -175,23 +169,18 @@ export default function KnowledgeGroupPage() {
           {addButton}
         </div>
       </header>
-      <div className="relative">
-        <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-        <Input
-          type="search"
-          className="pl-8"
-          value={text}
-          placeholder={t("knowledge.detail.searchPlaceholder")}
-          aria-label={t("knowledge.detail.searchPlaceholder")}
-          onChange={(e) => setText(e.target.value)}
-          onCompositionStart={() => (composing.current = true)}
-          onCompositionEnd={(e) => {
-            composing.current = false;
-            setText(e.currentTarget.value);
-            setCompositionEnds((n) => n + 1);
-          }}
-        />
-      </div>
+      <SearchInput
+        value={text}
+        placeholder={t("knowledge.detail.searchPlaceholder")}
+        aria-label={t("knowledge.detail.searchPlaceholder")}
+        onChange={(e) => setText(e.target.value)}
+        onCompositionStart={() => (composing.current = true)}
+        onCompositionEnd={(e) => {
+          composing.current = false;
+          setText(e.currentTarget.value);
+          setCompositionEnds((n) => n + 1);
+        }}
+      />
       {items.isLoading ? (
         <Skeleton className="h-40 w-full" />
       ) : merged.length === 0 ? (
@@ -235,25 +224,13 @@ export default function KnowledgeGroupPage() {
       )}
       <AddItemDialog open={adding} onOpenChange={setAdding} groupId={group.id} type={type} />
       <KnowledgeImportDialog open={importing} onOpenChange={setImporting} groupId={group.id} type={type} remaining={remaining} />
-      <AlertDialog open={deleting !== null} onOpenChange={(o) => !o && setDeleting(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>{t("knowledge.detail.deleteItemTitle")}</AlertDialogTitle>
-            <AlertDialogDescription>{t("knowledge.detail.deleteItemDescription")}</AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>{t("common.cancel")}</AlertDialogCancel>
-            <AlertDialogAction
-              onClick={(e) => {
-                e.preventDefault();
-                void confirmDelete();
-              }}
-            >
-              {t("common.delete")}
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDeleteDialog
+        open={deleting !== null}
+        onCancel={() => setDeleting(null)}
+        title={t("knowledge.detail.deleteItemTitle")}
+        description={t("knowledge.detail.deleteItemDescription")}
+        onConfirm={confirmDelete}
+      />
     </PageContainer>
   );
 }

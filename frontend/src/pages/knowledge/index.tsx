@@ -5,16 +5,10 @@ import { useLocation, useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { isMobileWebViewport } from "@/components/layout/mobile-shell-rules";
+import { ListPageHeader } from "@/components/list-page-header";
 import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
   Badge,
   Button,
   Dialog,
@@ -22,9 +16,7 @@ import {
   DialogHeader,
   DialogTitle,
   EmptyState,
-  Input,
   PageContainer,
-  PageHeader,
   Select,
   SelectContent,
   SelectItem,
@@ -138,30 +130,25 @@ export default function KnowledgePage() {
 
   return (
     <PageContainer>
-      <PageHeader
+      <ListPageHeader
         icon={<BookOpen />}
         title={t("knowledge.title")}
         description={t("knowledge.description")}
-        action={<Button onClick={startCreate}><Plus />{t("knowledge.createGroup")}</Button>}
-      />
-      {isAuthenticated && all.length > 0 && (
-        <div className="flex flex-col gap-2 sm:flex-row">
-          <div className="relative flex-1">
-            <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input type="search" className="pl-8" value={search} onChange={(e) => setSearch(e.target.value)} placeholder={t("knowledge.list.searchPlaceholder")} aria-label={t("knowledge.list.searchPlaceholder")} />
-          </div>
-          <Select value={sort} onValueChange={(v) => setSort(v as KnowledgeSort)}>
-            <SelectTrigger className="sm:w-48" aria-label={t("knowledge.list.sortLabel")}>
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              <SelectItem value="recent">{t("knowledge.list.sort.recent")}</SelectItem>
-              <SelectItem value="created">{t("knowledge.list.sort.created")}</SelectItem>
-              <SelectItem value="name">{t("knowledge.list.sort.name")}</SelectItem>
-            </SelectContent>
-          </Select>
-        </div>
-      )}
+        createLabel={t("knowledge.createGroup")}
+        onCreate={startCreate}
+        search={isAuthenticated && all.length > 0 ? { value: search, onChange: setSearch, label: t("knowledge.list.searchPlaceholder") } : undefined}
+      >
+        <Select value={sort} onValueChange={(v) => setSort(v as KnowledgeSort)}>
+          <SelectTrigger className="sm:w-48" aria-label={t("knowledge.list.sortLabel")}>
+            <SelectValue />
+          </SelectTrigger>
+          <SelectContent>
+            <SelectItem value="recent">{t("knowledge.list.sort.recent")}</SelectItem>
+            <SelectItem value="created">{t("knowledge.list.sort.created")}</SelectItem>
+            <SelectItem value="name">{t("knowledge.list.sort.name")}</SelectItem>
+          </SelectContent>
+        </Select>
+      </ListPageHeader>
       {body}
       <Dialog open={creating} onOpenChange={setCreating}>
         <DialogContent>
@@ -179,26 +166,14 @@ export default function KnowledgePage() {
           )}
         </DialogContent>
       </Dialog>
-      <AlertDialog open={deleting !== null} onOpenChange={(o) => !o && setDeleting(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>{t("knowledge.deleteTitle")}</AlertDialogTitle>
-            <AlertDialogDescription>{t("knowledge.deleteDescription", { name: deleting?.group_name ?? "" })}</AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>{t("common.cancel")}</AlertDialogCancel>
-            <AlertDialogAction
-              disabled={remove.isPending}
-              onClick={(e) => {
-                e.preventDefault();
-                void confirmDelete();
-              }}
-            >
-              {t("common.delete")}
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDeleteDialog
+        open={deleting !== null}
+        onCancel={() => setDeleting(null)}
+        title={t("knowledge.deleteTitle")}
+        description={t("knowledge.deleteDescription", { name: deleting?.group_name ?? "" })}
+        pending={remove.isPending}
+        onConfirm={confirmDelete}
+      />
     </PageContainer>
   );
 }

@@ -4,14 +4,6 @@ import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
 import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
   Badge,
   Button,
   PageContainer,
@@ -21,6 +13,7 @@ import {
   PopoverTrigger,
   Skeleton,
 } from "@/components/ui";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { useMediaQuery } from "@/components/ui/use-media-query";
 import { isMobileWebViewport } from "@/components/layout/mobile-shell-rules";
 import { useAuth } from "@/features/auth/auth-context";
@@ -303,26 +296,15 @@ export default function ResumesPage() {
       <ResumeImportDialog open={importing} onOpenChange={setImporting} />
       <ResumeDiagnosisDialog resume={diagnosing} onClose={() => setDiagnosing(null)} />
       <ResumeDiagnosisHistoryDialog resume={history} onClose={() => setHistory(null)} />
-      <AlertDialog open={deleting !== null} onOpenChange={(o) => !o && setDeleting(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>{t("resume.deleteTitle")}</AlertDialogTitle>
-            <AlertDialogDescription>{t("resume.deleteDescription")}</AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>{t("common.cancel")}</AlertDialogCancel>
-            <AlertDialogAction
-              disabled={remove.isPending}
-              onClick={(e) => {
-                e.preventDefault();
-                void confirmDelete();
-              }}
-            >
-              {t("resume.delete")}
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDeleteDialog
+        open={deleting !== null}
+        onCancel={() => setDeleting(null)}
+        title={t("resume.deleteTitle")}
+        description={t("resume.deleteDescription")}
+        confirmLabel={t("resume.delete")}
+        pending={remove.isPending}
+        onConfirm={confirmDelete}
+      />
     </PageContainer>
   );
 }

@@ -1,0 +1,54 @@
+import type { ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from "@/components/ui";
+
+export interface ConfirmDeleteDialogProps {
+  open: boolean;
+  /** The dialog closes without deleting (Cancel, Escape). */
+  onCancel(): void;
+  title: ReactNode;
+  description?: ReactNode;
+  /** Default "Delete" (common.delete); "Cancel" is common.cancel unless given. */
+  confirmLabel?: ReactNode;
+  cancelLabel?: ReactNode;
+  /** While the deletion runs the confirm button is disabled. */
+  pending?: boolean;
+  /** Deletes; the dialog stays open until the caller closes it, so a failed deletion can be tried again. */
+  onConfirm(): void | Promise<void>;
+}
+
+/** The confirmation before something is deleted, as every list page asks it. */
+export function ConfirmDeleteDialog({ open, onCancel, title, description, confirmLabel, cancelLabel, pending = false, onConfirm }: ConfirmDeleteDialogProps) {
+  const { t } = useTranslation();
+  return (
+    <AlertDialog open={open} onOpenChange={(next) => !next && onCancel()}>
+      <AlertDialogContent>
+        <AlertDialogHeader>
+          <AlertDialogTitle>{title}</AlertDialogTitle>
+          {description !== undefined && <AlertDialogDescription>{description}</AlertDialogDescription>}
+        </AlertDialogHeader>
+        <AlertDialogFooter>
+          <AlertDialogCancel>{cancelLabel ?? t("common.cancel")}</AlertDialogCancel>
+          <AlertDialogAction
+            disabled={pending}
+            onClick={(e) => {
+              e.preventDefault();
+              void onConfirm();
+            }}
+          >
+            {confirmLabel ?? t("common.delete")}
+          </AlertDialogAction>
+        </AlertDialogFooter>
+      </AlertDialogContent>
+    </AlertDialog>
+  );
+}
