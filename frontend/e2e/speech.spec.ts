@@ -89,21 +89,26 @@ async function finalsOf(page: Page): Promise<{ id: string; content: string }[]> 
 }
 
 /**
- * Waits for the two questions as finals, in order. When they do not come,
- * the failure carries what the stand-in recognised on each socket and what
- * the page logged, so a run on another machine shows why.
+ * A failed wait for speech, with what the stand-in heard on each socket of
+ * `path` (all when absent) and what the page logged, so a failure on another
+ * machine shows why.
  */
+async function speechFailure(error: unknown, page: Page, path?: string): Promise<Error> {
+  const sockets = await control("GET", `/sockets?frames=0${path ? `&path=${encodeURIComponent(path)}` : ""}`).catch((e: Error) => ({ sockets: e.message }));
+  const seen = Array.isArray(sockets.sockets)
+    ? sockets.sockets.map((s: { path: string; audioBytes: number; recognitions: unknown[] }) => ({ path: s.path, audioBytes: s.audioBytes, recognitions: s.recognitions }))
+    : sockets.sockets;
+  const log = await harnessLog(page).catch(() => null);
+  const logged = log ? { entries: log.entries, chunks: log.chunkSizes.length } : "unreadable";
+  return new Error(`${(error as Error).message}\n\nstand-in sockets: ${JSON.stringify(seen)}\npage log: ${JSON.stringify(logged)}`);
+}
+
+/** Waits for the two questions as finals, in order; a failure carries what was heard (speechFailure). */
 async function expectBothQuestions(page: Page, timeout: number): Promise<void> {
   try {
     await expect.poll(async () => (await finalsOf(page)).map((f) => f.content), { timeout: scaled(timeout) }).toEqual([FIRST, SECOND]);
   } catch (error) {
-    const sockets = await control("GET", "/sockets?frames=0").catch((e: Error) => ({ sockets: e.message }));
-    const seen = Array.isArray(sockets.sockets)
-      ? sockets.sockets.map((s: { path: string; audioBytes: number; recognitions: unknown[] }) => ({ path: s.path, audioBytes: s.audioBytes, recognitions: s.recognitions }))
-      : sockets.sockets;
-    const log = await harnessLog(page).catch(() => null);
-    const logged = log ? { entries: log.entries, chunks: log.chunkSizes.length } : "unreadable";
-    throw new Error(`${(error as Error).message}\n\nstand-in sockets: ${JSON.stringify(seen)}\npage log: ${JSON.stringify(logged)}`);
+    throw await speechFailure(error, page);
   }
 }
 
@@ -204,8 +209,7 @@ test("a dropped connection comes back after 1 s and the next question arrives wi
       },
       { timeoutMs: 120_000 },
     ).catch(async (error: Error) => {
-      const sockets = await control("GET", "/sockets?path=/asr/stream&frames=0").catch(() => null);
-      throw new Error(`${error.message}\n\nstand-in sockets: ${JSON.stringify(sockets)}\npage log: ${JSON.stringify((await harnessLog(page)).entries)}`);
+      throw await speechFailure(error, page, "/asr/stream");
     });
     for (const final of finals) expect([FIRST, SECOND]).toContain(final.content);
     // Every final has its own identifier, across both connections.
