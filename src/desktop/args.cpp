@@ -39,6 +39,8 @@ std::unexpected<ArgError> Args::mismatch(std::string_view key, const nlohmann::j
     case Expected::i64: name = "i64"; numeric = true; break;
     case Expected::u64: name = "u64"; numeric = true; break;
     case Expected::strings: name = "a sequence of strings"; break;
+    case Expected::number: name = "a number"; break;
+    case Expected::string_map: name = "a map of strings"; break;
   }
   // An integer of the right kind but out of range is a wrong value; anything
   // else is a wrong type.
@@ -48,6 +50,10 @@ std::unexpected<ArgError> Args::mismatch(std::string_view key, const nlohmann::j
   }
   return error(ArgErrorKind::wrong_type, key,
                "invalid type: " + describe(value) + ", expected " + name);
+}
+
+std::unexpected<ArgError> Args::invalid(std::string_view key, std::string_view reason) const {
+  return error(ArgErrorKind::invalid_value, key, reason);
 }
 
 ArgResult<const nlohmann::json*> Args::find(std::string_view key) const {
@@ -153,6 +159,29 @@ ArgResult<std::optional<bool>> Args::optional_boolean(std::string_view key) cons
   if (!*v || (*v)->is_null()) return std::optional<bool>();
   if (!(*v)->is_boolean()) return mismatch(key, **v, Expected::boolean);
   return std::optional<bool>((*v)->get<bool>());
+}
+
+ArgResult<std::optional<double>> Args::optional_number(std::string_view key) const {
+  auto v = find(key);
+  if (!v) return std::unexpected(v.error());
+  if (!*v || (*v)->is_null()) return std::optional<double>();
+  if (!(*v)->is_number()) return mismatch(key, **v, Expected::number);
+  return std::optional<double>((*v)->get<double>());
+}
+
+ArgResult<std::optional<std::map<std::string, std::string>>> Args::optional_string_map(
+    std::string_view key) const {
+  using Map = std::map<std::string, std::string>;
+  auto v = find(key);
+  if (!v) return std::unexpected(v.error());
+  if (!*v || (*v)->is_null()) return std::optional<Map>();
+  if (!(*v)->is_object()) return mismatch(key, **v, Expected::string_map);
+  Map out;
+  for (const auto& [name, value] : (*v)->items()) {
+    if (!value.is_string()) return mismatch(key, value, Expected::string_map);
+    out[name] = value.get<std::string>();
+  }
+  return std::optional<Map>(std::move(out));
 }
 
 }  // namespace brindlow::desktop

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ enum class ArgErrorKind {
   bytes_payload,  // the call sent raw bytes where keys were expected
   wrong_type,     // the value has another JSON type
   out_of_range,   // an integer of the right kind outside the type's range
+  invalid_value,  // the right type, but a value the command does not take
 };
 
 struct ArgError {
@@ -43,9 +45,16 @@ class Args {
   // Absent and null both read as nullopt.
   ArgResult<std::optional<std::string>> optional_string(std::string_view key) const;
   ArgResult<std::optional<bool>> optional_boolean(std::string_view key) const;
+  ArgResult<std::optional<double>> optional_number(std::string_view key) const;
+  // An object whose values are all strings.
+  ArgResult<std::optional<std::map<std::string, std::string>>> optional_string_map(
+      std::string_view key) const;
+
+  // The error of a value the command does not take, in the readers' form.
+  std::unexpected<ArgError> invalid(std::string_view key, std::string_view reason) const;
 
  private:
-  enum class Expected { string, boolean, i32, i64, u64, strings };
+  enum class Expected { string, boolean, i32, i64, u64, strings, number, string_map };
 
   // The value under key; nullptr when the key is absent. Fails for a byte body.
   ArgResult<const nlohmann::json*> find(std::string_view key) const;

@@ -181,6 +181,15 @@ TEST(Args, OptionalValuesAbsentNullOrGivenAndBytePayloads) {
   EXPECT_EQ(a.optional_string("deviceId").value(), "dev");
   EXPECT_EQ(a.optional_boolean("flag").value(), false);
   EXPECT_FALSE(a.optional_string("flag").has_value());
+  EXPECT_EQ(a.optional_number("captureId").value(), std::nullopt);
+
+  json given = {{"timeout", 1500.5}, {"headers", {{"Accept", "text/plain"}}}};
+  desktop::Body body_given(given);
+  desktop::Args g("updater.check", body_given);
+  EXPECT_EQ(g.optional_number("timeout").value(), 1500.5);
+  EXPECT_EQ(g.optional_string_map("headers").value(),
+            (std::map<std::string, std::string>{{"Accept", "text/plain"}}));
+  EXPECT_EQ(g.optional_string_map("missing").value(), std::nullopt);
 
   desktop::Body bytes = desktop::ByteBody{1, 2, 3};
   desktop::Args b("store_auth_token", bytes);
@@ -197,7 +206,8 @@ TEST(Args, OptionalValuesAbsentNullOrGivenAndBytePayloads) {
 }
 
 TEST(Args, EachFailureHasItsKindAndText) {
-  json body = {{"n", 4294967296LL}, {"s", 7}, {"list", {"a", 1}}, {"neg", -1}};
+  json body = {{"n", 4294967296LL}, {"s", 7}, {"list", {"a", 1}}, {"neg", -1},
+               {"map", {{"a", "x"}, {"b", 2}}}};
   desktop::Body b(body);
   desktop::Args a("cmd", b);
   struct Case {
@@ -223,6 +233,14 @@ TEST(Args, EachFailureHasItsKindAndText) {
             "`list` for command `cmd`: invalid type: integer `1`, expected a sequence of strings"},
            {only_error(a.i64("list")), desktop::ArgErrorKind::wrong_type,
             "`list` for command `cmd`: invalid type: a sequence, expected i64"},
+           {only_error(a.optional_number("list")), desktop::ArgErrorKind::wrong_type,
+            "`list` for command `cmd`: invalid type: a sequence, expected a number"},
+           {only_error(a.optional_string_map("map")), desktop::ArgErrorKind::wrong_type,
+            "`map` for command `cmd`: invalid type: integer `2`, expected a map of strings"},
+           {only_error(a.optional_string_map("list")), desktop::ArgErrorKind::wrong_type,
+            "`list` for command `cmd`: invalid type: a sequence, expected a map of strings"},
+           {only_error(desktop::ArgResult<int>(a.invalid("neg", "expected a positive number"))),
+            desktop::ArgErrorKind::invalid_value, "`neg` for command `cmd`: expected a positive number"},
        }) {
     ASSERT_FALSE(c.read.has_value()) << c.message;
     EXPECT_EQ(c.read.error().kind, c.kind) << c.message;

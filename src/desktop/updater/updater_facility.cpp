@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.h"
 #include "common/log.h"
 #include "common/runtime.h"
+#include "desktop/args.h"
 #include "desktop/executable_path.h"
 
 namespace brindlow::desktop::updater {
@@ -15,64 +17,17 @@ namespace {
 
 using nlohmann::json;
 
-std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 constexpr auto kDefaultCheckTimeout = std::chrono::seconds(30);
 constexpr auto kDefaultDownloadTimeout = std::chrono::minutes(10);
 
-const json* body_of(const Invocation& call) {
-  const json* body = std::get_if<json>(&call.body);
-  return body && body->is_object() ? body : nullptr;
-}
-
-// `timeout` in milliseconds, when given; rejects the call on a bad value.
-bool read_timeout(Invocation& call, std::chrono::milliseconds fallback,
-                  std::chrono::milliseconds* out) {
-  *out = fallback;
-  const json* body = body_of(call);
-  if (!body) return true;
-  auto it = body->find("timeout");
-  if (it == body->end() || it->is_null()) return true;
-  if (!it->is_number() || it->get<double>() <= 0) {
-    call.responder.reject("invalid args `timeout` for command `" + call.command +
-                          "`: expected a positive number of milliseconds");
-    return false;
-  }
-  *out = std::chrono::milliseconds(static_cast<std::int64_t>(it->get<double>()));
-  return true;
-}
-
-bool read_headers(Invocation& call, Headers* out) {
-  const json* body = body_of(call);
-  if (!body) return true;
-  auto it = body->find("headers");
-  if (it == body->end() || it->is_null()) return true;
-  if (!it->is_object()) {
-    call.responder.reject("invalid args `headers` for command `" + call.command +
-                          "`: expected an object of texts");
-    return false;
-  }
-  for (auto& [name, value] : it->items()) {
-    if (!value.is_string()) {
-      call.responder.reject("invalid args `headers` for command `" + call.command +
-                            "`: expected an object of texts");
-      return false;
-    }
-    (*out)[name] = value.get<std::string>();
-  }
-  return true;
-}
-
-bool read_channel(Invocation& call, std::int64_t* out) {
-  const json* body = body_of(call);
-  auto it = body ? body->find("channel") : json::const_iterator();
-  if (!body || it == body->end() || !it->is_number_integer()) {
-    call.responder.reject("invalid args `channel` for command `" + call.command +
-                          "`: expected a channel");
-    return false;
-  }
-  *out = it->get<std::int64_t>();
-  return true;
+// `timeout` in milliseconds, when given (else `fallback`).
+ArgResult<std::chrono::milliseconds> read_timeout(const Args& args,
+                                                  std::chrono::milliseconds fallback) {
+  auto ms = args.optional_number("timeout");
+  if (!ms) return std::unexpected(ms.error());
+  if (!*ms) return fallback;
+  if (**ms <= 0) return args.invalid("timeout", "expected a positive number of milliseconds");
+  return std::chrono::milliseconds(static_cast<std::int64_t>(**ms));
 }
 
 json channel_message(const DownloadEvent& e) {
@@ -139,9 +94,12 @@ bool UpdaterFacility::handle(App& app, Invocation& call) {
   }
 
   if (c == "updater.check") {
-    std::chrono::milliseconds timeout;
-    Headers headers;
-    if (!read_timeout(call, kDefaultCheckTimeout, &timeout) || !read_headers(call, &headers)) return true;
+    const Args args(c, call.body);
+    auto timeout_arg = read_timeout(args, kDefaultCheckTimeout);
+    auto headers_arg = args.optional_string_map("headers");
+    if (reject_bad_args(call.responder, timeout_arg, headers_arg)) return true;
+    const auto timeout = *timeout_arg;
+    const Headers headers = headers_arg->value_or(Headers{});
     runtime::spawn_blocking([shared, headers, timeout, responder = call.responder] {
       auto result = shared->updater->check(headers, timeout);
       if (!result) {
@@ -164,7 +122,7 @@ bool UpdaterFacility::handle(App& app, Invocation& call) {
       reply["body"] = r.notes.empty() ? json(nullptr) : json(r.notes);
       reply["rawJson"] = json::parse(r.raw_json, nullptr, false);
       shared->pending = r;
-      responder.resolve(dump(reply));
+      responder.resolve(json_text(reply));
     });
     return true;
   }
@@ -199,11 +157,12 @@ bool UpdaterFacility::handle(App& app, Invocation& call) {
   }
 
   if (c != "updater.download" && c != "updater.download_and_install") return false;
-  std::int64_t channel = 0;
-  std::chrono::milliseconds timeout;
-  if (!read_channel(call, &channel) || !read_timeout(call, kDefaultDownloadTimeout, &timeout)) {
-    return true;
-  }
+  const Args args(c, call.body);
+  auto channel_arg = args.i64("channel");
+  auto timeout_arg = read_timeout(args, kDefaultDownloadTimeout);
+  if (reject_bad_args(call.responder, channel_arg, timeout_arg)) return true;
+  const std::int64_t channel = *channel_arg;
+  const auto timeout = *timeout_arg;
   std::optional<Release> release;
   Headers headers;
   {
@@ -231,7 +190,7 @@ bool UpdaterFacility::handle(App& app, Invocation& call) {
       ~Release_() { flag = false; }
     } release_busy{shared->busy};
     ProgressFn progress = [app_ptr, label, channel](const DownloadEvent& e) {
-      app_ptr->send_to_channel(label, channel, dump(channel_message(e)));
+      app_ptr->send_to_channel(label, channel, json_text(channel_message(e)));
     };
     auto staged = shared->updater->download(release, headers, timeout, progress);
     if (!staged) {
