@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, queueScripts, startTestStandin } from "./helpers.js";
+import { callAs, control, queueScripts, startTestStandin } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -19,15 +19,7 @@ beforeEach(async () => {
   token = (await control(base, "POST", "/auth/session", { email: "a@example.com" })).token;
 });
 
-async function call(method: string, path: string, body?: unknown, as = token) {
-  const reply = await fetch(base + path, {
-    method,
-    headers: { "Content-Type": "application/json", "jwt-token": as },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await reply.text();
-  return { status: reply.status, body: text ? JSON.parse(text) : null };
-}
+const call = (method: string, path: string, body?: unknown, as = token) => callAs(base, as, method, path, body);
 
 async function create(body: Record<string, unknown> = {}) {
   const reply = await call("POST", "/copilot/create", { company: "Acme", position: "Engineer", language_name: "英文", interview_type: 1, ...body });

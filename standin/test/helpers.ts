@@ -66,6 +66,17 @@ export function queueScripts(base: string, path: string, kind: "stream" | "fault
   return control(base, "POST", "/replies", { replies: scripts.map((script) => ({ path, [kind]: script })) });
 }
 
+/** A JSON call of a product endpoint as the session `token`: its status and parsed body (null when empty). */
+export async function callAs(base: string, token: string, method: string, path: string, body?: unknown): Promise<{ status: number; body: any }> {
+  const reply = await fetch(base + path, {
+    method,
+    headers: { "Content-Type": "application/json", "jwt-token": token },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await reply.text();
+  return { status: reply.status, body: text ? JSON.parse(text) : null };
+}
+
 export async function signedInToken(base: string, email = "tester@example.com"): Promise<string> {
   return (await control(base, "POST", "/auth/session", { email })).token;
 }

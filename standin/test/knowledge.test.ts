@@ -5,7 +5,7 @@ import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
 import { readXlsx, writeDocx, writeXlsx } from "../src/office-files.js";
 import { cutIntoPieces } from "../src/routes/knowledge.js";
-import { control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
+import { callAs, control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -21,15 +21,7 @@ beforeEach(async () => {
   token = (await control(base, "POST", "/auth/session", { email: "k@example.com" })).token;
 });
 
-async function call(method: string, path: string, body?: unknown, as = token) {
-  const reply = await fetch(base + path, {
-    method,
-    headers: { "Content-Type": "application/json", "jwt-token": as },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await reply.text();
-  return { status: reply.status, body: text ? JSON.parse(text) : null };
-}
+const call = (method: string, path: string, body?: unknown, as = token) => callAs(base, as, method, path, body);
 
 async function upload(groupId: number, name: string, data: Buffer) {
   const form = new FormData();

@@ -6,7 +6,7 @@ import { after, before, beforeEach, describe, it } from "node:test";
 import { chromium } from "playwright-core";
 import type { RunningStandin } from "../src/server.js";
 import { writeDocx } from "../src/office-files.js";
-import { control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
+import { callAs, control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -22,15 +22,7 @@ beforeEach(async () => {
   token = (await control(base, "POST", "/auth/session", { email: "r@example.com" })).token;
 });
 
-async function call(method: string, path: string, body?: unknown) {
-  const reply = await fetch(base + path, {
-    method,
-    headers: { "Content-Type": "application/json", "jwt-token": token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await reply.text();
-  return { status: reply.status, body: text ? JSON.parse(text) : null };
-}
+const call = (method: string, path: string, body?: unknown) => callAs(base, token, method, path, body);
 
 async function importFile(name: string, data: Buffer) {
   const form = new FormData();
