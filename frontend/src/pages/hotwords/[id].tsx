@@ -16,7 +16,7 @@ import {
   type HotwordDraft,
 } from "@/features/hotwords/hotword-text-rules";
 import {
-  hotwordGroupListUrl,
+  hotwordGroupListKeyHead,
   hotwordListKey,
   useBatchUpsertHotwords,
   useDeleteHotwords,
@@ -76,7 +76,7 @@ export default function HotwordLibraryPage() {
       const list = working.map((w) => ({ word: w.word, pinned: w.pinned }));
       await upsertWords.mutateAsync({ group_id: groupId, words: list });
       setSaved(list);
-      await Promise.all([client.invalidateQueries({ queryKey: hotwordListKey(groupId) }), client.invalidateQueries({ queryKey: [{ url: hotwordGroupListUrl }] })]);
+      await Promise.all([client.invalidateQueries({ queryKey: hotwordListKey(groupId) }), client.invalidateQueries({ queryKey: hotwordGroupListKeyHead() })]);
       toast.success(t("hotwords.detail.saveSuccess"));
     } catch (error) {
       toast.error(displayErrorMessage(error) ?? t("hotwords.detail.saveFailed"));

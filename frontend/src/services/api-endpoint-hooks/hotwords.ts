@@ -25,6 +25,11 @@ export const hotwordListUrl = "/hotword/list";
 /** Libraries asked for per request; the list reads page after page until the service has no more. */
 export const hotwordGroupPageSize = 100;
 
+/** The head of every cached library list (any keyword): invalidating it refreshes them all. */
+export function hotwordGroupListKeyHead(): QueryKey {
+  return endpointQueryKey(hotwordGroupListUrl);
+}
+
 export function hotwordGroupListKey(keyword = ""): QueryKey {
   return endpointQueryKey(hotwordGroupListUrl, keyword ? { all: true, keyword } : { all: true });
 }
@@ -64,8 +69,8 @@ function useHotwordMutation<TBody, TData = unknown>(url: string, refreshWords: b
     mutation: {
       meta: { handlesOwnErrors: true },
       onSuccess: async () => {
-        await client.invalidateQueries({ queryKey: [{ url: hotwordGroupListUrl }] });
-        if (refreshWords) await client.invalidateQueries({ queryKey: [{ url: hotwordListUrl }] });
+        await client.invalidateQueries({ queryKey: hotwordGroupListKeyHead() });
+        if (refreshWords) await client.invalidateQueries({ queryKey: endpointQueryKey(hotwordListUrl) });
       },
     },
   });

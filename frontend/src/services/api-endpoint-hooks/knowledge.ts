@@ -141,9 +141,9 @@ export function useKnowledgeItems(q: KnowledgeItemQuery, enabled: boolean) {
 /** Marks the group list and every item list stale, so what is shown is read again. */
 export function invalidateKnowledge(client: QueryClient): Promise<void> {
   return Promise.all([
-    client.invalidateQueries({ queryKey: [{ url: knowledgeGroupListUrl }] }),
-    client.invalidateQueries({ queryKey: [{ url: knowledgeQaListUrl }] }),
-    client.invalidateQueries({ queryKey: [{ url: knowledgeChunkListUrl }] }),
+    client.invalidateQueries({ queryKey: endpointQueryKey(knowledgeGroupListUrl) }),
+    client.invalidateQueries({ queryKey: endpointQueryKey(knowledgeQaListUrl) }),
+    client.invalidateQueries({ queryKey: endpointQueryKey(knowledgeChunkListUrl) }),
   ]).then(() => undefined);
 }
 

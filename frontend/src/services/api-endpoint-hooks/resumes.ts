@@ -35,7 +35,7 @@ export function useResumeSave() {
   return useEndpointMutation<{ resume_id?: number }, ResumeSaveBody>("/resume/save", {
     mutation: {
       onSuccess: async () => {
-        await client.invalidateQueries({ queryKey: [{ url: resumeListUrl }] });
+        await client.invalidateQueries({ queryKey: endpointQueryKey(resumeListUrl) });
       },
     },
   });
@@ -53,7 +53,7 @@ export function useResumeDelete() {
   return useEndpointMutation<unknown, { resume_id: number }>("/resume/delete", {
     mutation: {
       onSuccess: async () => {
-        await client.invalidateQueries({ queryKey: [{ url: resumeListUrl }] });
+        await client.invalidateQueries({ queryKey: endpointQueryKey(resumeListUrl) });
       },
     },
   });
