@@ -9,14 +9,8 @@ import { Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
   Button,
   Input,
   Label,
@@ -186,28 +180,21 @@ export function ResumeFields({ draft, onChange, mode, disabled = false }: { draf
         {experienceList("work_experience")}
         {experienceList("project_experience")}
       </div>
-      <AlertDialog open={pending !== null} onOpenChange={(open) => !open && setPending(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>
-              {pending?.kind === "education"
-                ? t("resume.edit.deleteConfirm", { index: (pending?.index ?? 0) + 1 })
-                : t("resume.edit.deleteExperienceConfirm", { index: (pending?.index ?? 0) + 1 })}
-            </AlertDialogTitle>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>{t("resume.edit.cancel")}</AlertDialogCancel>
-            <AlertDialogAction
-              onClick={() => {
-                if (pending) remove(pending);
-                setPending(null);
-              }}
-            >
-              {t("resume.edit.confirmDelete")}
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDeleteDialog
+        open={pending !== null}
+        onCancel={() => setPending(null)}
+        title={
+          pending?.kind === "education"
+            ? t("resume.edit.deleteConfirm", { index: (pending?.index ?? 0) + 1 })
+            : t("resume.edit.deleteExperienceConfirm", { index: (pending?.index ?? 0) + 1 })
+        }
+        cancelLabel={t("resume.edit.cancel")}
+        confirmLabel={t("resume.edit.confirmDelete")}
+        onConfirm={() => {
+          if (pending) remove(pending);
+          setPending(null);
+        }}
+      />
     </div>
   );
 }
