@@ -5,6 +5,7 @@
  * a late or foreign result can never be shown for another text.
  */
 import { getAppConfig } from "@/config/app-config";
+import { z } from "@/lib/schema";
 import { buildAuthHeaders } from "@/services/api-client";
 
 export type TranslationKind = "question" | "answer";
@@ -48,16 +49,17 @@ export function revisionOf(value: unknown): number {
   return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 
+/** A translation as the service sends and stores it (further fields, such as the revision, pass through). */
+const translationResultSchema = z.looseObject({
+  record_id: z.number().refine(Number.isInteger),
+  kind: z.enum(["question", "answer"]),
+  source: z.string(),
+  text: z.string(),
+  language: z.string(),
+});
+
 export function isTranslationResult(value: unknown): value is TranslationResult {
-  if (value === null || typeof value !== "object") return false;
-  const r = value as Record<string, unknown>;
-  return (
-    Number.isInteger(r.record_id) &&
-    (r.kind === "question" || r.kind === "answer") &&
-    typeof r.source === "string" &&
-    typeof r.text === "string" &&
-    typeof r.language === "string"
-  );
+  return translationResultSchema.safeParse(value).success;
 }
 
 /** The key results are stored under: the JSON text of [kind, language, source]. */
