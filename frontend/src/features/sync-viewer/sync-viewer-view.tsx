@@ -12,6 +12,7 @@ import { Button, useMediaQuery } from "@/components/ui";
 import { useSnapshot } from "@/lib/snapshot-store";
 import { outlineEntryText } from "@/features/session-controls/outline-entry";
 import { defaultContentFontSize, maxContentFontSize, minContentFontSize, saveContentFontSize, useContentFontSize } from "@/features/window/content-font-size";
+import { InterviewType } from "@/services/service-enums";
 import { formatClock } from "./viewer-format";
 import { EnlargedImage, ViewerItemCard } from "./viewer-item-card";
 import { SyncViewerController, type ScrollCommand, type ViewerState } from "./sync-viewer-controller";
@@ -25,7 +26,7 @@ export interface SyncViewerViewProps {
 }
 
 function statusLabel(s: ViewerState, t: (key: string, options?: Record<string, unknown>) => string): string {
-  const kind = s.record?.type === 2 ? t("interfaceText.assessment") : t("interfaceText.interview");
+  const kind = s.record?.type === InterviewType.InterviewTypeWrittenTest ? t("interfaceText.assessment") : t("interfaceText.interview");
   if (s.ended) return t("interfaceText.sessionEnded", { kind });
   if (s.connected) return t("interfaceText.connected");
   if (s.reconnecting) return t("interfaceText.reconnectAttempt", { count: s.attempt });
