@@ -1,11 +1,10 @@
-import { expect, test } from "@playwright/test";
-import { signInPage, standin } from "./standin";
+import { expect, test } from "./fixtures";
+import { standin } from "./standin";
 
 test.describe("the home page on a wide screen", () => {
   test.use({ viewport: { width: 1280, height: 900 } });
 
-  test("greets the user and starts each kind of session", async ({ page }) => {
-    const session = await signInPage(page, "home-wide");
+  test("greets the user and starts each kind of session", async ({ page, signedIn: session }) => {
     await page.goto("/");
     await expect(page).toHaveURL(/\/home$/);
     const home = page.locator("[data-slot=home-page]");
@@ -37,8 +36,7 @@ test.describe("the home page on a wide screen", () => {
     await expect(page).toHaveURL(/\/mock-interview$/);
   });
 
-  test("an unknown address shows the not-found page, which leads home", async ({ page }) => {
-    await signInPage(page, "home-not-found");
+  test("an unknown address shows the not-found page, which leads home", async ({ signedInPage: page }) => {
     await page.goto("/zh/no/such/page");
     await expect(page.getByText("Page not found")).toBeVisible();
     await expect(page).toHaveURL(/\/zh\/no\/such\/page$/);

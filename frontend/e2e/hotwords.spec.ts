@@ -1,8 +1,7 @@
-import { expect, test } from "@playwright/test";
-import { signInPage, standin } from "./standin";
+import { expect, test } from "./fixtures";
+import { standin } from "./standin";
 
-test("a library from a pasted list: pin and delete words, saved as delete then upsert", async ({ page }) => {
-  await signInPage(page, "hotwords");
+test("a library from a pasted list: pin and delete words, saved as delete then upsert", async ({ signedInPage: page }) => {
   await page.goto("/hotwords");
   await page.getByRole("button", { name: "New Hot Word List" }).first().click();
   const dialog = page.getByRole("dialog", { name: "New Hot Word List" });
@@ -63,8 +62,7 @@ test("a library from a pasted list: pin and delete words, saved as delete then u
   await expect(card.locator("[data-slot=hotword-pinned-count]")).toHaveText("1 pinned");
 });
 
-test("more than 100 libraries are all listed; rename and delete from the list; an unknown library is not found", async ({ page }) => {
-  const session = await signInPage(page, "hotwords-many");
+test("more than 100 libraries are all listed; rename and delete from the list; an unknown library is not found", async ({ page, signedIn: session }) => {
   await standin.seedHotwordLibraries(session.token, 101, "Lib");
   await page.goto("/hotwords");
   const cards = page.locator("[data-slot=hotword-library-card]");
@@ -84,8 +82,7 @@ test("more than 100 libraries are all listed; rename and delete from the list; a
 test.describe("on a phone", () => {
   test.use({ viewport: { width: 390, height: 844 } });
 
-  test("creating a library opens the create page, which is replaced by the new library", async ({ page }) => {
-    await signInPage(page, "hotwords-phone");
+  test("creating a library opens the create page, which is replaced by the new library", async ({ signedInPage: page }) => {
     await page.goto("/hotwords");
     await page.getByRole("button", { name: "New Hot Word List" }).first().click();
     await expect(page).toHaveURL(/\/hotwords\/create\?hideBottomTab=true$/);

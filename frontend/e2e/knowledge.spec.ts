@@ -1,6 +1,7 @@
-import { expect, test, type Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
+import { expect, test } from "./fixtures";
 import { writeDocx } from "../../standin/src/office-files";
-import { signInPage, standin } from "./standin";
+import { standin } from "./standin";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const phone = { width: 390, height: 844 };
@@ -16,8 +17,7 @@ async function createGroupInDialog(page: Page, name: string, type: "Q&A pairs" |
   await expect(page.getByRole("heading", { name })).toBeVisible();
 }
 
-test("a Q&A group: create it, add, edit, search and delete pairs", async ({ page }) => {
-  await signInPage(page, "knowledge-qa");
+test("a Q&A group: create it, add, edit, search and delete pairs", async ({ signedInPage: page }) => {
   await createGroupInDialog(page, "Backend prep", "Q&A pairs");
 
   for (const [question, answer] of [["What is Kafka?", "A distributed log."], ["What is Redis?", "An in-memory store."]]) {
@@ -64,8 +64,7 @@ test("a Q&A group: create it, add, edit, search and delete pairs", async ({ page
 test.describe("on a phone", () => {
   test.use({ viewport: phone });
 
-  test("a document group made on the create page imports a .docx as a background task", async ({ page }) => {
-    await signInPage(page, "knowledge-doc");
+  test("a document group made on the create page imports a .docx as a background task", async ({ signedInPage: page }) => {
     await standin.knowledgeImport({ stepMs: 100 });
     await page.goto("/knowledge");
     await page.getByRole("button", { name: "New Knowledge Group" }).first().click();
@@ -93,8 +92,7 @@ test.describe("on a phone", () => {
   });
 });
 
-test("more than 100 groups are all listed; an unknown group says it is not found", async ({ page }) => {
-  const session = await signInPage(page, "knowledge-many");
+test("more than 100 groups are all listed; an unknown group says it is not found", async ({ page, signedIn: session }) => {
   await standin.seedKnowledgeGroups(session.token, 101, "Seed");
   await page.goto("/knowledge");
   await page.getByRole("combobox", { name: "Sort by" }).click();
@@ -107,8 +105,7 @@ test("more than 100 groups are all listed; an unknown group says it is not found
   await expect(page.getByText("Knowledge group not found")).toBeVisible();
 });
 
-test("an import whose progress cannot be read can still be closed", async ({ page }) => {
-  const session = await signInPage(page, "knowledge-poll");
+test("an import whose progress cannot be read can still be closed", async ({ page, signedIn: session }) => {
   const [id] = (await standin.seedKnowledgeGroups(session.token, 1, "Docs", "document")).ids;
   await standin.knowledgeImport({ stepMs: 100 });
   await standin.queueReply({ path: "/knowledge/import/task", status: 500, body: { code: 1005, message: "The task status is not available right now" }, times: 1000 });

@@ -1,8 +1,9 @@
-import { expect, test, type Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
+import { expect, test } from "./fixtures";
 import { writeDocx } from "../../standin/src/office-files";
 import { waitFor } from "../../tests/support/wait.ts";
 import { scaled } from "../../tests/support/timeout-scale.ts";
-import { signInPage, standin } from "./standin";
+import { standin } from "./standin";
 
 const phone = { width: 390, height: 844 };
 const resumeLines = ["Name: Ada Lovelace", "Education: Cambridge, Mathematics, 硕士", "Work: Wrote the first programs for the analytical engine", "Project: Notes on the engine"];
@@ -25,8 +26,7 @@ async function seedResume(token: string, name: string, extra: Record<string, unk
   return (await standin.seedResume(token, { name, work_experience: ["Built a search engine"], project_experience: ["Payment gateway"], ...extra })).resume_id;
 }
 
-test("a new resume saved twice is one record, and the editor takes up its id", async ({ page }) => {
-  const session = await signInPage(page, "resume-create");
+test("a new resume saved twice is one record, and the editor takes up its id", async ({ page, signedIn: session }) => {
   await page.goto("/resume");
   await expect(page.getByRole("heading", { name: "No resumes yet" })).toBeVisible();
   await page.getByRole("button", { name: "Create manually" }).first().click();
@@ -72,8 +72,7 @@ test("a new resume saved twice is one record, and the editor takes up its id", a
   }
 });
 
-test("the older single-list form is read into its two lists, and an example has no delete action", async ({ page }) => {
-  const session = await signInPage(page, "resume-legacy");
+test("the older single-list form is read into its two lists, and an example has no delete action", async ({ page, signedIn: session }) => {
   await standin.seedResume(session.token, { name: "Legacy", resume_type: 2, project: ["工作经历：Ran the data team", "项目经历: Fraud model", "Loose entry"] });
   const own = await seedResume(session.token, "Own");
   await page.goto("/resume");
@@ -95,8 +94,7 @@ test("the older single-list form is read into its two lists, and an example has 
 });
 
 for (const format of ["pdf", "docx"] as const) {
-  test(`a ${format.toUpperCase()} file is imported into a draft that is edited and saved`, async ({ page }) => {
-    const session = await signInPage(page, `resume-import-${format}`);
+  test(`a ${format.toUpperCase()} file is imported into a draft that is edited and saved`, async ({ page, signedIn: session }) => {
     const lines = format === "pdf" ? resumeLines : resumeLines.slice(1); // the DOCX has no name: the file name stands in
     const buffer = format === "pdf" ? await printedPdf(page, lines) : writeDocx(lines);
     await page.goto("/resume");
@@ -124,8 +122,7 @@ for (const format of ["pdf", "docx"] as const) {
   });
 }
 
-test("a diagnosis streams into the dialog, is kept in the history and opens as a stored diagnosis", async ({ page }) => {
-  const session = await signInPage(page, "resume-diagnose");
+test("a diagnosis streams into the dialog, is kept in the history and opens as a stored diagnosis", async ({ page, signedIn: session }) => {
   const id = await seedResume(session.token, "Streamed");
   await page.goto("/resume");
   await page.locator("[data-slot=resume-card]", { hasText: "Streamed" }).getByRole("button", { name: "AI Diagnosis" }).click();
@@ -156,8 +153,7 @@ test("a diagnosis streams into the dialog, is kept in the history and opens as a
   await expect(stored.locator("[data-slot=diagnosis-detail-result]")).toContainText("Suggestions");
 });
 
-test("a cut diagnosis fails as interrupted, and leaving the list midway ends the stream", async ({ page }) => {
-  const session = await signInPage(page, "resume-diagnose-cut");
+test("a cut diagnosis fails as interrupted, and leaving the list midway ends the stream", async ({ page, signedIn: session }) => {
   const id = await seedResume(session.token, "Cut");
   await page.goto("/resume");
   const card = page.locator("[data-slot=resume-card]", { hasText: "Cut" });
@@ -182,8 +178,7 @@ test("a cut diagnosis fails as interrupted, and leaving the list midway ends the
   await waitFor("the stand-in to see the stream end", async () => (await streamOf(id))?.state === "closed by client", { timeoutMs: 15_000 });
 });
 
-test("a prep guide is created from a resume and becomes ready while its page polls", async ({ page }) => {
-  const session = await signInPage(page, "prep-guide");
+test("a prep guide is created from a resume and becomes ready while its page polls", async ({ page, signedIn: session }) => {
   await seedResume(session.token, "Guide source");
   await standin.guideSettings(600_000);
   await page.goto("/prediction");
@@ -235,8 +230,7 @@ test("a prep guide is created from a resume and becomes ready while its page pol
 test.describe("on a phone", () => {
   test.use({ viewport: phone });
 
-  test("the diagnosis is a page of its own, and leaving it ends the stream", async ({ page }) => {
-    const session = await signInPage(page, "resume-phone");
+  test("the diagnosis is a page of its own, and leaving it ends the stream", async ({ page, signedIn: session }) => {
     const id = await seedResume(session.token, "Pocket");
     await page.goto("/resume");
     await page.getByRole("button", { name: "Actions" }).click();
@@ -262,8 +256,7 @@ test.describe("on a phone", () => {
     await expect(page.locator("[data-slot=diagnosis-detail-result]")).toContainText("Overall");
   });
 
-  test("a stored diagnosis without a record id fails at once without a request", async ({ page }) => {
-    await signInPage(page, "resume-phone-detail");
+  test("a stored diagnosis without a record id fails at once without a request", async ({ signedInPage: page }) => {
     const before = (await standin.requests("/resume/diagnosis/0", "GET")).length;
     await page.goto("/resume/diagnosis-detail");
     await expect(page.getByText("Failed to load. Please try again.")).toBeVisible();
@@ -273,8 +266,7 @@ test.describe("on a phone", () => {
 });
 
 test.describe("the older single-step prediction", () => {
-  test("predicts questions for the resume of the address, and a new choice clears them", async ({ page }) => {
-    const session = await signInPage(page, "resume-prediction");
+  test("predicts questions for the resume of the address, and a new choice clears them", async ({ page, signedIn: session }) => {
     await seedResume(session.token, "First resume");
     const second = await seedResume(session.token, "Second resume");
     await page.goto(`/resume/prediction?resumeId=${second}`);
@@ -298,8 +290,7 @@ test.describe("the older single-step prediction", () => {
     await expect(result).toHaveCount(0);
   });
 
-  test("an address naming no resume of the list starts from the first one", async ({ page }) => {
-    const session = await signInPage(page, "resume-prediction-other");
+  test("an address naming no resume of the list starts from the first one", async ({ page, signedIn: session }) => {
     const other = await standin.session(`prediction-owner-${Date.now().toString(36)}@example.com`);
     const foreign = await seedResume(other.token, "Someone else's");
     await seedResume(session.token, "Mine");
@@ -314,8 +305,7 @@ test.describe("the older single-step prediction", () => {
     ["a server failure", { status: 502, body: { code: 1005, message: "upstream" } }, "Server error. Please try again later."],
   ];
   for (const [name, reply, text] of failures) {
-    test(`${name} shows one notice and no result`, async ({ page }) => {
-      const session = await signInPage(page, `resume-prediction-${reply.status}`);
+    test(`${name} shows one notice and no result`, async ({ page, signedIn: session }) => {
       const id = await seedResume(session.token, "Failing");
       await standin.queueReply({ path: `/prediction/${id}/predict`, method: "POST", ...reply });
       await page.goto("/resume/prediction");
@@ -325,8 +315,7 @@ test.describe("the older single-step prediction", () => {
     });
   }
 
-  test("without resumes it leads to a new one", async ({ page }) => {
-    await signInPage(page, "resume-prediction-empty");
+  test("without resumes it leads to a new one", async ({ signedInPage: page }) => {
     await page.goto("/resume/prediction");
     await expect(page.getByText("Please create a resume before using interview prediction.")).toBeVisible();
     await page.getByRole("button", { name: "Create manually" }).click();
@@ -336,8 +325,7 @@ test.describe("the older single-step prediction", () => {
   test.describe("on a phone", () => {
     test.use({ viewport: phone });
 
-    test("the start button sits in the bar at the bottom", async ({ page }) => {
-      const session = await signInPage(page, "resume-prediction-phone");
+    test("the start button sits in the bar at the bottom", async ({ page, signedIn: session }) => {
       await seedResume(session.token, "Pocket prediction");
       await page.goto("/resume/prediction");
       const start = page.getByRole("button", { name: "Start Prediction" });
@@ -352,8 +340,7 @@ test.describe("the older single-step prediction", () => {
 test.describe("the interview start form on a phone", () => {
   test.use({ viewport: phone });
 
-  test("preselects the resume of the address only when it is in the user's list", async ({ page }) => {
-    const session = await signInPage(page, "start-resume");
+  test("preselects the resume of the address only when it is in the user's list", async ({ page, signedIn: session }) => {
     const mine = await seedResume(session.token, "Listed resume");
     const other = await standin.session(`start-resume-owner-${Date.now().toString(36)}@example.com`);
     const foreign = await seedResume(other.token, "Foreign resume");

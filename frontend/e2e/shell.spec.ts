@@ -70,7 +70,7 @@ for (const { open, route, leadsTo } of ROUTES) {
   });
 }
 
-test("the sidebar marks the current page and the breadcrumbs follow the address", async ({ page, signedIn: _ }) => {
+test("the sidebar marks the current page and the breadcrumbs follow the address", async ({ signedInPage: page }) => {
   await page.goto("/copilot?tab=mock");
   await expect(sidebar(page).getByRole("link", { name: "Mock Interview" })).toHaveAttribute("aria-current", "page");
   await page.goto("/interview/7?source=written-test");
@@ -82,7 +82,7 @@ test("the sidebar marks the current page and the breadcrumbs follow the address"
   await expect(page).toHaveURL(/\/home$/);
 });
 
-test("a modal route opens on top of the page and the back step closes it", async ({ page, signedIn: _ }) => {
+test("a modal route opens on top of the page and the back step closes it", async ({ signedInPage: page }) => {
   await page.goto("/resume");
   await sidebar(page).getByRole("button", { name: "Interview", exact: true }).click();
   const dialog = page.getByRole("dialog");

@@ -1,11 +1,10 @@
-import { expect, test } from "@playwright/test";
-import { signInPage, standin } from "./standin";
+import { expect, test } from "./fixtures";
+import { standin } from "./standin";
 
 test.describe("on a phone", () => {
   test.use({ viewport: { width: 390, height: 844 } });
 
-  test("a session starts with the chosen knowledge group, hot-word library and a picked position", async ({ page }) => {
-    const session = await signInPage(page, "start-position");
+  test("a session starts with the chosen knowledge group, hot-word library and a picked position", async ({ page, signedIn: session }) => {
     const [groupId] = (await standin.seedKnowledgeGroups(session.token, 1, "Backend")).ids;
     const [libraryId] = (await standin.seedHotwordLibraries(session.token, 1, "Acme", [{ word: "Kafka" }, { word: "Flink" }])).ids;
     await page.goto("/interview/start?hideBottomTab=true");
