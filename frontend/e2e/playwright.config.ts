@@ -1,5 +1,6 @@
 import { defineConfig } from "@playwright/test";
 import { scaled } from "../../tests/support/timeout-scale.ts";
+import { chromiumArgs, chromiumPath } from "../../tests/support/chromium.ts";
 import { standinPort } from "./standin";
 
 const port = Number(process.env.E2E_PORT ?? 4173);
@@ -46,15 +47,9 @@ export default defineConfig({
     locale: "en-US",
     trace: "retain-on-failure",
     launchOptions: {
-      executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+      executablePath: chromiumPath,
       args: [
-        "--headless=new",
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--no-first-run",
+        ...chromiumArgs,
         // Lets a test open the built page under a name that is not a local host.
         "--host-resolver-rules=MAP remote.brindlow.test 127.0.0.1",
       ],

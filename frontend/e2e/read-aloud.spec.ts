@@ -12,6 +12,7 @@ import type { Server } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
+import { chromiumArgs, chromiumPath } from "../../tests/support/chromium.ts";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { mp3DurationMs, SinkRecorder, type SoundMeasure } from "../../tests/support/sink-recorder.ts";
 import { scaled } from "../../tests/support/timeout-scale.ts";
@@ -53,9 +54,9 @@ test.beforeAll(async () => {
   ({ server: harnessServer, url: harnessUrl } = await serveHarness(harnessDir, [standin.url, standin.url.replace(/^http/, "ws")]));
   // Chromium plays sound only without Playwright's default muting of headless browsers.
   browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    executablePath: chromiumPath,
     ignoreDefaultArgs: ["--mute-audio"],
-    args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run", "--autoplay-policy=no-user-gesture-required"],
+    args: [...chromiumArgs, "--autoplay-policy=no-user-gesture-required"],
   });
 });
 

@@ -22,6 +22,7 @@ import { promisify } from "node:util";
 import { chromium, expect, test, type Browser } from "@playwright/test";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { serveStatic } from "../../tests/support/static-server.ts";
+import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
@@ -97,20 +98,8 @@ test.beforeAll(async () => {
 /** Chromium whose fake microphone plays `audio` (a file, "%noloop" to play it once). */
 function launchBrowser(audio: string): Promise<Browser> {
   return chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-    args: [
-      "--headless=new",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--use-fake-ui-for-media-stream",
-      "--use-fake-device-for-media-stream",
-      `--use-file-for-fake-audio-capture=${audio}`,
-      "--autoplay-policy=no-user-gesture-required",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
+    executablePath: chromiumPath,
+    args: [...chromiumArgs, ...fakeMicrophoneArgs(audio), "--autoplay-policy=no-user-gesture-required"],
   });
 }
 

@@ -17,6 +17,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 import { waitFor } from "../../tests/support/wait.ts";
 import { serveHarness } from "./harness-server";
@@ -64,19 +65,8 @@ async function makeSpeechWav(dir: string): Promise<string> {
 /** Chromium whose fake microphone plays the questions once, or over and over with `loop`. */
 async function launchWithMicrophone({ loop = false } = {}): Promise<Browser> {
   return chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-    args: [
-      "--headless=new",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-      "--use-fake-ui-for-media-stream",
-      "--use-fake-device-for-media-stream",
-      `--use-file-for-fake-audio-capture=${wav}${loop ? "" : "%noloop"}`,
-    ],
+    executablePath: chromiumPath,
+    args: [...chromiumArgs, ...fakeMicrophoneArgs(wav, loop)],
   });
 }
 

@@ -14,6 +14,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import type { Browser, Page } from "playwright-core";
+import { chromiumArgs, chromiumPath } from "../support/chromium.ts";
 import { launchStandin, type LaunchedStandin } from "../support/standin-launcher.ts";
 import { serveStatic } from "../support/static-server.ts";
 import { scaled } from "../support/timeout-scale.ts";
@@ -37,8 +38,8 @@ before(async () => {
   pages = await serveStatic(frontendDist);
   standin = await launchStandin({ port: 8002, turnstile: false, origins: [pages.url] });
   browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-    args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
+    executablePath: chromiumPath,
+    args: [...chromiumArgs],
   });
   work = mkdtempSync(join(tmpdir(), "desktop-sync-"));
   wav = join(work, "question.wav");
