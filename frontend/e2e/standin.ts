@@ -31,7 +31,9 @@ export const standin = {
   session: (email: string) => control<{ token: string; user_id: number; user_name: string }>("POST", "/auth/session", { email }),
   requests: async (path: string, method?: string) =>
     (await control<{ requests: RecordedRequest[] }>("GET", `/requests?path=${encodeURIComponent(path)}${method ? `&method=${method}` : ""}`)).requests,
-  turnstile: (target: "frame" | "widget", outcomes: unknown[]) => control("POST", "/auth/turnstile", { target, outcomes }),
+  /** The outcomes the bot check's next frames (desktop) or widgets (browser) play, in order. */
+  turnstile: (target: "frame" | "widget", outcomes: unknown[]) =>
+    control("POST", "/replies", { replies: outcomes.map((outcome) => ({ path: target === "frame" ? "/auth/turnstile/frame" : "/turnstile/v0/widget", outcome })) }),
   seedKnowledgeGroups: (token: string, count: number, prefix: string, knowledge_type: "qa" | "document" = "qa") =>
     control<{ ids: number[] }>("POST", "/knowledge/groups", { token, count, prefix, knowledge_type }),
   /** Pieces of a document import are inserted every `stepMs`. */

@@ -1,19 +1,20 @@
 // The one queue of scripted replies that tests fill through the control API
 // (POST /__control/replies). Each entry answers the next matching request(s)
 // of its path:
-//   {path, method?, times?, status?, body?, headers?, delayMs?, cut?, stream?, fault?}
+//   {path, method?, times?, status?, body?, headers?, delayMs?, cut?, stream?, fault?, outcome?}
 // Answered by the server before any route:
 // - status (with optional body and headers): answer with exactly that;
 // - cut: drop the connection without any reply (after delayMs);
 // - delayMs alone: wait, then let the real route answer.
 // Played by the route of the path, in the shape that route declares:
 // - stream: how an event stream goes (pieces, errors, cuts, holds …);
-// - fault: where a socket task (or a background task) fails, and how.
+// - fault: where a socket task (or a background task) fails, and how;
+// - outcome: what the bot check's frame or widget plays.
 // A route declares the scripts it plays with `plays`, so a script is checked
 // when it is queued and a script for a route that plays none is refused.
 import { HttpError, ErrorCode, isPlainObject } from "./http.js";
 
-export type ScriptKind = "stream" | "fault";
+export type ScriptKind = "stream" | "fault" | "outcome";
 
 export interface ScriptedReply {
   path: string;
@@ -27,6 +28,8 @@ export interface ScriptedReply {
   stream?: unknown;
   /** A fault script, as parsed by the path's route. */
   fault?: unknown;
+  /** An outcome of the bot check, as parsed by the path's route. */
+  outcome?: unknown;
   /** How many requests this entry answers (default 1). */
   times?: number;
 }
@@ -39,7 +42,7 @@ interface Player {
   scripts: RouteScripts;
 }
 
-const scriptKinds: ScriptKind[] = ["stream", "fault"];
+const scriptKinds: ScriptKind[] = ["stream", "fault", "outcome"];
 
 export class ScriptedReplies {
   private entries: ScriptedReply[] = [];
@@ -67,11 +70,11 @@ export class ScriptedReplies {
     if (cut !== undefined && typeof cut !== "boolean") throw bad("cut must be a boolean");
     if (times !== undefined && (!isCount(times) || times === 0)) throw bad("times must be a positive whole number");
     const scripts = scriptKinds.filter((kind) => value[kind] !== undefined);
-    if (scripts.length > 1) throw bad("give one script: stream or fault");
+    if (scripts.length > 1) throw bad("give one script: stream, fault or outcome");
     const kind = scripts[0];
     if (kind && (status !== undefined || cut !== undefined || delayMs !== undefined || body !== undefined || headers !== undefined))
       throw bad(`a ${kind} script is played by the route: give it without status, body, headers, cut or delayMs`);
-    if (!kind && status === undefined && !cut && delayMs === undefined) throw bad("give status, cut, delayMs, stream or fault");
+    if (!kind && status === undefined && !cut && delayMs === undefined) throw bad("give status, cut, delayMs, stream, fault or outcome");
     const reply: ScriptedReply = {
       path,
       ...(method !== undefined && { method: method.toUpperCase() }),

@@ -2,7 +2,7 @@
 // queued replies, the accounts, and the reset hooks of the route groups.
 import type { IncomingMessage } from "node:http";
 import { AuthStore, type User } from "./auth/store.js";
-import { OutcomeQueue } from "./auth/turnstile.js";
+import { startOutcomes, type OutcomeDefaults } from "./auth/turnstile.js";
 import { consoleLogger, type Logger } from "./log.js";
 import { Recorder } from "./recorder.js";
 import { ScriptedReplies } from "./scripted.js";
@@ -49,8 +49,8 @@ export class Standin {
   auth: AuthStore;
   turnstileEnabled: boolean;
   turnstileSiteKey: string | null;
-  readonly frameOutcomes = new OutcomeQueue();
-  readonly widgetOutcomes = new OutcomeQueue();
+  /** What the bot check's frame and widget play when no outcome is queued for them. */
+  outcomeDefaults: OutcomeDefaults = { ...startOutcomes };
   private origins: Set<string>;
   private readonly resetHooks: (() => void)[] = [];
 
@@ -96,8 +96,7 @@ export class Standin {
     this.auth = new AuthStore(this.tokenPrefix);
     this.turnstileEnabled = this.options.turnstile ?? true;
     this.turnstileSiteKey = this.options.turnstileSiteKey ?? null;
-    this.frameOutcomes.clearAll();
-    this.widgetOutcomes.clearAll();
+    this.outcomeDefaults = { ...startOutcomes };
     this.origins = this.startOrigins();
     for (const hook of this.resetHooks) hook();
   }

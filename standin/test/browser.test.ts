@@ -6,7 +6,7 @@ import type { AddressInfo } from "node:net";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { chromium, type Browser, type Page } from "playwright-core";
 import type { RunningStandin } from "../src/server.js";
-import { control, startTestStandin, waitFor } from "./helpers.js";
+import { control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let host: Server;
@@ -136,7 +136,7 @@ describe("verification frame", () => {
   ];
   for (const { outcome, want } of outcomes) {
     it(`plays the scripted outcome ${JSON.stringify(outcome)}`, async () => {
-      await control(standin.url, "POST", "/auth/turnstile", { target: "frame", outcomes: [outcome] });
+      await queueScripts(standin.url, "/auth/turnstile/frame", "outcome", outcome);
       await page.evaluate(() => (window as any).mount());
       await waitFor(async () => (await statuses()).length === want.length, 15000, want.join(", "));
       assert.deepEqual(await statuses(), want);
@@ -144,7 +144,7 @@ describe("verification frame", () => {
   }
 
   it("stays silent when told to", async () => {
-    await control(standin.url, "POST", "/auth/turnstile", { target: "frame", outcomes: ["silent"] });
+    await queueScripts(standin.url, "/auth/turnstile/frame", "outcome", "silent");
     await page.evaluate(() => (window as any).mount());
     // The frame has loaded and run its script; a round trip through it flushes any message it posted.
     const frame = page.frames().find((f) => f.url().includes("/auth/turnstile/frame"))!;
@@ -154,7 +154,7 @@ describe("verification frame", () => {
   });
 
   it("waits for the person in the interactive outcome", async () => {
-    await control(standin.url, "POST", "/auth/turnstile", { target: "frame", outcomes: ["interactive"] });
+    await queueScripts(standin.url, "/auth/turnstile/frame", "outcome", "interactive");
     const { verifier } = await page.evaluate(() => (window as any).mount());
     await waitFor(async () => (await statuses()).includes("interactive"), 15000, "interactive");
     const frame = page.frames().find((f) => f.url().includes("/auth/turnstile/frame"))!;
@@ -172,7 +172,8 @@ describe("verification frame", () => {
   });
 
   it("uses the default outcome once the queue is empty", async () => {
-    await control(standin.url, "POST", "/auth/turnstile", { target: "frame", outcomes: ["error"], default: "expired" });
+    await queueScripts(standin.url, "/auth/turnstile/frame", "outcome", "error");
+    await control(standin.url, "POST", "/auth/turnstile", { target: "frame", default: "expired" });
     await page.evaluate(() => (window as any).mount());
     await waitFor(async () => (await statuses()).length === 1, 15000, "the queued outcome");
     await page.goto(hostOrigin + "/frame.html");
@@ -206,7 +207,7 @@ describe("fake challenge widget", () => {
   ];
   for (const { outcome, want } of outcomes) {
     it(`plays the scripted outcome "${outcome}"`, async () => {
-      await control(standin.url, "POST", "/auth/turnstile", { target: "widget", outcomes: [outcome] });
+      await queueScripts(standin.url, "/turnstile/v0/widget", "outcome", outcome);
       await page.evaluate(() => (window as any).render("site-key"));
       await waitFor(async () => (await events()).length === want.length, 15000, want.join(", "));
       assert.deepEqual((await events()).map((e) => e[0]), want);
@@ -214,7 +215,7 @@ describe("fake challenge widget", () => {
   }
 
   it("asks the person in the interactive outcome", async () => {
-    await control(standin.url, "POST", "/auth/turnstile", { target: "widget", outcomes: ["interactive"] });
+    await queueScripts(standin.url, "/turnstile/v0/widget", "outcome", "interactive");
     await page.evaluate(() => (window as any).render("site-key"));
     await waitFor(async () => (await events()).length === 1, 15000, "before-interactive");
     await page.getByRole("button", { name: "Verify you are human" }).click();
@@ -224,10 +225,7 @@ describe("fake challenge widget", () => {
 
   it("stops calling back once removed", async () => {
     // The removed widget would call back at once; the kept one only 300 ms after its own start.
-    await control(standin.url, "POST", "/auth/turnstile", {
-      target: "widget",
-      outcomes: ["ready", { steps: [{ status: "ready", afterMs: 300 }] }],
-    });
+    await queueScripts(standin.url, "/turnstile/v0/widget", "outcome", "ready", { steps: [{ status: "ready", afterMs: 300 }] });
     await page.evaluate(async () => {
       const id = await (window as any).render("site-key");
       (window as any).turnstile.remove(id);

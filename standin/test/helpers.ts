@@ -60,9 +60,9 @@ export function control(base: string, method: string, path: string, body?: unkno
 
 /**
  * Queues scripts that the route at `path` plays, in order, on the one reply
- * queue (POST /__control/replies): each a `stream` or a `fault` entry.
+ * queue (POST /__control/replies): each a `stream`, `fault` or `outcome` entry.
  */
-export function queueScripts(base: string, path: string, kind: "stream" | "fault", ...scripts: Record<string, unknown>[]): Promise<any> {
+export function queueScripts(base: string, path: string, kind: "stream" | "fault" | "outcome", ...scripts: unknown[]): Promise<any> {
   return control(base, "POST", "/replies", { replies: scripts.map((script) => ({ path, [kind]: script })) });
 }
 

@@ -1,7 +1,8 @@
 // Scripted outcomes of the bot check. The verification frame (desktop) and the
-// fake challenge widget (browser) each take the next queued outcome when they
-// load, or the default outcome when the queue is empty. An outcome is a preset
-// name or an explicit list of steps.
+// fake challenge widget (browser) each take the next outcome queued for them
+// on the reply queue when they load ({path: "/auth/turnstile/frame" or
+// "/turnstile/v0/widget", outcome}), or their default outcome when none is
+// queued. An outcome is a preset name or an explicit list of steps.
 import { HttpError, ErrorCode, isPlainObject } from "../http.js";
 
 export type StepStatus = "waiting" | "ready" | "error" | "expired" | "interactive" | "timeout";
@@ -69,27 +70,13 @@ export function parseOutcome(value: unknown): Outcome {
   throw bad("an outcome is a preset name or {steps: [...]}");
 }
 
-export class OutcomeQueue {
-  private queue: Outcome[] = [];
-  constructor(public defaultOutcome: Outcome = "ready") {}
-
-  push(...outcomes: Outcome[]): void {
-    this.queue.push(...outcomes);
-  }
-
-  next(): Outcome {
-    return this.queue.shift() ?? this.defaultOutcome;
-  }
-
-  pending(): Outcome[] {
-    return [...this.queue];
-  }
-
-  clearAll(): void {
-    this.queue = [];
-    this.defaultOutcome = "ready";
-  }
+/** The outcomes the frame and the widget play when none is queued. */
+export interface OutcomeDefaults {
+  frame: Outcome;
+  widget: Outcome;
 }
+
+export const startOutcomes: Readonly<OutcomeDefaults> = { frame: "ready", widget: "ready" };
 
 function bad(message: string): HttpError {
   return new HttpError(400, ErrorCode.invalidParameter, message);

@@ -89,8 +89,10 @@ export const authRoutes: RouteGroup = {
     });
 
     // The verification frame of the desktop client (frameable by any page).
-    routes.get("/auth/turnstile/frame", ({ res }) => {
-      const page = framePage(stepsOf(standin.frameOutcomes.next()));
+    standin.replies.plays("/auth/turnstile/frame", { outcome: parseOutcome });
+    standin.replies.plays("/turnstile/v0/widget", { outcome: parseOutcome });
+    routes.get("/auth/turnstile/frame", ({ res, method, path }) => {
+      const page = framePage(stepsOf(standin.replies.takeScript<Outcome>("outcome", method, path) ?? standin.outcomeDefaults.frame));
       sendText(res, 200, "text/html; charset=utf-8", page.html, page.headers);
     });
 
@@ -113,7 +115,8 @@ export const authRoutes: RouteGroup = {
       const { sitekey } = jsonObject(ctx);
       const key = typeof sitekey === "string" ? sitekey : "";
       if (!key) throw new HttpError(400, ErrorCode.invalidParameter, "sitekey is required");
-      const steps = stepsOf(standin.widgetOutcomes.next()).map((step) =>
+      const outcome = standin.replies.takeScript<Outcome>("outcome", ctx.method, ctx.path) ?? standin.outcomeDefaults.widget;
+      const steps = stepsOf(outcome).map((step) =>
         step.status === "ready" ? { ...step, token: step.transaction ?? standin.auth.mintWidgetToken(key) } : step,
       );
       sendJson(ctx.res, 200, { steps });
@@ -150,19 +153,15 @@ export const authRoutes: RouteGroup = {
       sendJson(ctx.res, 200, { turnstile: standin.turnstileEnabled, siteKey: standin.turnstileSiteKey });
     });
 
-    // POST /auth/turnstile {target: "frame" | "widget", outcomes?: [...], default?: outcome}
+    // POST /auth/turnstile {target: "frame" | "widget", default}: the outcome played when none is queued
+    // (outcomes are queued with POST /replies {path: "/auth/turnstile/frame" | "/turnstile/v0/widget", outcome}).
     control.post("/auth/turnstile", (ctx) => {
       const body = jsonObject(ctx);
-      const queue =
-        body.target === "frame" ? standin.frameOutcomes : body.target === "widget" ? standin.widgetOutcomes : null;
-      if (!queue) throw new HttpError(400, ErrorCode.invalidParameter, 'target must be "frame" or "widget"');
-      if (body.outcomes !== undefined) {
-        if (!Array.isArray(body.outcomes)) throw new HttpError(400, ErrorCode.invalidParameter, "outcomes must be a list");
-        const outcomes: Outcome[] = body.outcomes.map(parseOutcome);
-        queue.push(...outcomes);
-      }
-      if (body.default !== undefined) queue.defaultOutcome = parseOutcome(body.default);
-      sendJson(ctx.res, 200, { pending: queue.pending(), default: queue.defaultOutcome });
+      const target = body.target === "frame" || body.target === "widget" ? body.target : null;
+      if (!target) throw new HttpError(400, ErrorCode.invalidParameter, 'target must be "frame" or "widget"');
+      if (body.default === undefined) throw new HttpError(400, ErrorCode.invalidParameter, "default is required");
+      standin.outcomeDefaults[target] = parseOutcome(body.default);
+      sendJson(ctx.res, 200, { default: standin.outcomeDefaults[target] });
     });
 
     // POST /auth/session {email?, inviter?} → a signed-in session without the UI.
