@@ -1,3 +1,4 @@
+import { isRecord } from "@/lib/is-record";
 /**
  * The events of the answer stream (POST /copilot/question) and of the
  * image-answer stream, and the turning of error events into texts.
@@ -42,10 +43,6 @@ export const aiServiceNotConfiguredText = "The AI service is not configured for 
 
 const misconfiguredService = /azure[\s\S]*(endpoint|deployment|configuration|api key)/i;
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 /** How much of a stream's text a log line shows. */
 export const loggedStreamTextLength = 200;
 
@@ -59,7 +56,7 @@ export function streamTextForLog(text: string): string {
 export function parseAnswerEventData(data: string): AnswerEventData | null {
   try {
     const value: unknown = JSON.parse(data);
-    return isObject(value) ? value : null;
+    return isRecord(value) ? value : null;
   } catch {
     return null;
   }
@@ -76,7 +73,7 @@ function replaceConfigurationLeak(message: string): string {
  * by the support message.
  */
 export function normalizeModelError(event: unknown): string | null {
-  if (!isObject(event)) return null;
+  if (!isRecord(event)) return null;
   if (event.code) {
     const message = typeof event.message === "string" && event.message !== "" ? event.message : modelRequestFailedText;
     return replaceConfigurationLeak(message);
@@ -98,15 +95,15 @@ function positiveCode(value: unknown): number | null {
 
 /** A positive error code from a value, its `response.data` or its `content`; null when none. */
 export function extractErrorCode(value: unknown): number | null {
-  if (!isObject(value) && !(value instanceof Error)) return null;
+  if (!isRecord(value) && !(value instanceof Error)) return null;
   const v = value as Record<string, unknown>;
   const direct = positiveCode(v.code);
   if (direct !== null) return direct;
   const response = v.response;
-  if (isObject(response) && isObject(response.data)) {
+  if (isRecord(response) && isRecord(response.data)) {
     const fromResponse = positiveCode(response.data.code);
     if (fromResponse !== null) return fromResponse;
   }
-  if (isObject(v.content)) return positiveCode(v.content.code);
+  if (isRecord(v.content)) return positiveCode(v.content.code);
   return null;
 }

@@ -1,3 +1,4 @@
+import { isRecord } from "@/lib/is-record";
 /**
  * Screenshot commands that a phone or browser following the session relays
  * through the host's sync connection: {type "command", content {command
@@ -11,13 +12,9 @@ export interface RemoteScreenshotCommand {
   payload?: unknown;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 /** The command's content when the message is a full-screen screenshot command, else null. */
 export function parseRemoteScreenshotCommand(message: unknown): RemoteScreenshotCommand | null {
-  if (!isObject(message) || message.type !== "command" || !isObject(message.content)) return null;
+  if (!isRecord(message) || message.type !== "command" || !isRecord(message.content)) return null;
   const content = message.content;
   if (content.command !== "screenshot" || content.action !== "fullscreen") return null;
   return content as unknown as RemoteScreenshotCommand;

@@ -8,6 +8,7 @@ import { extractErrorCode, normalizeModelError, parseAnswerEventData, streamDone
 import { streamAnswer, type AnswerStreamOptions } from "@/features/answers/answer-stream";
 import type { StreamPatch } from "@/features/answers/stream-patch";
 import { i18n } from "@/i18n";
+import { isRecord } from "@/lib/is-record";
 
 export const visionStreamPath = "/copilot/vision";
 export const unknownErrorText = "An unknown error occurred.";
@@ -80,10 +81,6 @@ export interface VisionStreamOptions {
   speech: VisionSpeechHooks;
   transport?: Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch">;
   log?: (message: string, ...details: unknown[]) => void;
-}
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 function errorPatch(message: string, code: number | null): StreamPatch {
@@ -162,12 +159,12 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
       if (!outcome.ok) {
         code = extractErrorCode(body);
         message =
-          isObject(body) && body.code !== undefined && typeof body.message === "string" && body.message !== ""
+          isRecord(body) && body.code !== undefined && typeof body.message === "string" && body.message !== ""
             ? body.message
             : `Request failed (${outcome.status})`;
       } else if (body === undefined) {
         message = i18n.t("interfaceText.requestFailed");
-      } else if (isObject(body) && body.code !== undefined && body.code !== 0 && body.code !== "0") {
+      } else if (isRecord(body) && body.code !== undefined && body.code !== 0 && body.code !== "0") {
         code = extractErrorCode(body);
         message = typeof body.message === "string" && body.message !== "" ? body.message : unknownErrorText;
       }

@@ -5,6 +5,7 @@
  * helpers of the list and the import dialog.
  */
 import dayjs from "dayjs";
+import { isRecord } from "@/lib/is-record";
 
 export interface ResumeEducation {
   school: string;
@@ -66,10 +67,6 @@ export function emptyResumeDraft(): Resume {
   return { id: 0, resume_type: 1, name: "", education: [], work_experience: [""], project_experience: [""], project: [""] };
 }
 
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
 
 /** Length in code points (a character outside the Basic Multilingual Plane counts once). */
@@ -110,14 +107,14 @@ export function splitLegacyExperience(list: unknown): { work: string[]; project:
 function normalizeEducation(value: unknown): ResumeEducation[] {
   if (!Array.isArray(value)) return [];
   return value.map((item) => {
-    const entry = isPlainObject(item) ? item : {};
+    const entry = isRecord(item) ? item : {};
     return { school: textOf(entry.school), major: textOf(entry.major), degree: textOf(entry.degree) };
   });
 }
 
 /** A resume from any value the service sends. */
 export function normalizeResume(value: unknown): Resume {
-  const source = isPlainObject(value) ? value : {};
+  const source = isRecord(value) ? value : {};
   const legacy = cleanStringList(source.project);
   const split = splitLegacyExperience(legacy);
   const hasLists = Array.isArray(source.work_experience) || Array.isArray(source.project_experience);
@@ -140,8 +137,8 @@ export function normalizeResume(value: unknown): Resume {
 
 /** The import reply: the draft and its id, whether or not the service wraps them in `data`. */
 export function unwrapImportReply(body: unknown): ResumeImportResult {
-  const outer = isPlainObject(body) ? body : {};
-  const inner = isPlainObject(outer.data) ? outer.data : outer;
+  const outer = isRecord(body) ? body : {};
+  const inner = isRecord(outer.data) ? outer.data : outer;
   const parsed = [inner.parsed_resume, inner.resume, inner.parsedResume].find((v) => v !== undefined && v !== null) ?? inner;
   const result: ResumeImportResult = { parsed_resume: normalizeResume(parsed) };
   const draftId = typeof inner.draft_id === "string" ? inner.draft_id : typeof outer.draft_id === "string" ? outer.draft_id : undefined;

@@ -12,7 +12,8 @@
 import { uiKey } from "@/i18n";
 import { ClientError } from "@/services/error-messages";
 import { SpeechTransport, type SpeechTransportOptions } from "@/services/speech/speech-transport";
-import { asrStreamUrl, controlEventOf, isRecord, parseJsonOrNull } from "@/services/speech/speech-url";
+import { isRecord } from "@/lib/is-record";
+import { asrStreamUrl, controlEventOf, parseJsonOrNull } from "@/services/speech/speech-url";
 
 /** The recognition language of the mock interview. */
 export const defaultRecognitionLanguageCode = "en-US";

@@ -15,7 +15,8 @@ import { uiKey } from "@/i18n";
 import { ClientError } from "@/services/error-messages";
 import { EventEmitter } from "@/services/audio/event-emitter";
 import { SpeechTransport, defaultFinalResultTimeoutMs, type SpeechTransportOptions } from "./speech-transport";
-import { asrStreamUrl, controlEventOf, isRecord, newHexTaskId, parseJsonOrNull } from "./speech-url";
+import { isRecord } from "@/lib/is-record";
+import { asrStreamUrl, controlEventOf, newHexTaskId, parseJsonOrNull } from "./speech-url";
 
 export interface AsrSessionOptions {
   /** Recognition language code, sent as `language_code` in the address and in "run-task". */

@@ -24,7 +24,8 @@
 import type { AzureSentence, AzureSpeechCallbacks, AzureSpeechTransport } from "./azure-speech-transport";
 import { requestedAzureRegion } from "./azure-region";
 import { audioBytes, audioChunkFrame, commitFrame, elevenLabsRealtimeUrl, maxProviderBufferedBytes } from "./elevenlabs";
-import { controlEventOf, isRecord, parseJsonOrNull } from "./speech-url";
+import { isRecord } from "@/lib/is-record";
+import { controlEventOf, parseJsonOrNull } from "./speech-url";
 
 /** Without "task-started" or "direct-speech" this long after opening, the task fails. */
 export const speechAuthorizationTimeoutMs = 30000;

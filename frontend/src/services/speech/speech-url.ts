@@ -7,6 +7,7 @@
 import { getAppConfig } from "@/config/app-config";
 import { CLIENT_REGION } from "@/services/api-client";
 import { getAuthToken } from "@/services/auth-token-store";
+import { isRecord } from "@/lib/is-record";
 
 export const ASR_STREAM_PATH = "/asr/stream";
 
@@ -69,10 +70,6 @@ export function parseJsonOrNull(text: string): unknown {
   } catch {
     return null;
   }
-}
-
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
 }
 
 /** The event of a service message: `header.event`, or a top-level `event`. */

@@ -8,6 +8,7 @@ import { getAppConfig } from "@/config/app-config";
 import { i18n, uiKey } from "@/i18n";
 import { ClientError } from "@/services/error-messages";
 import { hasHttpStatus } from "@/services/api-client";
+import { isRecord } from "@/lib/is-record";
 export { parseRemoteScreenshotCommand, rememberCommandId } from "@/features/image-questions/remote-command";
 
 /** The service closed the socket because the record ended; the client never reconnects. */
@@ -24,10 +25,6 @@ export function deviceReplacedNotices(): string[] {
   return (["en", "zh"] as const).map((lng) => i18n.t("interfaceText.newDeviceConnected", { lng }) as unknown as string);
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 export interface SyncMessage {
   type?: unknown;
   content?: unknown;
@@ -35,7 +32,7 @@ export interface SyncMessage {
 }
 
 export function isDeviceReplacedNotice(message: unknown): boolean {
-  if (!isObject(message) || message.type !== "system" || typeof message.content !== "string") return false;
+  if (!isRecord(message) || message.type !== "system" || typeof message.content !== "string") return false;
   const text = message.content.trim();
   return deviceReplacedNotices().includes(text);
 }
@@ -46,7 +43,7 @@ export interface RecordEnded {
 }
 
 export function parseRecordEnded(value: unknown): RecordEnded | null {
-  if (!isObject(value) || value.event !== "record_ended" || !Number.isInteger(value.status)) return null;
+  if (!isRecord(value) || value.event !== "record_ended" || !Number.isInteger(value.status)) return null;
   return { event: "record_ended", status: value.status as number };
 }
 
@@ -56,7 +53,7 @@ export interface SyncError {
 }
 
 export function parseSyncError(value: unknown): SyncError | null {
-  if (!isObject(value)) return null;
+  if (!isRecord(value)) return null;
   const { code, message } = value;
   if (typeof code !== "number" || !Number.isInteger(code) || code <= 0) return null;
   if (typeof message !== "string" || message.trim() === "") return null;
@@ -69,7 +66,7 @@ export interface ImageCollection {
 }
 
 export function parseImageCollection(value: unknown): ImageCollection | null {
-  if (!isObject(value)) return null;
+  if (!isRecord(value)) return null;
   const { stage, image_urls: urls } = value;
   if (stage !== "collecting" && stage !== "submitted") return null;
   if (!Array.isArray(urls) || urls.length === 0 || !urls.every((u) => typeof u === "string" && u !== "")) return null;
@@ -144,7 +141,7 @@ export interface InterviewPending {
 }
 
 export function parseInterviewPending(value: unknown): InterviewPending | null {
-  if (!isObject(value)) return null;
+  if (!isRecord(value)) return null;
   if (typeof value.id !== "string" || typeof value.text !== "string" || typeof value.canAnswer !== "boolean") return null;
   return { id: value.id, text: value.text, canAnswer: value.canAnswer };
 }

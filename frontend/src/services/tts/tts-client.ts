@@ -17,7 +17,8 @@
 import { getAuthToken } from "@/services/auth-token-store";
 import { CLIENT_REGION } from "@/services/api-client";
 import { speechSocketBaseUrl } from "@/services/speech/speech-url";
-import { controlEventOf, isRecord } from "@/services/speech/speech-url";
+import { isRecord } from "@/lib/is-record";
+import { controlEventOf } from "@/services/speech/speech-url";
 import { StreamingAudioPlayer } from "./streaming-audio-player";
 import { connectionTimeoutError, makeTtsInterruptedError, synthesisTimeoutError, ttsFailureTexts } from "./tts-errors";
 
