@@ -35,16 +35,7 @@ let harnessServer: Server;
 let harnessUrl: string;
 let browser: Browser;
 
-async function control(method: string, path: string, body?: unknown): Promise<any> {
-  const reply = await fetch(`${standin.url}/__control${path}`, {
-    method,
-    headers: body === undefined ? {} : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await reply.text();
-  if (!reply.ok) throw new Error(`control ${method} ${path}: ${reply.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
+const control = (method: string, path: string, body?: unknown) => standin.control(method, path, body);
 
 test.beforeAll(async () => {
   test.setTimeout(scaled(180_000));
