@@ -24,6 +24,7 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type BrowserContext, type Page } from "@playwright/test";
 import { SinkRecorder } from "../../tests/support/sink-recorder.ts";
+import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { serveStatic } from "../../tests/support/static-server.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
@@ -57,16 +58,7 @@ async function freePort(): Promise<number> {
   return port;
 }
 
-async function control<T = any>(method: string, path: string, body?: unknown): Promise<T> {
-  const reply = await fetch(`${standinUrl}/__control${path}`, {
-    method,
-    headers: body === undefined ? {} : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await reply.text();
-  if (!reply.ok) throw new Error(`control ${method} ${path}: ${reply.status} ${text}`);
-  return (text ? JSON.parse(text) : null) as T;
-}
+const control = <T = any>(method: string, path: string, body?: unknown) => standin.control<T>(method, path, body);
 
 interface StoredMockRecord {
   id: number;
@@ -111,20 +103,8 @@ test.beforeAll(async () => {
   browser = await chromium.launch({
     // Playwright mutes headless browsers by default; this test listens to the speaker.
     ignoreDefaultArgs: ["--mute-audio"],
-    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-    args: [
-      "--headless=new",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--use-fake-ui-for-media-stream",
-      "--use-fake-device-for-media-stream",
-      `--use-file-for-fake-audio-capture=${wav}%noloop`,
-      "--autoplay-policy=no-user-gesture-required",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
+    executablePath: chromiumPath,
+    args: [...chromiumArgs, ...fakeMicrophoneArgs(wav, false), "--autoplay-policy=no-user-gesture-required"],
   });
 });
 
