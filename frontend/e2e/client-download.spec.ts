@@ -72,7 +72,7 @@ test.describe("the download page", () => {
 
   test("the support dialog shows the address and the support chat's code", async ({ page }) => {
     await page.goto("/client-download");
-    await page.getByRole("button", { name: "Contact support" }).click();
+    await page.locator("[data-slot=app-content]").getByRole("button", { name: "Contact support" }).click();
     const dialog = page.locator("[data-slot=contact-support-dialog]");
     await expect(dialog.getByRole("link", { name: /support@brindlow\.app/ })).toHaveAttribute("href", "mailto:support@brindlow.app");
     const code = dialog.getByRole("img", { name: "Support chat QR code" });

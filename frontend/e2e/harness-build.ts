@@ -3,15 +3,18 @@
  * with the front end's own modules into a fresh temporary folder, which it
  * returns, and serves such a folder. Harness pages never ship in dist/.
  */
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createServer } from "node:http";
-import type { AddressInfo } from "node:net";
+import { execFile } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, sep } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
+import { promisify } from "node:util";
 import react from "@vitejs/plugin-react";
 import { build } from "vite";
+import { serveStatic } from "../../tests/support/static-server.ts";
+
+const run = promisify(execFile);
 
 const frontend = fileURLToPath(new URL("..", import.meta.url));
 
@@ -34,39 +37,41 @@ export async function buildHarness(root: string, name: string, define: Record<st
   return outDir;
 }
 
-const contentTypes: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".css": "text/css",
-  ".woff2": "font/woff2",
-  ".svg": "image/svg+xml",
-};
-
 export interface ServedFolder {
   url: string;
   /** Stops the server and removes the folder. */
   close(): Promise<void>;
 }
 
-/** Serves a built harness folder on a free local port (files inside the folder only). */
+/** Serves a built page folder on a free local port. */
 export async function serveFolder(dir: string): Promise<ServedFolder> {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
-    const file = normalize(join(dir, path === "/" ? "index.html" : path));
-    if (!file.startsWith(dir + sep) || !existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": contentTypes[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
+  const { server, url } = await serveStatic(dir);
   return {
-    url: `http://127.0.0.1:${(server.address() as AddressInfo).port}/`,
+    url: `${url}/`,
     async close() {
       await new Promise((resolve) => server.close(resolve));
       rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * Builds the front end itself, for a stand-in at `origin`, into `outDir`
+ * (the tests that run a stand-in of their own), with further build settings.
+ * Builds of several such tests may run side by side; each has its own output
+ * folder.
+ */
+export async function buildAppFor(origin: string, outDir: string, settings: Record<string, string> = {}): Promise<void> {
+  await run(process.execPath, [join(frontend, "node_modules", "vite", "bin", "vite.js"), "build", "--outDir", outDir, "--emptyOutDir", "--logLevel", "warn", "--bypass-lock"], {
+    cwd: frontend,
+    env: {
+      ...process.env,
+      VITE_API_BASE_URL: origin,
+      VITE_STATIC_BASE_URL: origin,
+      VITE_APP_BASE_URL: origin,
+      VITE_WWW_BASE_URL: origin,
+      VITE_TURNSTILE_SCRIPT_ORIGIN: origin,
+      ...settings,
+    },
+  });
 }

@@ -20,18 +20,16 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type BrowserContext, type Page } from "@playwright/test";
 import { SinkRecorder } from "../../tests/support/sink-recorder.ts";
 import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { buildAppFor } from "./harness-build";
 import { serveStatic } from "../../tests/support/static-server.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
-const here = fileURLToPath(new URL(".", import.meta.url));
-const frontendDir = join(here, "..");
 
 const POSITION = "Backend Engineer";
 const ANSWER = "I have five years of experience building web services.";
@@ -80,17 +78,7 @@ test.beforeAll(async () => {
   const standinPort = await freePort();
   standinUrl = `http://127.0.0.1:${standinPort}`;
   const dist = join(work, "dist");
-  await run(process.execPath, [join(frontendDir, "node_modules", "vite", "bin", "vite.js"), "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
-    cwd: frontendDir,
-    env: {
-      ...process.env,
-      VITE_API_BASE_URL: standinUrl,
-      VITE_STATIC_BASE_URL: standinUrl,
-      VITE_APP_BASE_URL: standinUrl,
-      VITE_WWW_BASE_URL: standinUrl,
-      VITE_TURNSTILE_SCRIPT_ORIGIN: standinUrl,
-    },
-  });
+  await buildAppFor(standinUrl, dist);
   ({ server: pageServer, url: baseURL } = await serveStatic(dist));
   standin = await launchStandin({ port: standinPort, origins: [baseURL] });
   // The answer after silence: the fake device starts playing when the

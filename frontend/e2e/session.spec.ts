@@ -17,17 +17,15 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser } from "@playwright/test";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { buildAppFor } from "./harness-build";
 import { serveStatic } from "../../tests/support/static-server.ts";
 import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
-const here = fileURLToPath(new URL(".", import.meta.url));
-const frontendDir = join(here, "..");
 const QUESTION = "What is a hash map?";
 const tutorialVideo = "https://videos.example/video/BV1Tu7411c7e";
 const tutorialPlayer = "https://player.videos.example/player.html";
@@ -68,20 +66,11 @@ test.beforeAll(async () => {
   const standinPort = await freePort();
   standinUrl = `http://127.0.0.1:${standinPort}`;
   const dist = join(work, "dist");
-  await run(process.execPath, [join(frontendDir, "node_modules", "vite", "bin", "vite.js"), "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
-    cwd: frontendDir,
-    env: {
-      ...process.env,
-      VITE_API_BASE_URL: standinUrl,
-      VITE_STATIC_BASE_URL: standinUrl,
-      VITE_APP_BASE_URL: standinUrl,
-      VITE_WWW_BASE_URL: standinUrl,
-      VITE_TURNSTILE_SCRIPT_ORIGIN: standinUrl,
-      // The tutorial video of a running interview, played in the video site's embedded player.
-      VITE_TUTORIAL_VIDEO_URL: tutorialVideo,
-      VITE_VIDEO_SITE_ORIGIN: "https://videos.example",
-      VITE_VIDEO_PLAYER_URL: tutorialPlayer,
-    },
+  await buildAppFor(standinUrl, dist, {
+    // The tutorial video of a running interview, played in the video site's embedded player.
+    VITE_TUTORIAL_VIDEO_URL: tutorialVideo,
+    VITE_VIDEO_SITE_ORIGIN: "https://videos.example",
+    VITE_VIDEO_PLAYER_URL: tutorialPlayer,
   });
   ({ server: pageServer, url: baseURL } = await serveStatic(dist));
   standin = await launchStandin({ port: standinPort, origins: [baseURL] });
