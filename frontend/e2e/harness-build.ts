@@ -5,6 +5,8 @@
  */
 import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -12,6 +14,7 @@ import tailwindcss from "@tailwindcss/vite";
 import { promisify } from "node:util";
 import react from "@vitejs/plugin-react";
 import { build } from "vite";
+import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { serveStatic } from "../../tests/support/static-server.ts";
 
 const run = promisify(execFile);
@@ -74,4 +77,48 @@ export async function buildAppFor(origin: string, outDir: string, settings: Reco
       ...settings,
     },
   });
+}
+
+/** A port of 127.0.0.1 that is free now. */
+export async function freePort(): Promise<number> {
+  const probe = createServer();
+  await new Promise<void>((resolve) => probe.listen(0, "127.0.0.1", resolve));
+  const { port } = probe.address() as AddressInfo;
+  await new Promise<void>((resolve) => probe.close(() => resolve()));
+  return port;
+}
+
+export interface OwnApp {
+  /** A temporary folder of the test's own, removed by `close`. */
+  work: string;
+  standin: LaunchedStandin;
+  standinUrl: string;
+  /** Where the built front end is served. */
+  baseURL: string;
+  close(): Promise<void>;
+}
+
+/**
+ * The front end built for a stand-in of the test's own (on a free port,
+ * allowing the page's origin) and served from a folder of its own: for the
+ * tests that script the stand-in in ways the shared one cannot take.
+ */
+export async function startOwnApp(name: string, settings: Record<string, string> = {}): Promise<OwnApp> {
+  const work = mkdtempSync(join(tmpdir(), `${name}-e2e-`));
+  const standinUrl = `http://127.0.0.1:${await freePort()}`;
+  const dist = join(work, "dist");
+  await buildAppFor(standinUrl, dist, settings);
+  const { server, url: baseURL } = await serveStatic(dist);
+  const standin = await launchStandin({ port: Number(new URL(standinUrl).port), origins: [baseURL] });
+  return {
+    work,
+    standin,
+    standinUrl,
+    baseURL,
+    async close() {
+      await standin.close();
+      await new Promise<void>((resolve) => server.close(() => resolve()));
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
 }

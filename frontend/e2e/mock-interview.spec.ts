@@ -15,18 +15,13 @@
  *   report page shows the conversation and the report.
  */
 import { execFile } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type BrowserContext, type Page } from "@playwright/test";
 import { SinkRecorder } from "../../tests/support/sink-recorder.ts";
 import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
-import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
-import { buildAppFor } from "./harness-build";
-import { serveStatic } from "../../tests/support/static-server.ts";
+import type { LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { startOwnApp, type OwnApp } from "./harness-build";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
@@ -44,17 +39,9 @@ test.describe.configure({ mode: "default" });
 let work: string;
 let browser: Browser;
 let standin: LaunchedStandin;
-let standinUrl: string;
-let pageServer: Server;
+let app: OwnApp | undefined;
 let baseURL: string;
 
-async function freePort(): Promise<number> {
-  const probe = createServer();
-  await new Promise<void>((resolve) => probe.listen(0, "127.0.0.1", resolve));
-  const { port } = probe.address() as AddressInfo;
-  await new Promise<void>((resolve) => probe.close(() => resolve()));
-  return port;
-}
 
 const control = <T = any>(method: string, path: string, body?: unknown) => standin.control<T>(method, path, body);
 
@@ -74,13 +61,8 @@ const heardMs = (speaker: SinkRecorder) => speaker.measure().loudMs;
 
 test.beforeAll(async () => {
   test.setTimeout(scaled(240_000));
-  work = mkdtempSync(join(tmpdir(), "mock-interview-e2e-"));
-  const standinPort = await freePort();
-  standinUrl = `http://127.0.0.1:${standinPort}`;
-  const dist = join(work, "dist");
-  await buildAppFor(standinUrl, dist);
-  ({ server: pageServer, url: baseURL } = await serveStatic(dist));
-  standin = await launchStandin({ port: standinPort, origins: [baseURL] });
+  app = await startOwnApp("mock-interview");
+  ({ work, standin, baseURL } = app);
   // The answer after silence: the fake device starts playing when the
   // recording opens it, and the page's audio graph and recognition task take
   // a while on a busy machine; silence after it ends the sentence.
@@ -98,9 +80,7 @@ test.beforeAll(async () => {
 
 test.afterAll(async () => {
   await browser?.close();
-  await standin?.close();
-  await new Promise<void>((resolve) => (pageServer ? pageServer.close(() => resolve()) : resolve()));
-  if (work) rmSync(work, { recursive: true, force: true });
+  await app?.close();
 });
 
 test.beforeEach(async () => {

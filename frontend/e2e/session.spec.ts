@@ -12,16 +12,11 @@
  * end confirmation, and a written test started in the browser.
  */
 import { execFile } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser } from "@playwright/test";
-import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
-import { buildAppFor } from "./harness-build";
-import { serveStatic } from "../../tests/support/static-server.ts";
+import type { LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { startOwnApp, type OwnApp } from "./harness-build";
 import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
@@ -39,16 +34,9 @@ let wav: string;
 let browser: Browser;
 let standin: LaunchedStandin;
 let standinUrl: string;
-let pageServer: Server;
+let app: OwnApp | undefined;
 let baseURL: string;
 
-async function freePort(): Promise<number> {
-  const probe = createServer();
-  await new Promise<void>((resolve) => probe.listen(0, "127.0.0.1", resolve));
-  const { port } = probe.address() as AddressInfo;
-  await new Promise<void>((resolve) => probe.close(() => resolve()));
-  return port;
-}
 
 const control = <T>(method: string, path: string, body?: unknown) => standin.control<T>(method, path, body);
 
@@ -62,18 +50,13 @@ const requests = async (path: string, method: string) =>
 
 test.beforeAll(async () => {
   test.setTimeout(scaled(180_000));
-  work = mkdtempSync(join(tmpdir(), "session-e2e-"));
-  const standinPort = await freePort();
-  standinUrl = `http://127.0.0.1:${standinPort}`;
-  const dist = join(work, "dist");
-  await buildAppFor(standinUrl, dist, {
+  app = await startOwnApp("session", {
     // The tutorial video of a running interview, played in the video site's embedded player.
     VITE_TUTORIAL_VIDEO_URL: tutorialVideo,
     VITE_VIDEO_SITE_ORIGIN: "https://videos.example",
     VITE_VIDEO_PLAYER_URL: tutorialPlayer,
   });
-  ({ server: pageServer, url: baseURL } = await serveStatic(dist));
-  standin = await launchStandin({ port: standinPort, origins: [baseURL] });
+  ({ work, standin, standinUrl, baseURL } = app);
   const spoken = join(work, "spoken.wav");
   wav = join(work, "question.wav");
   await run("espeak-ng", ["-v", "en-us", "-w", spoken, QUESTION]);
@@ -94,9 +77,7 @@ function launchBrowser(audio: string): Promise<Browser> {
 
 test.afterAll(async () => {
   await browser?.close();
-  await standin?.close();
-  await new Promise<void>((resolve) => (pageServer ? pageServer.close(() => resolve()) : resolve()));
-  if (work) rmSync(work, { recursive: true, force: true });
+  await app?.close();
 });
 
 interface StoredRecord {
