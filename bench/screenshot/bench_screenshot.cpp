@@ -3,7 +3,8 @@
 // servers of the benchmark's own: 1920 x 1080 full screen at quality 62, and
 // the 3840 x 2160 region path with its resize to 2560 x 1440 at quality 72.
 // The frame is a synthetic desktop: flat window areas, gradients and rows of
-// text-like detail. Prints medians and ratios; never fails.
+// text-like detail. Prints medians and ratios (the region path also its
+// resize alone, vector and portable kernels); never fails.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include "platform/screen.h"
 #include "screenshot/capture.h"
 #include "screenshot/payload.h"
+#include "screenshot/resize.h"
 
 extern char** environ;
 
@@ -253,8 +255,19 @@ void run_case(const char* title, int width, int height, bool region, int runs) {
   std::printf("    our pipeline (list + capture + %sencode + payload): %.2f ms, payload %zu chars\n",
               region ? "resize + " : "", ours, app.last_size);
   print_breakdown(*records);
-  std::printf("    ratio pipeline / bare encode: %.2f%s\n", ours / bare,
-              region ? "" : "  (target: within 1.40)");
+  std::printf("    ratio pipeline / bare encode: %.2f  (target: within 1.40)\n", ours / bare);
+  if (region) {
+    // The resize alone, with the vector kernel and with the portable loops.
+    std::vector<double> fastest, portable;
+    for (int i = 0; i < 5; ++i) {
+      for (auto [kernel, times] : {std::pair{screenshot::ResizeKernel::fastest, &fastest},
+                                   std::pair{screenshot::ResizeKernel::portable, &portable}}) {
+        times->push_back(time_ms([&] { (void)screenshot::resize_triangle(*frame, 2560, 1440, kernel); }));
+      }
+    }
+    std::printf("    resize to 2560x1440 alone: %.2f ms (portable loops: %.2f ms)\n",
+                median_ms(fastest), median_ms(portable));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -287,6 +288,74 @@ TEST(ScreenshotResize, TheTriangleFilterKeepsFlatAreasAndAveragesDetail) {
     for (std::uint32_t y = 0; y < 4; ++y) EXPECT_EQ(r->pixels[y * 16], y * 60);
   }
   EXPECT_FALSE(resize_triangle(Image::from_rgba(4, 4, std::vector<std::uint8_t>(64)), 0, 3));
+}
+
+// Test images: a desktop (gradient, light windows, rows of glyph-like dark
+// pixels), random noise and a one-pixel checkerboard, with padding between
+// rows so the stride is honoured.
+Image test_image(std::uint32_t w, std::uint32_t h, int kind) {
+  const std::size_t stride = std::size_t(w) * 4 + 20;
+  auto storage = std::make_shared<std::vector<std::uint8_t>>(stride * h, 0xA5);
+  std::uint32_t seed = 12345u + std::uint32_t(kind);
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* p = storage->data() + y * stride + std::size_t(x) * 4;
+      if (kind == 0) {
+        std::uint32_t r = 40 + x * 60 / w, g = 70 + y * 60 / h, b = 120;
+        if (x > w / 20 && x < w / 2 && y > h / 10 && y < h * 9 / 10) {
+          r = g = b = 245;
+          if (y % 22 >= 4 && y % 22 < 16 && (x / 7) % 13 != 0 && next() % 3 == 0) {
+            r = g = b = 30 + (seed >> 24) % 40;
+          }
+        }
+        p[0] = std::uint8_t(r), p[1] = std::uint8_t(g), p[2] = std::uint8_t(b), p[3] = 255;
+      } else if (kind == 1) {
+        const std::uint32_t v = next();
+        std::memcpy(p, &v, 4);
+      } else {
+        p[0] = p[1] = p[2] = p[3] = ((x + y) & 1) ? 255 : 0;
+      }
+    }
+  }
+  Image image;
+  image.width = w;
+  image.height = h;
+  image.stride = stride;
+  image.layout = PixelLayout::bgrx;
+  image.pixels = storage->data();
+  image.storage = storage;
+  return image;
+}
+
+TEST(ScreenshotResize, TheVectorKernelGivesThePortableKernelsImage) {
+  struct Case {
+    std::uint32_t in_w, in_h, out_w, out_h;
+  };
+  // The region path's 4K reduction, the 1080p limit, odd sizes, extreme
+  // reductions, enlargement and rows narrower than one vector.
+  const Case cases[] = {{3840, 2160, 2560, 1440}, {1921, 1081, 1280, 720}, {97, 61, 40, 30},
+                        {333, 77, 1, 1},          {257, 3, 7, 2},         {50, 30, 173, 91},
+                        {5, 9, 3, 17},            {2000, 40, 31, 40}};
+  for (const Case& c : cases) {
+    for (int kind = 0; kind < 3; ++kind) {
+      const Image image = test_image(c.in_w, c.in_h, kind);
+      auto fast = resize_triangle(image, c.out_w, c.out_h, ResizeKernel::fastest);
+      auto portable = resize_triangle(image, c.out_w, c.out_h, ResizeKernel::portable);
+      ASSERT_TRUE(fast.has_value() && portable.has_value());
+      ASSERT_EQ(fast->stride, portable->stride);
+      const std::size_t n = std::size_t(c.out_w) * c.out_h * 4;
+      int worst = 0;
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const int d = std::abs(int(fast->pixels[i]) - int(portable->pixels[i]));
+        worst = std::max(worst, d);
+        differing += d != 0;
+      }
+      EXPECT_LE(worst, 1) << c.in_w << "x" << c.in_h << " -> " << c.out_w << "x" << c.out_h
+                          << " image " << kind << ": " << differing << " bytes differ";
+    }
+  }
 }
 
 TEST_F(ScreenshotCapture, FullscreenSendsOneEventWithTheWholeFirstScreen) {
