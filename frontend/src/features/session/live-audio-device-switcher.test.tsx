@@ -115,4 +115,20 @@ describe("LiveAudioDeviceSwitcher", () => {
     const meter = screen.getByRole("button", { name: "Microphone" }).querySelector("[role=meter]")!;
     expect(meter.getAttribute("aria-valuenow")).toBe(String(percent));
   });
+
+  it("keeps no timer while nothing records unmuted, and starts one when a channel records", () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"] });
+    const { rerender, props } = renderSwitcher({ muted: true, recording: { system: true, microphone: true } });
+    expect(vi.getTimerCount()).toBe(0);
+    const show = (recording: LiveAudioDeviceSwitcherProps["recording"]) =>
+      rerender(
+        <TestProviders>
+          <LiveAudioDeviceSwitcher {...props} muted={false} recording={recording} />
+        </TestProviders>,
+      );
+    show({ system: false, microphone: false });
+    expect(vi.getTimerCount()).toBe(0);
+    show({ system: false, microphone: true });
+    expect(vi.getTimerCount()).toBe(1);
+  });
 });

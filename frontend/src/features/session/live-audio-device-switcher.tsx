@@ -69,7 +69,14 @@ export function LiveAudioDeviceSwitcher(props: LiveAudioDeviceSwitcherProps) {
 
   const gate = useRef({ muted: props.muted, recording: props.recording });
   gate.current = { muted: props.muted, recording: props.recording };
+  // The meters are read only while a channel records unmuted; otherwise they
+  // rest at zero and no timer wakes the page.
+  const metering = !props.muted && (props.recording.system || props.recording.microphone);
   useEffect(() => {
+    if (!metering) {
+      setShown((old) => (old.system === 0 && old.microphone === 0 ? old : { system: 0, microphone: 0 }));
+      return;
+    }
     const timer = setInterval(() => {
       const now = Date.now();
       const next = {} as Record<AudioSource, number>;
@@ -81,7 +88,7 @@ export function LiveAudioDeviceSwitcher(props: LiveAudioDeviceSwitcherProps) {
       setShown((old) => (old.system === next.system && old.microphone === next.microphone ? old : next));
     }, switcherRefreshMs);
     return () => clearInterval(timer);
-  }, []);
+  }, [metering]);
 
   const defaultNameOf = useCallback(
     (source: AudioSource): string | null => {

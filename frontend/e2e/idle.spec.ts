@@ -1,0 +1,138 @@
+/**
+ * An idle page costs nothing: once a route has loaded and nothing loads or
+ * records, a minute of page time (Playwright's fake clock) runs no animation
+ * frame, leaves no endless animation running and changes nothing in the DOM.
+ * Spinners, skeletons and pulsing placeholders animate only while their
+ * request runs; timers that re-render without a change would show up here as
+ * frames or DOM changes.
+ */
+import { expect, test, type Page } from "@playwright/test";
+import { scaled } from "../../tests/support/timeout-scale.ts";
+import { signInPage, standin } from "./standin";
+
+interface IdleReport {
+  frames: number;
+  changes: string[];
+  endless: string[];
+}
+
+/** Counts animation frames asked for once `window.__idle.measuring` is set; installed before the page's scripts. */
+async function instrument(page: Page): Promise<void> {
+  await page.clock.install();
+  await page.addInitScript(() => {
+    const idle = { measuring: false, frames: 0 };
+    Object.defineProperty(window, "__idle", { value: idle });
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => {
+      if (idle.measuring) idle.frames += 1;
+      return request(callback);
+    };
+  });
+}
+
+/** Lets the page settle, then runs a minute of page time and reports what moved. */
+async function idleMinute(page: Page): Promise<IdleReport> {
+  await page.waitForLoadState("networkidle");
+  // Timers of the start (the update check after 3 s, toasts, retries) run out first.
+  await page.clock.runFor(10_000);
+  await page.waitForLoadState("networkidle");
+  // Short animations of the first render (a dialog's fade-in) end in real time.
+  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getComputedTiming().iterations !== Infinity).map((a) => a.finished.catch(() => undefined))));
+  await page.evaluate(() => {
+    const w = window as unknown as { __idle: { measuring: boolean }; __idleChanges: string[] };
+    w.__idleChanges = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        const target = r.target instanceof Element ? r.target : r.target.parentElement;
+        w.__idleChanges.push(`${r.type} ${r.attributeName ?? ""} in <${target?.tagName.toLowerCase()} ${target?.getAttribute("data-slot") ?? target?.className ?? ""}>`);
+      }
+    }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    w.__idle.measuring = true;
+  });
+  await page.clock.runFor(60_000);
+  return page.evaluate(() => {
+    const w = window as unknown as { __idle: { frames: number }; __idleChanges: string[] };
+    const endless = document
+      .getAnimations()
+      .filter((a) => a.playState === "running" && a.effect?.getComputedTiming().iterations === Infinity)
+      .map((a) => {
+        const target = (a.effect as KeyframeEffect | null)?.target;
+        return `${(a as CSSAnimation).animationName ?? "animation"} on <${target?.tagName.toLowerCase()} class="${target?.getAttribute("class") ?? ""}">`;
+      });
+    return { frames: w.__idle.frames, changes: w.__idleChanges.slice(0, 20), endless };
+  });
+}
+
+function expectIdle(report: IdleReport): void {
+  expect(report.endless, "endless animations").toEqual([]);
+  expect(report.changes, "DOM changes").toEqual([]);
+  expect(report.frames, "animation frames").toBe(0);
+}
+
+const signedInRoutes = [
+  "/home",
+  "/copilot",
+  "/interview",
+  "/written-test",
+  "/mock-interview",
+  "/mock-interview-start",
+  "/prediction",
+  "/resume",
+  "/resume/diagnose",
+  "/resume/diagnosis-history",
+  "/resume/diagnosis-detail",
+  "/resume/prediction",
+  "/knowledge",
+  "/knowledge/create",
+  "/hotwords",
+  "/hotwords/create",
+  "/me",
+  "/share",
+  "/client-download",
+  "/no/such/page",
+];
+
+test.describe("an idle page schedules nothing", () => {
+  test.setTimeout(scaled(120_000));
+
+  for (const route of signedInRoutes) {
+    test(`signed in, ${route}`, async ({ page }) => {
+      await signInPage(page, "idle");
+      await instrument(page);
+      await page.goto(route);
+      expectIdle(await idleMinute(page));
+    });
+  }
+
+  test("a guest's home page", async ({ page }) => {
+    await instrument(page);
+    await page.goto("/home");
+    await expect(page.locator("[data-slot=home-page]")).toBeVisible();
+    expectIdle(await idleMinute(page));
+  });
+
+  test("the session page of a record before its start", async ({ page }) => {
+    const session = await signInPage(page, "idle-session");
+    const [recordId] = (await standin.seedRecords(session.token, 1, { prefix: "Idle", statuses: [3] })).ids;
+    await instrument(page);
+    await page.goto(`/interview/${recordId}`);
+    await expect(page.locator("[data-slot=interview-session][data-status='3']")).toBeVisible();
+    expectIdle(await idleMinute(page));
+  });
+
+  test("a knowledge group", async ({ page }) => {
+    const session = await signInPage(page, "idle-knowledge");
+    const [groupId] = (await standin.seedKnowledgeGroups(session.token, 1, "Idle")).ids;
+    await instrument(page);
+    await page.goto(`/knowledge/${groupId}`);
+    expectIdle(await idleMinute(page));
+  });
+
+  test("a hot-word list", async ({ page }) => {
+    const session = await signInPage(page, "idle-hotwords");
+    const [listId] = (await standin.seedHotwordLibraries(session.token, 1, "Idle", [{ word: "hash map" }])).ids;
+    await instrument(page);
+    await page.goto(`/hotwords/${listId}`);
+    expectIdle(await idleMinute(page));
+  });
+});
