@@ -59,13 +59,18 @@ export default defineConfig({
           groups: [
             // The speech vendor's library is loaded only when the service hands out an Azure
             // session: one chunk of its own with the class that drives it, never in the main bundle.
+            // Only the library and that class: modules they share with the rest of the page
+            // (helpers, polyfills) stay where the page loads them.
             {
               name: "azure-speech-transport",
               test: /(node_modules[\\/]microsoft-cognitiveservices-speech-sdk[\\/]|services[\\/]speech[\\/]azure-speech-transport\.ts$)/,
+              includeDependenciesRecursively: false,
               priority: 3,
             },
             { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/, priority: 2 },
-            { name: "vendor", test: /node_modules[\\/]/, priority: 1 },
+            // The libraries the start needs; the others (Markdown, formulae, code highlighting,
+            // forms, QR codes…) load with the pages that use them, after the first paint.
+            { name: "vendor", test: /node_modules[\\/]/, tags: ["$initial"], priority: 1 },
           ],
         },
       },

@@ -167,6 +167,20 @@ std::string bridge_world_script(std::string_view key) {
       answer(id, JSON.stringify({ ok: false, error: String(error && error.message || error) }));
     });
   });
+  var FIRST = )JS";
+  script += js_string_literal(kFirstContentMessage);
+  script += R"JS(, told = false;
+  function contentShown() {
+    if (told) return;
+    var root = document.getElementById("root");
+    if (root ? !root.hasChildNodes() : document.readyState === "loading") return;
+    told = true;
+    watcher.disconnect();
+    handler.postMessage(FIRST).catch(function () {});
+  }
+  var watcher = new MutationObserver(contentShown);
+  watcher.observe(document, { childList: true, subtree: true });
+  document.addEventListener("DOMContentLoaded", contentShown);
 })();)JS";
   return script;
 }

@@ -28,6 +28,10 @@ inline constexpr const char* kBridgeWorld = "brindlow-bridge";
 // ("<id>\n<reply text>"). Neither ever carries the key.
 inline constexpr const char* kCallEvent = "brindlow-bridge-call";
 inline constexpr const char* kReplyEvent = "brindlow-bridge-reply";
+// What the bridge script posts, once, when the page first shows content (its
+// #root element has some, or, for a page without one, it has loaded): the
+// window, kept off screen until then, can show its first real frame.
+inline constexpr const char* kFirstContentMessage = "brindlow:first-content";
 
 // The script injected at document start into the bridge world of the top
 // frame of local pages: it holds the key, takes the page's calls from the

@@ -422,5 +422,47 @@ TEST(DesktopGtkWindow, FilesDroppedOnTheWindowProduceNoDropEvents) {
   }
 }
 
+// The application's page renders into #root after its scripts ran; the
+// window stays off screen until then (it counts as visible meanwhile), so
+// the first frame anyone sees is the page's own.
+TEST(DesktopGtkWindow, AWindowAppearsOnceItsPageShowsContent) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html",
+             "<!doctype html><html><body><div id=\"root\"></div><script>"
+             "window.render = () => { document.getElementById('root').textContent = 'ready'; };"
+             "</script></body></html>");
+  TestHost host(std::move(pages));
+  int code = host.run([](TestHost& h) {
+    GtkWidget* window = GTK_WIDGET(h.window().gtk_window());
+    EXPECT_FALSE(gtk_widget_get_visible(window)) << "shown before the page showed anything";
+    EXPECT_TRUE(*h.window().is_visible());
+    ASSERT_TRUE(h.js("window.render(); return null;").has_value());
+    EXPECT_TRUE(h.wait_until([&] { return gtk_widget_get_visible(window) != FALSE; }))
+        << "not shown after the page rendered";
+    EXPECT_TRUE(h.wait_until([&] { return *h.window().is_focused(); })) << "focused when shown";
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The web view's media engine finds its plug-in registry built: the host
+// builds it in its cache folder at start, off the main thread, and points
+// the web process at it.
+TEST(DesktopGtkWindow, TheMediaRegistryIsBuiltInTheCacheFolderAtStart) {
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages));
+  int code = host.run([](TestHost& h) {
+    const char* registry = std::getenv("GST_REGISTRY");
+    ASSERT_NE(registry, nullptr);
+    const std::string path = registry;
+    EXPECT_NE(path.find("/cache/"), std::string::npos) << path;
+    EXPECT_TRUE(path.ends_with("/gstreamer-1.0/registry.bin")) << path;
+    EXPECT_TRUE(h.wait_until([&] { return std::ifstream(path).good(); }, 120s))
+        << "no registry at " << path;
+  });
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace
 }  // namespace brindlow::gtk_test

@@ -11,7 +11,7 @@ import { OpacityProvider } from "@/features/window/opacity-context";
 import { WindowsTitlebar } from "@/features/window/windows-titlebar";
 import { getAppConfig } from "@/config/app-config";
 import { i18n } from "@/i18n";
-import { AppRouter } from "@/router/app-router";
+import { AppRouter, getAppRouter, preloadRoute, routerReady } from "@/router/app-router";
 import { restoreSecureSession } from "@/services/auth-token-store";
 import { completeGoogleWebSignIn } from "@/features/auth/google-web-sign-in";
 import { queryClient as sharedQueryClient } from "./query-client";
@@ -64,6 +64,16 @@ export function AppProviders({ client, startupError = null }: AppProvidersProps)
   );
 }
 
+/**
+ * The desktop host opens its start page "/index.html"; it and the entry "/"
+ * show the home page, so the address becomes "/home" before the router
+ * starts and the first frame shows the home page instead of a redirect.
+ */
+export function openStartPage(): void {
+  const { pathname, search, hash } = window.location;
+  if (pathname === "/" || pathname === "/index.html") window.history.replaceState(window.history.state, "", `/home${search}${hash}`);
+}
+
 export interface StartAppOptions {
   rootElement?: HTMLElement;
   client?: QueryClient;
@@ -78,6 +88,12 @@ export async function startApp(options: StartAppOptions = {}): Promise<Root> {
   const rootElement = options.rootElement ?? document.getElementById("root");
   if (!rootElement) throw new Error("startApp: the page has no #root element");
   const client = options.client ?? sharedQueryClient;
+
+  // The first page's modules load while the session is restored; the
+  // interface renders once they are there, so its first frame is the page
+  // itself, never an empty content area.
+  openStartPage();
+  const preloaded = preloadRoute(window.location.pathname).catch(() => undefined);
 
   try {
     await restoreSecureSession();
@@ -96,6 +112,8 @@ export async function startApp(options: StartAppOptions = {}): Promise<Root> {
     googleError = error instanceof Error ? error.message : String(error);
   }
 
+  await preloaded;
+  await routerReady(getAppRouter());
   rootElement.textContent = "";
   const root = createRoot(rootElement);
   root.render(

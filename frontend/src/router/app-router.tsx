@@ -4,7 +4,7 @@
  * over parameters ("/interview/start" before "/interview/:slug").
  */
 import { Suspense, type ComponentType } from "react";
-import { createBrowserRouter, RouterProvider, type RouteObject } from "react-router";
+import { createBrowserRouter, matchRoutes, RouterProvider, type RouteObject } from "react-router";
 import { RouteErrorFallback } from "@/components/layout/app-error-boundary";
 import { PageLoading } from "@/components/layout/page-loading";
 import AppLayout from "@/pages/_app";
@@ -61,6 +61,27 @@ export function getAppRouter(): AppRouterInstance {
     appRouter.subscribe(() => notifyLocationChanged());
   }
   return appRouter;
+}
+
+/**
+ * Starts loading the modules of the pages that `pathname` shows, so that the
+ * router finds them loaded (or nearly) when it starts.
+ */
+export function preloadRoute(pathname: string): Promise<unknown> {
+  const matches = matchRoutes(buildRoutes(), pathname) ?? [];
+  return Promise.all(matches.map((match) => (typeof match.route.lazy === "function" ? match.route.lazy() : undefined)));
+}
+
+/** Resolves once the router has loaded the pages of its first location (at once when it has). */
+export function routerReady(router: AppRouterInstance): Promise<void> {
+  if (router.state.initialized) return Promise.resolve();
+  return new Promise((resolve) => {
+    const unsubscribe = router.subscribe((state) => {
+      if (!state.initialized) return;
+      unsubscribe();
+      resolve();
+    });
+  });
 }
 
 export function AppRouter({ router }: { router?: AppRouterInstance }) {

@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kWindowKey = "brindlow-window";
 constexpr const char* kLogTarget = "app_lib::desktop";
+// How long a window waits for its page's first content before it shows anyway.
+constexpr guint kRevealFallbackMs = 4000;
 
 // The page's one reply slot of a script message. The reply is answered (or
 // released unanswered, which WebKit turns into an undefined result) on the
@@ -90,13 +92,35 @@ GtkWebWindow::GtkWebWindow(Setup setup)
   // Realized at once so the window has its X id (for the platform layer's
   // per-window services) even before it is shown.
   gtk_widget_realize(GTK_WIDGET(window_));
-  if (options_.visible) {
+  if (options_.visible && !hooks_.bridge_script.empty()) {
+    awaiting_content_ = true;
+    reveal_timer_ = g_timeout_add(kRevealFallbackMs, &GtkWebWindow::on_reveal_timeout, this);
+  } else if (options_.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
     if (options_.focus) gtk_window_present_with_time(window_, x11::server_time(gdk_window()));
   }
 }
 
+void GtkWebWindow::reveal() {
+  if (reveal_timer_) g_source_remove(reveal_timer_);
+  reveal_timer_ = 0;
+  if (!awaiting_content_ || closed_) return;
+  awaiting_content_ = false;
+  gtk_widget_show(GTK_WIDGET(window_));
+  if (options_.focus) gtk_window_present_with_time(window_, x11::server_time(gdk_window()));
+}
+
+gboolean GtkWebWindow::on_reveal_timeout(gpointer self) {
+  return guarded([&] {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    w->reveal_timer_ = 0;
+    w->reveal();
+    return G_SOURCE_REMOVE;
+  });
+}
+
 GtkWebWindow::~GtkWebWindow() {
+  if (reveal_timer_) g_source_remove(reveal_timer_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
@@ -162,12 +186,31 @@ void GtkWebWindow::build_window() {
   }
 }
 
+// Whether the machine has a GPU render node. Without one, WebKit's
+// accelerated mode draws through a software OpenGL (llvmpipe), which costs
+// several times the CPU of its own CPU renderer for every frame it paints.
+static bool has_gpu_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const gchar* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD")) found = true;
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 void GtkWebWindow::build_view() {
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", options_.devtools ? TRUE : FALSE,
       "enable-write-console-messages-to-stdout", options_.devtools ? TRUE : FALSE,
       "enable-media-stream", TRUE, "media-playback-requires-user-gesture", FALSE,
       "javascript-can-open-windows-automatically", FALSE, nullptr);
+  static const bool gpu = has_gpu_render_node();
+  if (!gpu) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   content_ = webkit_user_content_manager_new();
   // Top frame only, and only for pages of the local origin: a page the top
@@ -262,6 +305,13 @@ gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* va
     // Anything but a string is passed on as empty text: the bridge refuses
     // it as a malformed message.
     std::string text = jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : "";
+    if (text == kFirstContentMessage) {
+      w->reveal();
+      JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
+      webkit_script_message_reply_return_value(reply, none);
+      g_object_unref(none);
+      return TRUE;
+    }
     const char* uri = webkit_web_view_get_uri(w->view_);
     auto pending =
         std::make_shared<PendingReply>(reply, jsc_value_get_context(value), w->main_thread_);
@@ -481,7 +531,7 @@ bool GtkWebWindow::wm_state(const char* net_wm_atom, GdkWindowState gdk_flag) co
 
 Result<bool> GtkWebWindow::is_visible() const {
   if (auto s = check_open(); !s) return fail(s.error());
-  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+  return awaiting_content_ || gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
 }
 
 Result<bool> GtkWebWindow::is_minimized() const {
@@ -548,6 +598,10 @@ Result<double> GtkWebWindow::scale_factor() const {
 
 Status GtkWebWindow::show() {
   if (auto s = check_open(); !s) return s;
+  if (awaiting_content_) {
+    reveal();
+    return ok();
+  }
   if (!gtk_widget_get_visible(GTK_WIDGET(window_))) {
     if (hidden_at_) gtk_window_move(window_, hidden_at_->first, hidden_at_->second);
     // GDK maps a window iconified when its own record says so; that record
@@ -566,6 +620,10 @@ Status GtkWebWindow::show() {
 
 Status GtkWebWindow::hide() {
   if (auto s = check_open(); !s) return s;
+  // A window hidden before its page showed content stays hidden.
+  awaiting_content_ = false;
+  if (reveal_timer_) g_source_remove(reveal_timer_);
+  reveal_timer_ = 0;
   if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
     int x = 0, y = 0;
     gtk_window_get_position(window_, &x, &y);

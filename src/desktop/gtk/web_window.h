@@ -121,6 +121,13 @@ class GtkWebWindow final : public Window {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool closed_ = false;
+  // A visible window of a page with the bridge is shown once its page first
+  // shows content (or after kRevealFallbackMs), so it never shows an empty
+  // page; until then it counts as visible.
+  bool awaiting_content_ = false;
+  guint reveal_timer_ = 0;
+  void reveal();
+  static gboolean on_reveal_timeout(gpointer self);
   std::function<CloseAction()> close_handler_;
   // Where the window was when it was hidden, so showing it again puts it back.
   std::optional<std::pair<int, int>> hidden_at_;

@@ -1,0 +1,49 @@
+#include "desktop/gtk/media_warmup.h"
+
+#include <glib/gstdio.h>
+#include <gst/gst.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "common/log.h"
+
+namespace brindlow::desktop::gtk {
+namespace {
+constexpr const char* kLogTarget = "app_lib::desktop";
+}
+
+std::string media_registry_path(const std::string& cache_dir) {
+  return cache_dir + "/gstreamer-1.0/registry.bin";
+}
+
+void warm_media_engine(const std::string& cache_dir) {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  const char* named = std::getenv("GST_REGISTRY");
+  if (!named || !named[0]) {
+    const std::string path = media_registry_path(cache_dir);
+    g_mkdir_with_parents((cache_dir + "/gstreamer-1.0").c_str(), 0700);
+    // Before the web process is spawned: it inherits the environment.
+    setenv("GST_REGISTRY", path.c_str(), 1);
+  }
+  // gst_init loads the registry, rescans the plug-ins when it is missing or
+  // out of date (in helper processes) and writes it back. The engine stays
+  // initialised: WebKit's own side of this process may use it later, and it
+  // cannot be initialised a second time.
+  std::thread([] {
+    GError* error = nullptr;
+    const gint64 start = g_get_monotonic_time();
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+      log::warn(kLogTarget, std::string("media engine warm-up failed: ") +
+                                (error && error->message ? error->message : "unknown error"));
+      g_clear_error(&error);
+      return;
+    }
+    log::info(kLogTarget, "media engine registry ready after " +
+                              std::to_string((g_get_monotonic_time() - start) / 1000) + " ms");
+  }).detach();
+}
+
+}  // namespace brindlow::desktop::gtk
