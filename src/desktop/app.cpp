@@ -1,6 +1,8 @@
 #include "desktop/app.h"
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -60,23 +62,11 @@ class AppImpl final : public App {
   }
 
   Status emit(std::string_view event, const std::string& payload_json) override {
-    std::vector<std::shared_ptr<Window>> targets;
-    {
-      std::lock_guard lock(windows_mutex_);
-      for (auto& [label, w] : windows_) targets.push_back(w);
-    }
-    if (targets.empty()) return fail("no window to deliver the event to");
-    std::string script = event_script(event, payload_json);
-    if (main_thread().is_current()) {
-      for (auto& w : targets) {
-        if (auto s = w->eval(script); !s) return s;
-      }
-      return ok();
-    }
-    main_thread().post([targets = std::move(targets), script = std::move(script)] {
-      for (auto& w : targets) (void)w->eval(script);
-    });
-    return ok();
+    return deliver(event, payload_json, false);
+  }
+
+  Status emit_stream(std::string_view event, const std::string& payload_json) override {
+    return deliver(event, payload_json, true);
   }
 
   void send_to_channel(std::string_view window_label, std::int64_t channel,
@@ -258,6 +248,71 @@ class AppImpl final : public App {
   CommandHandler commands_;
   PageLoadHook page_load_;
   std::string key_;
+  std::vector<std::shared_ptr<Window>> window_list() {
+    std::lock_guard lock(windows_mutex_);
+    std::vector<std::shared_ptr<Window>> out;
+    for (auto& [label, w] : windows_) out.push_back(w);
+    return out;
+  }
+
+  // Events from other threads wait here, as one script, for the main thread:
+  // stream events up to kStreamBatchInterval after the last delivery, any
+  // other event not at all (it takes the waiting ones with it, in order).
+  Status deliver(std::string_view event, const std::string& payload_json, bool stream) {
+    {
+      std::lock_guard lock(windows_mutex_);
+      if (windows_.empty()) return fail("no window to deliver the event to");
+    }
+    std::string script = event_script(event, payload_json);
+    if (main_thread().is_current()) {
+      flush_events();
+      for (auto& w : window_list()) {
+        if (auto s = w->eval(script); !s) return s;
+      }
+      return ok();
+    }
+    std::optional<std::chrono::milliseconds> wait;
+    {
+      std::lock_guard lock(events_.mutex);
+      if (!events_.script.empty()) events_.script += ';';
+      events_.script += script;
+      const auto since = std::chrono::steady_clock::now() - events_.last_flush;
+      if (!stream && !events_.urgent) {
+        events_.urgent = true;
+        wait = std::chrono::milliseconds(0);
+      } else if (stream && !events_.scheduled) {
+        events_.scheduled = true;
+        wait = since >= kStreamBatchInterval
+                   ? std::chrono::milliseconds(0)
+                   : std::chrono::ceil<std::chrono::milliseconds>(kStreamBatchInterval - since);
+      }
+    }
+    if (wait) main_thread().post_after(*wait, [this] { flush_events(); });
+    return ok();
+  }
+
+  // Main thread: runs the waiting events' script in every window.
+  void flush_events() {
+    std::string script;
+    {
+      std::lock_guard lock(events_.mutex);
+      script.swap(events_.script);
+      events_.scheduled = false;
+      events_.urgent = false;
+      events_.last_flush = std::chrono::steady_clock::now();
+    }
+    if (script.empty()) return;
+    for (auto& w : window_list()) (void)w->eval(script);
+  }
+
+  struct PendingEvents {
+    std::mutex mutex;
+    std::string script;
+    bool scheduled = false;  // a delayed delivery is on its way
+    bool urgent = false;     // an immediate delivery is on its way
+    std::chrono::steady_clock::time_point last_flush{};
+  };
+  PendingEvents events_;
   std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<Window>> windows_;
 };

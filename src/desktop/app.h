@@ -3,6 +3,8 @@
 // and the event loop.
 #pragma once
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +44,9 @@ class Facility {
 };
 
 // The application handle. Valid for the life of the process.
+// How long stream events wait to be delivered together (see App::emit_stream).
+inline constexpr std::chrono::milliseconds kStreamBatchInterval{100};
+
 class App {
  public:
   virtual ~App() = default;
@@ -57,6 +62,16 @@ class App {
   // this returns at once. Fails when there is no window to deliver to, or when
   // the script could not be run (main thread only).
   virtual Status emit(std::string_view event, const std::string& payload_json) = 0;
+
+  // As emit, for the events of a high-rate stream (audio packets, about 100
+  // a second): each stays an event of its own, delivered in order with every
+  // other event, but deliveries from other threads are grouped into one
+  // script per window at most every kStreamBatchInterval instead of one
+  // script per event (a script costs both processes far more than the call
+  // it carries). An ordinary event sends what is waiting at once.
+  virtual Status emit_stream(std::string_view event, const std::string& payload_json) {
+    return emit(event, payload_json);
+  }
 
   // Sends a message to a page channel (see docs/bridge.md). Any thread.
   virtual void send_to_channel(std::string_view window_label, std::int64_t channel,

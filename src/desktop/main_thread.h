@@ -3,6 +3,7 @@
 // through run().
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace brindlow::desktop {
@@ -17,6 +18,13 @@ class MainThread {
   // Queues a task; tasks run on the main thread in the order they were posted.
   // Safe from any thread. Tasks posted after the loop ended are dropped.
   virtual void post(std::function<void()> task) = 0;
+
+  // Queues a task to run once `delay` has passed. This default posts it at
+  // once; the event-loop backends wait on a timer of the loop.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    (void)delay;
+    post(std::move(task));
+  }
 
   // Runs the task now when already on the main thread, else posts it.
   void run(std::function<void()> task) {

@@ -232,11 +232,11 @@ void PacketConverter::deliver(desktop::App& app, const platform::AudioBuffer& bu
   writer_.write(array_, payload_);
   // Emission posts to the main thread and returns; a failure is reported and
   // the capture goes on.
-  if (auto s = app.emit("native-audio-data", payload_); !s) {
+  if (auto s = app.emit_stream("native-audio-data", payload_); !s) {
     print_error_line("Failed to emit native audio data: " + s.error());
   }
   if (source_ == AudioSource::system) {
-    if (auto s = app.emit("system-audio-data", array_); !s) {
+    if (auto s = app.emit_stream("system-audio-data", array_); !s) {
       print_error_line("Failed to emit system audio data: " + s.error());
     }
   }

@@ -114,6 +114,32 @@ TEST(Events, PayloadReachesThePageIntactAndFromWorkersThroughTheMainThread) {
   EXPECT_EQ(host.main_window()->scripts[0].find("\xe2\x80\xa8"), std::string::npos);
 }
 
+// Audio packets arrive about 100 times a second: from their thread they are
+// delivered together, each still an event of its own and in order; an
+// ordinary event (an error) takes the waiting ones along, and one sent from
+// the main thread comes after them too.
+TEST(Events, StreamEventsAreDeliveredTogetherInOrderWithTheOthers) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  host.run(b, testing::test_context(), [&](desktop::App& app) {
+    std::thread([&] {
+      for (int i = 0; i < 10; ++i) EXPECT_TRUE(app.emit_stream("native-audio-data", "[" + std::to_string(i) + "]"));
+      EXPECT_TRUE(app.emit("native-audio-error", "\"lost\""));
+      for (int i = 10; i < 13; ++i) EXPECT_TRUE(app.emit_stream("native-audio-data", "[" + std::to_string(i) + "]"));
+    }).join();
+    EXPECT_TRUE(app.emit("window-resized", "{}"));
+    host.backend().fake_main().pump_until([&] { return host.main_window()->events().size() == 15; });
+  });
+  auto events = host.main_window()->events();
+  ASSERT_EQ(events.size(), 15u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(events[i].payload, "[" + std::to_string(i) + "]");
+  EXPECT_EQ(events[10].event, "native-audio-error");
+  for (int i = 11; i < 14; ++i) EXPECT_EQ(events[i].payload, "[" + std::to_string(i - 1) + "]");
+  EXPECT_EQ(events[14].event, "window-resized");
+  // The eleven events of the first burst went out in one script.
+  EXPECT_LE(host.main_window()->scripts.size(), 3u);
+}
+
 TEST(Responder, RepliesExactlyOnceAndADroppedCallIsRejected) {
   std::vector<std::pair<bool, std::string>> got;
   {

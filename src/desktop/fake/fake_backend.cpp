@@ -1,5 +1,7 @@
 #include "desktop/fake/fake_backend.h"
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 namespace brindlow::desktop::fake {
@@ -181,19 +183,31 @@ Status FakeWindow::eval(const std::string& script) {
 }
 
 std::vector<DeliveredEvent> FakeWindow::events() const {
-  // The scripts look like: window.__BRINDLOW_HOST__&&window.__BRINDLOW_HOST__.__emit("name","payload")
+  // A script holds one or more calls, joined by ";":
+  // window.__BRINDLOW_HOST__&&window.__BRINDLOW_HOST__.__emit("name","payload")
   // where both arguments are JavaScript string literals that are also valid
   // JSON strings.
+  auto read_string = [](const std::string& s, std::size_t& i) -> std::optional<std::string> {
+    if (i >= s.size() || s[i] != '"') return std::nullopt;
+    std::size_t j = i + 1;
+    while (j < s.size() && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
+    if (j >= s.size()) return std::nullopt;
+    auto parsed = nlohmann::json::parse(s.substr(i, j - i + 1), nullptr, false);
+    i = j + 1;
+    if (!parsed.is_string()) return std::nullopt;
+    return parsed.get<std::string>();
+  };
   std::vector<DeliveredEvent> out;
   constexpr std::string_view marker = ".__emit(";
   for (const auto& s : scripts) {
-    auto at = s.find(marker);
-    if (at == std::string::npos) continue;
-    std::string args = "[" + s.substr(at + marker.size());
-    args.back() = ']';
-    auto parsed = nlohmann::json::parse(args, nullptr, false);
-    if (!parsed.is_array() || parsed.size() != 2) continue;
-    out.push_back({parsed[0].get<std::string>(), parsed[1].get<std::string>()});
+    for (auto at = s.find(marker); at != std::string::npos; at = s.find(marker, at + 1)) {
+      std::size_t i = at + marker.size();
+      auto event = read_string(s, i);
+      if (!event || i >= s.size() || s[i] != ',') continue;
+      ++i;
+      auto payload = read_string(s, i);
+      if (payload) out.push_back({*event, *payload});
+    }
   }
   return out;
 }

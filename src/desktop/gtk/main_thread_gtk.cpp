@@ -42,6 +42,34 @@ void GtkMainThread::post(std::function<void()> task) {
   }
 }
 
+void GtkMainThread::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  if (!task) return;
+  if (delay.count() <= 0) return post(std::move(task));
+  // The timer only moves the task into the queue, so it runs in order with
+  // what was posted before it fired, and is dropped once the queue closed.
+  struct Delayed {
+    GtkMainThread* thread;
+    std::shared_ptr<Queue> queue;
+    std::function<void()> task;
+  };
+  auto* delayed = new Delayed{this, queue_, std::move(task)};
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+      [](gpointer data) -> gboolean {
+        return guarded([&] {
+          auto* d = static_cast<Delayed*>(data);
+          bool closed;
+          {
+            std::lock_guard lock(d->queue->mutex);
+            closed = d->queue->closed;
+          }
+          if (!closed) d->thread->post(std::move(d->task));
+          return G_SOURCE_REMOVE;
+        });
+      },
+      delayed, [](gpointer data) { delete static_cast<Delayed*>(data); });
+}
+
 int GtkMainThread::drain(void* data) {
   return guarded([&] {
     auto& queue = *static_cast<std::shared_ptr<Queue>*>(data);

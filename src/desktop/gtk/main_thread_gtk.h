@@ -22,6 +22,7 @@ class GtkMainThread final : public MainThread {
 
   bool is_current() const override;
   void post(std::function<void()> task) override;
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
 
   // The calling thread becomes the main thread (open() and run() call this).
   void claim_current_thread();
