@@ -5,7 +5,7 @@
 // Prints figures; never fails the build.
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
@@ -24,7 +24,10 @@ const config = {
   baselineRuns: 5,
   warmupRuns: 8,
 };
-const targets = { 20000: 6, 40000: 8 };
+const targets = { 20000: 3, 40000: 3 };
+
+/** The machine's load over the last minute, beside its cores: ratios grow on a busy machine. */
+const machineLoad = () => `load ${loadavg()[0].toFixed(2)} on ${availableParallelism()} cores`;
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".woff": "font/woff", ".ttf": "font/ttf" };
 
@@ -64,7 +67,7 @@ async function main() {
       await page.goto(`http://127.0.0.1:${port}/`);
       await page.waitForFunction(() => document.title === "ready", null, { timeout: 30_000 });
       const results = await page.evaluate((c) => window.runMarkdownBench(c), config);
-      console.log("Markdown streaming in Chromium (React commit + layout per render)");
+      console.log(`Markdown streaming in Chromium (React commit + layout per render; ${machineLoad()})`);
       console.log(`stream: ${config.pieceChars}-character pieces every ${config.pieceIntervalMs} ms, shown at most every ${config.throttleMs} ms`);
       for (const r of results) {
         const ratio = (ms) => (ms / r.baselineMs).toFixed(1) + "x";
@@ -75,6 +78,7 @@ async function main() {
         console.log(`  streamed, throttle only (whole text each render): ${r.throttleOnlyMs.toFixed(0)} ms = ${ratio(r.throttleOnlyMs)}`);
         if (r.everyPieceMs !== null) console.log(`  streamed, whole text on every piece: ${r.everyPieceMs.toFixed(0)} ms = ${ratio(r.everyPieceMs)}`);
       }
+      console.log(`\n(${machineLoad()} after the streamed answers)`);
       const hostile = await page.evaluate((c) => window.runHostileFormulaBench(c, 400), config);
       console.log(`\nhostile answer: a formula nested ${hostile.levels} levels deep (${hostile.length} characters), streamed: ${hostile.throttledRenders} throttled renders`);
       console.log(`  longest main-thread task: ${hostile.longestTaskMs.toFixed(1)} ms (target: under 50 ms); all renders ${hostile.totalMs.toFixed(0)} ms`);

@@ -1,0 +1,233 @@
+// The program's cost beside a video call, measured on this machine under
+// Xvfb (software rendering) beside a bare WebKitGTK window of the same size
+// in the same run: CPU idle on the home page, on the session page before
+// its start, while listening to speech played into the null sink and while
+// answers stream; start-up to the first contentful frame and to the painted
+// home page (fresh and reused profile); resident memory idle and after ten
+// answers. Prints figures with their targets; never fails.
+//
+// Run inside scripts/with-test-env (scripts/bench does), from standin/ for
+// its tsx: node --import tsx ../bench/resources/resources.ts
+import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
+import { clearStoredSessions, openReadyRecord, signedInRecord } from "../../tests/e2e-desktop/session-setup.ts";
+import { program, root, startDesktop, waitFor, type DesktopSession } from "../../tests/e2e-desktop/webdriver.ts";
+import { cpuOver, findInTree, machineLoad, rssMb } from "./proc.ts";
+
+const run = promisify(execFile);
+const build = process.env.BUILD_DIR ?? join(root, "build");
+const helper = join(build, "bench", "resources", "resource_helper");
+const seconds = Number(process.env.BENCH_SECONDS ?? 30);
+const startRuns = 3;
+// One audio packet of 10 ms (160 samples) as the host sends it: about 1,150
+// characters of signed byte values; 100 packets a second.
+const eventsPerSecond = 100;
+const eventBytes = 1150;
+
+const pct = (v: number) => `${v.toFixed(1)} %`;
+const median = (v: number[]) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)] ?? NaN;
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function profileEnv(home: string): Record<string, string> {
+  for (const d of ["runtime", "data", "cache", "config"]) mkdirSync(join(home, d), { recursive: true, mode: 0o700 });
+  return {
+    ...(process.env as Record<string, string>),
+    XDG_RUNTIME_DIR: join(home, "runtime"),
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+  };
+}
+
+/** Start to the first frame with content and to the still screen, in ms. */
+async function watchStart(command: string[], env: Record<string, string>): Promise<{ contentful: number; settled: number }> {
+  const { stdout } = await run(helper, ["watch", "1000", "30000", "--", ...command], { env, timeout: 60_000 });
+  const contentful = Number(/contentful_ms=(-?\d+)/.exec(stdout)?.[1]);
+  const settled = Number(/settled_ms=(-?\d+)/.exec(stdout)?.[1]);
+  return { contentful, settled };
+}
+
+async function startupFigures(): Promise<void> {
+  console.log(`\nstart-up: process start to the first contentful frame / to the painted page (median of ${startRuns})`);
+  clearStoredSessions();
+  const rows: [string, string[]][] = [
+    ["program (guest home page)", [program]],
+    ["bare window", [helper, "bare"]],
+  ];
+  const results: Record<string, { fresh: number[][]; reused: number[][] }> = {};
+  for (const [name, command] of rows) {
+    results[name] = { fresh: [], reused: [] };
+    for (let i = 0; i < startRuns; i++) {
+      const home = mkdtempSync(join(tmpdir(), "brindlow-bench-start-"));
+      try {
+        const env = profileEnv(home);
+        const fresh = await watchStart(command, env);
+        const reused = await watchStart(command, env);
+        results[name]!.fresh.push([fresh.contentful, fresh.settled]);
+        results[name]!.reused.push([reused.contentful, reused.settled]);
+      } finally {
+        rmSync(home, { recursive: true, force: true });
+      }
+    }
+  }
+  const figure = (runs: number[][], k: 0 | 1) => median(runs.map((r) => r[k]!));
+  for (const profile of ["fresh", "reused"] as const) {
+    const ours = results[rows[0]![0]]![profile];
+    const bare = results[rows[1]![0]]![profile];
+    const [oc, os, bc, bs] = [figure(ours, 0), figure(ours, 1), figure(bare, 0), figure(bare, 1)];
+    console.log(`  ${profile} profile: program ${oc} ms / ${os} ms; bare window ${bc} ms / ${bs} ms`);
+    console.log(`    ratio to the painted page: ${(os / bs).toFixed(2)}x  (target: within 1.5x)`);
+  }
+}
+
+interface Processes {
+  host: number;
+  web: number;
+}
+
+async function bareProcesses(args: string[]): Promise<{ child: ChildProcess; home: string; procs: () => Processes | null }> {
+  const home = mkdtempSync(join(tmpdir(), "brindlow-bench-bare-"));
+  const child = spawn(helper, ["bare", ...args], { env: profileEnv(home), stdio: "ignore" });
+  const procs = () => {
+    const web = findInTree(child.pid!, "WebKitWebProces");
+    return web ? { host: child.pid!, web } : null;
+  };
+  await waitFor("the bare window's web process", async () => procs(), 30_000);
+  return { child, home, procs };
+}
+
+async function stopBare(bare: { child: ChildProcess; home: string }): Promise<void> {
+  bare.child.kill("SIGTERM");
+  await new Promise((resolve) => bare.child.once("exit", resolve));
+  rmSync(bare.home, { recursive: true, force: true });
+}
+
+async function cpuLine(label: string, procs: Processes, during?: () => Promise<void>, span = seconds): Promise<number> {
+  const cpu = await cpuOver({ host: procs.host, web: procs.web }, span, during);
+  const total = cpu.host! + cpu.web!;
+  console.log(`  ${label}: ${pct(total)} (host ${pct(cpu.host!)}, web ${pct(cpu.web!)})`);
+  return total;
+}
+
+/** The program WebKitWebDriver started, and its web process. */
+async function programProcesses(): Promise<Processes> {
+  const { stdout } = await run("pgrep", ["-n", "WebKitWebDriver"]);
+  const driver = Number(stdout.trim());
+  const host = findInTree(driver, "brindlow");
+  const web = host ? findInTree(host, "WebKitWebProces") : undefined;
+  if (!host || !web) throw new Error("the program's processes were not found");
+  return { host, web };
+}
+
+/** Plays `wav` into the "speaker" sink until `until` passes. */
+async function playLoop(wav: string, untilMs: number): Promise<void> {
+  while (Date.now() < untilMs) await run("paplay", ["-d", "test_speaker", wav]).catch(() => undefined);
+}
+
+const answersEnded = (desktop: DesktopSession) =>
+  desktop.execute<number>("return document.querySelectorAll('[data-slot=answer-content][data-answer-end=true]').length;");
+
+async function askTyped(desktop: DesktopSession, question: string): Promise<void> {
+  const before = await answersEnded(desktop);
+  const box = await desktop.find("//input[@placeholder='Type a question and press Enter']");
+  await desktop.type(box, `${question}\uE007`);
+  await waitFor("the typed question's answer", async () => (await answersEnded(desktop)) > before, 60_000);
+}
+
+async function liveFigures(standin: LaunchedStandin, work: string): Promise<void> {
+  console.log(`\nCPU, % of one core over ${seconds} s (host and web processes)`);
+  // The baselines.
+  const bareIdle = await bareProcesses([]);
+  await sleep(5000);
+  const bareIdleCpu = await cpuLine("bare window, idle", bareIdle.procs()!);
+  const bareRss = rssMb(bareIdle.procs()!.host) + rssMb(bareIdle.procs()!.web);
+  await stopBare(bareIdle);
+  const bareEvents = await bareProcesses(["--events", String(eventsPerSecond), String(eventBytes)]);
+  await sleep(5000);
+  const bareEventsCpu = await cpuLine(`bare window, ${eventsPerSecond} audio packets/s as event scripts (2 per packet)`, bareEvents.procs()!);
+  await stopBare(bareEvents);
+
+  const { token, recordId } = await signedInRecord(standin.url, "bench@example.com", {
+    company: "Acme",
+    position: "Backend Engineer",
+    interview_type: 1,
+    language_name: "英文",
+  });
+  const desktop = await startDesktop();
+  try {
+    const procs = await programProcesses();
+    await desktop.executeAsync<unknown>(
+      "const done = arguments[arguments.length - 1];" +
+        "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
+      token,
+    );
+    await desktop.execute("window.location.href = '/home'; return null;");
+    await waitFor("the home page", () => desktop.execute<boolean>("return !!document.querySelector('[data-slot=home-page]');"), 30_000);
+    await sleep(8000);
+    const idle = await cpuLine("program, idle on the home page", procs);
+    console.log(`    above the bare window: ${pct(idle - bareIdleCpu)}  (target: within 1 % of a core)`);
+    const idleRss = { host: rssMb(procs.host), web: rssMb(procs.web) };
+
+    await openReadyRecord(desktop, token, recordId);
+    await sleep(8000);
+    const ready = await cpuLine("program, session page before start", procs);
+    console.log(`    above the bare window: ${pct(ready - bareIdleCpu)}  (target: within 1 % of a core)`);
+
+    await desktop.click(await waitFor("the system-audio mode", () => desktop.find("//*[@role='radio'][normalize-space()='Online interview on this computer']")));
+    await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
+    await waitFor("the session in progress", () => desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '1';"), 30_000);
+    const speech = join(work, "speech.wav");
+    await run("espeak-ng", ["-v", "en-us", "-w", speech, "Thank you for joining us today, we will talk about your last project and the team you worked with."]);
+    await sleep(3000);
+    const listening = await cpuLine("program, listening to speech played into the null sink", procs, () => playLoop(speech, Date.now() + seconds * 1000));
+    console.log(`    ratio to the bare window with the same events: ${(listening / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
+
+    // Ten typed questions, each answered by the stand-in's streamed Markdown.
+    let streamMs = 0;
+    let streamCpu = 0;
+    for (let i = 1; i <= 10; i++) {
+      const started = Date.now();
+      const cpu = await cpuOver({ host: procs.host, web: procs.web }, 0, () => askTyped(desktop, `Question ${i}: how does a hash map handle collisions?`));
+      const ms = Date.now() - started;
+      streamMs += ms;
+      streamCpu += (cpu.host! + cpu.web!) * ms;
+    }
+    console.log(`  program, while answers stream (10 answers, ${(streamMs / 1000).toFixed(1)} s): ${pct(streamCpu / streamMs)}`);
+
+    // Memory: resident set idle (home page) and on the session page after
+    // the ten answers, once it has come to rest.
+    await sleep(5000);
+    const after = { host: rssMb(procs.host), web: rssMb(procs.web) };
+    console.log("\nresident memory (MB)");
+    console.log(`  bare window, idle: ${bareRss.toFixed(0)}`);
+    console.log(`  program, idle on the home page: ${(idleRss.host + idleRss.web).toFixed(0)} (host ${idleRss.host.toFixed(0)}, web ${idleRss.web.toFixed(0)})`);
+    console.log(`  program, session page after ten answers: ${(after.host + after.web).toFixed(0)} (host ${after.host.toFixed(0)}, web ${after.web.toFixed(0)})`);
+    console.log(`    ratio after ten answers / idle: ${((after.host + after.web) / (idleRss.host + idleRss.web)).toFixed(2)}x  (target: within 1.5x)`);
+  } finally {
+    await desktop.close();
+  }
+}
+
+async function main(): Promise<void> {
+  console.log(`Resources of the program beside a bare WebKitGTK window, under Xvfb (${machineLoad()})`);
+  const standin = await launchStandin({ port: 8002, turnstile: false });
+  const work = mkdtempSync(join(tmpdir(), "brindlow-bench-"));
+  try {
+    // BENCH_ONLY=startup or =live runs one half.
+    const only = process.env.BENCH_ONLY;
+    if (only !== "live") await startupFigures();
+    if (only !== "startup") await liveFigures(standin, work);
+  } finally {
+    await standin.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`\n(${machineLoad()} at the end)`);
+}
+
+main().catch((error) => {
+  console.log(`(resource benchmark did not finish: ${error instanceof Error ? error.stack ?? error.message : String(error)})`);
+});
