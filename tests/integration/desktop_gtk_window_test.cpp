@@ -74,6 +74,9 @@ TEST(DesktopGtkWindow, MainOpensUndecoratedTransparentAt1280x900) {
     WebKitSettings* settings = webkit_web_view_get_settings(h.window().web_view());
     EXPECT_FALSE(webkit_settings_get_enable_developer_extras(settings));
     EXPECT_TRUE(webkit_settings_get_enable_media_stream(settings));
+    // A single page of its own: no browser caches of what it no longer shows.
+    EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_view_get_context(h.window().web_view())),
+              WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   });
   EXPECT_EQ(code, 0);
 }

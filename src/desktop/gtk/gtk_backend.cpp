@@ -156,6 +156,10 @@ Status GtkBackend::ensure_context(const std::string& storage_name) {
       "base-data-directory", data_dir_.c_str(), "base-cache-directory", cache_dir_.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // One page of the program's own, which never navigates between documents:
+  // no memory cache of resources it no longer shows and no cache of pages
+  // left behind, which a browser keeps for going back.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const std::string scheme(kLocalScheme);
   webkit_web_context_register_uri_scheme(context_, scheme.c_str(), serve, nullptr, nullptr);
