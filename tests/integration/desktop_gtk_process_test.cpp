@@ -69,6 +69,22 @@ const bool storage_read = register_child_mode("storage-read", [](const std::stri
   });
 });
 
+// media-registry: prints where the host put the media engine's registry
+// and exits 0 once the file is there (the warm-up runs once per process).
+const bool media_registry = register_child_mode("media-registry", [](const std::string&) {
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages), config_in(std::getenv("XDG_DATA_HOME")));
+  bool built = false;
+  int code = host.run([&](TestHost& h) {
+    const char* registry = std::getenv("GST_REGISTRY");
+    const std::string path = registry ? registry : "";
+    std::cout << "REGISTRY=" << path << std::endl;
+    built = !path.empty() && h.wait_until([&] { return std::filesystem::exists(path); }, 120s);
+  });
+  return built ? code : 3;
+});
+
 // throw: a command whose body throws while the loop dispatches the call.
 const bool throw_on_loop = register_child_mode("throw", [](const std::string&) {
   TestPages pages;
@@ -225,6 +241,19 @@ TEST(DesktopGtkProcess, LocalStorageSurvivesARestart) {
   EXPECT_NE(fresh.out.find("STORED=null"), std::string::npos) << fresh.out;
   remove_tree(data_home);
   remove_tree(other);
+}
+
+// The web view's media engine finds its plug-in registry built: the host
+// builds it at start, off the main thread, in the program's cache folder,
+// and points the web process at that file.
+TEST(DesktopGtkProcess, TheMediaRegistryIsBuiltInTheCacheFolderAtStart) {
+  const std::string data_home = make_temp_dir("brindlow-gtk-media");
+  auto child = run_child("media-registry", {{"XDG_DATA_HOME", data_home}, {"GST_REGISTRY", ""}}, 180s);
+  EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+  EXPECT_NE(child.out.find("REGISTRY=" + data_home + "/cache/com.brindlow.test/gstreamer-1.0/registry.bin"),
+            std::string::npos)
+      << child.out;
+  remove_tree(data_home);
 }
 
 TEST(DesktopGtkProcess, AnExceptionOnTheLoopEndsTheProcessWith101AndItsMessage) {

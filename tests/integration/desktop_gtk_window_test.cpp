@@ -448,24 +448,6 @@ TEST(DesktopGtkWindow, AWindowAppearsOnceItsPageShowsContent) {
   EXPECT_EQ(code, 0);
 }
 
-// The web view's media engine finds its plug-in registry built: the host
-// builds it in its cache folder at start, off the main thread, and points
-// the web process at it.
-TEST(DesktopGtkWindow, TheMediaRegistryIsBuiltInTheCacheFolderAtStart) {
-  TestPages pages;
-  pages.html("/index.html", kIndex);
-  TestHost host(std::move(pages));
-  int code = host.run([](TestHost& h) {
-    const char* registry = std::getenv("GST_REGISTRY");
-    ASSERT_NE(registry, nullptr);
-    const std::string path = registry;
-    EXPECT_NE(path.find("/cache/"), std::string::npos) << path;
-    EXPECT_TRUE(path.ends_with("/gstreamer-1.0/registry.bin")) << path;
-    EXPECT_TRUE(h.wait_until([&] { return std::ifstream(path).good(); }, 120s))
-        << "no registry at " << path;
-  });
-  EXPECT_EQ(code, 0);
-}
 
 }  // namespace
 }  // namespace brindlow::gtk_test
