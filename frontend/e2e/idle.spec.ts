@@ -6,9 +6,10 @@
  * request runs; timers that re-render without a change would show up here as
  * frames or DOM changes.
  */
-import { expect, test, type Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
 import { scaled } from "../../tests/support/timeout-scale.ts";
-import { signInPage, standin } from "./standin";
+import { expect, test } from "./fixtures";
+import { standin } from "./standin";
 
 interface IdleReport {
   frames: number;
@@ -96,8 +97,7 @@ test.describe("an idle page schedules nothing", () => {
   test.setTimeout(scaled(120_000));
 
   for (const route of signedInRoutes) {
-    test(`signed in, ${route}`, async ({ page }) => {
-      await signInPage(page, "idle");
+    test(`signed in, ${route}`, async ({ signedInPage: page }) => {
       await instrument(page);
       await page.goto(route);
       expectIdle(await idleMinute(page));
@@ -111,8 +111,7 @@ test.describe("an idle page schedules nothing", () => {
     expectIdle(await idleMinute(page));
   });
 
-  test("the session page of a record before its start", async ({ page }) => {
-    const session = await signInPage(page, "idle-session");
+  test("the session page of a record before its start", async ({ page, signedIn: session }) => {
     const [recordId] = (await standin.seedRecords(session.token, 1, { prefix: "Idle", statuses: [3] })).ids;
     await instrument(page);
     await page.goto(`/interview/${recordId}`);
@@ -120,16 +119,14 @@ test.describe("an idle page schedules nothing", () => {
     expectIdle(await idleMinute(page));
   });
 
-  test("a knowledge group", async ({ page }) => {
-    const session = await signInPage(page, "idle-knowledge");
+  test("a knowledge group", async ({ page, signedIn: session }) => {
     const [groupId] = (await standin.seedKnowledgeGroups(session.token, 1, "Idle")).ids;
     await instrument(page);
     await page.goto(`/knowledge/${groupId}`);
     expectIdle(await idleMinute(page));
   });
 
-  test("a hot-word list", async ({ page }) => {
-    const session = await signInPage(page, "idle-hotwords");
+  test("a hot-word list", async ({ page, signedIn: session }) => {
     const [listId] = (await standin.seedHotwordLibraries(session.token, 1, "Idle", [{ word: "hash map" }])).ids;
     await instrument(page);
     await page.goto(`/hotwords/${listId}`);
