@@ -171,6 +171,8 @@ void GtkWebWindow::build_window() {
   gtk_window_set_decorated(window_, options_.decorations);
   gtk_window_set_resizable(window_, options_.resizable);
   gtk_window_set_deletable(window_, options_.closable);
+  keep_above_ = options_.always_on_top;
+  skip_taskbar_ = options_.skip_taskbar;
   gtk_window_set_keep_above(window_, options_.always_on_top);
   gtk_window_set_skip_taskbar_hint(window_, options_.skip_taskbar);
   gtk_window_set_skip_pager_hint(window_, options_.skip_taskbar);
@@ -259,6 +261,7 @@ void GtkWebWindow::connect_signals() {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map_event), this);
   g_signal_connect(content_, "script-message-with-reply-received::brindlow",
                    G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -488,6 +491,25 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
   });
 }
 
+gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    // A state asked for while the window was hidden is written into the
+    // window's own state property, which the window manager may still delete
+    // when it finishes withdrawing the window; asked again now that the
+    // window is mapped, it goes to the window manager itself.
+    // (GDK's own calls: GTK's skip hints do nothing for an unchanged value.)
+    GdkWindow* gdk = w->gdk_window();
+    if (!gdk) return FALSE;
+    if (w->keep_above_) gdk_window_set_keep_above(gdk, TRUE);
+    if (w->skip_taskbar_) {
+      gdk_window_set_skip_taskbar_hint(gdk, TRUE);
+      gdk_window_set_skip_pager_hint(gdk, TRUE);
+    }
+    return FALSE;
+  });
+}
+
 gboolean GtkWebWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time,
                                       gpointer self) {
   return guarded([&]() -> gboolean {
@@ -676,12 +698,14 @@ Status GtkWebWindow::set_position(Position position) {
 
 Status GtkWebWindow::set_always_on_top(bool enabled) {
   if (auto s = check_open(); !s) return s;
+  keep_above_ = enabled;
   gtk_window_set_keep_above(window_, enabled);
   return ok();
 }
 
 Status GtkWebWindow::set_skip_taskbar(bool enabled) {
   if (auto s = check_open(); !s) return s;
+  skip_taskbar_ = enabled;
   gtk_window_set_skip_taskbar_hint(window_, enabled);
   gtk_window_set_skip_pager_hint(window_, enabled);
   return ok();

@@ -105,6 +105,7 @@ class GtkWebWindow final : public Window {
                                         gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_map_event(GtkWidget*, GdkEvent* event, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
                                  gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
@@ -133,6 +134,10 @@ class GtkWebWindow final : public Window {
   std::optional<std::pair<int, int>> hidden_at_;
   bool minimized_when_hidden_ = false;
   bool maximized_when_hidden_ = false;
+  // The wished window states, asked of the window manager again each time
+  // the window is mapped (see on_map_event).
+  bool keep_above_ = false;
+  bool skip_taskbar_ = false;
   std::optional<gboolean> initial_prefer_dark_;
   // The first page, and the last page of the local origin the main frame
   // showed: where a failed navigation away from the local origin returns.
