@@ -143,3 +143,63 @@ test("questions translate one at a time in order and the queue drains with nothi
   // No answer language: answers are shown as they are.
   await expect(page.locator('[data-translation="parallel"][data-kind="answer"]')).toHaveCount(0);
 });
+
+test("new settings on the service while the page runs: the refused translation is asked again with them, and the new answer language follows", async ({ page }) => {
+  const { token } = await signInPage(page, "live-translation-revision");
+  const { record_id: id } = await createRecord(token, "zh-CN", "");
+  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  await page.goto(`/interview/${id}`);
+  await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+  const input = page.getByPlaceholder("Type a question and press Enter");
+  await input.fill(QUESTION);
+  await page.keyboard.press("Enter");
+  const cards = page.locator("[data-slot=session-message]");
+  await expect(cards.first().getByTestId("translation-question")).toContainText("什么是哈希表？");
+  await expect(cards.first().locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
+
+  // Another device turns the answer translation on: the service's revision is now 1, the page still holds 0.
+  await control("PUT", "/copilot/translation_settings", { record_id: id, answer_translation_language: "ja" });
+  const second = "How does garbage collection work?";
+  await input.fill(second);
+  await page.keyboard.press("Enter");
+  await expect(cards).toHaveCount(2);
+  const newest = cards.first();
+  await expect(newest.getByTestId("translation-question")).toContainText("垃圾回收是如何工作的？", { timeout: scaled(30_000) });
+  await expect(newest.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
+  await expect(newest.locator('[data-translation="parallel"][data-kind="answer"]').getByTestId("translation-answer")).toContainText("[ja]", { timeout: scaled(30_000) });
+  await expect(page.getByText("Translation failed")).toHaveCount(0);
+
+  const asked = (await standin.requests("/copilot/translate", "POST")).map((r) => r.body as { kind: string; source: string; translation_revision: number });
+  // Refused with the old revision, then asked again with the record's new one.
+  expect(asked.filter((r) => r.source === second).map((r) => r.translation_revision)).toEqual([0, 1]);
+  expect(asked.filter((r) => r.kind === "answer").every((r) => r.translation_revision === 1)).toBe(true);
+  expect(asked.filter((r) => r.kind === "answer").length).toBeGreaterThanOrEqual(1);
+});
+
+test("a question long enough to fill the translation queue is translated in full once the queue drains", async ({ page }) => {
+  const { token } = await signInPage(page, "live-translation-full-queue");
+  const { record_id: id } = await createRecord(token, "zh-CN", "");
+  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  await control("PUT", "/copilot/translate/settings", { pieceChars: 200, delayMs: 0 });
+  await control("PUT", "/copilot/translate/hold", { held: true });
+  await page.goto(`/interview/${id}`);
+  await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+  // 32 sentences of about 130 characters: more than 4,000 code points, so each sentence is a segment of its own,
+  // eight more than the 24 keys that may wait at once.
+  const sentences = Array.from({ length: 32 }, (_, i) => `Sentence ${String(i + 1).padStart(2, "0")} asks how the service keeps its cache warm while requests arrive faster than the store behind it can answer them all.`);
+  const question = sentences.join(" ");
+  expect([...question].length).toBeGreaterThan(4000);
+  await page.getByPlaceholder("Type a question and press Enter").fill(question);
+  await page.keyboard.press("Enter");
+  await expect.poll(async () => (await control("GET", "/copilot/translate/state")).waiting, { timeout: scaled(15_000) }).toBe(1);
+  await control("PUT", "/copilot/translate/hold", { held: false });
+
+  const block = page.locator('[data-translation="parallel"][data-kind="question"]').first();
+  await expect(block.getByTestId("translation-segment")).toHaveCount(32, { timeout: scaled(60_000) });
+  for (const sentence of [sentences[0]!, sentences[24]!, sentences[31]!]) {
+    await expect(block.getByTestId("translation-question")).toContainText(`[zh-CN] ${sentence}`, { timeout: scaled(60_000) });
+  }
+  await expect(page.getByText("Translation failed")).toHaveCount(0);
+  const asked = (await standin.requests("/copilot/translate", "POST")).map((r) => (r.body as { source: string }).source);
+  expect(new Set(asked)).toEqual(new Set(sentences));
+});

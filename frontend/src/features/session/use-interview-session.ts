@@ -52,6 +52,12 @@ export interface InterviewSessionCards {
 export interface InterviewSession {
   record: UseQueryResult<SessionRecordDetail>;
   info: SessionRecordInfo | undefined;
+  /**
+   * The record's current translation settings, read without touching the
+   * record's cache (whose stored details would come back as cards): for the
+   * translations, when the service says the page's settings are out of date.
+   */
+  readTranslationSettings(): Promise<SessionRecordInfo>;
   /** The record's status: the controller's, seeded from the record as loaded; null until the first load. */
   status: RecordStatusValue | null;
   state: SessionSnapshot;
@@ -93,6 +99,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
     refetchOnReconnect: false,
   });
   const info = record.data?.info;
+  const readTranslationSettings = useCallback(() => getCopilotDetail(recordId).then((detail) => detail.info), [recordId]);
   const [finishDialogOpen, setFinishDialogOpen] = useState(false);
   const [desktopDialogOpen, setDesktopDialogOpen] = useState(false);
   const [syncDialogOpen, setSyncDialogOpen] = useState(false);
@@ -263,6 +270,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
   return {
     record,
     info,
+    readTranslationSettings,
     status,
     state,
     controller,

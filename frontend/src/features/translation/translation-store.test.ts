@@ -44,16 +44,17 @@ describe("segments", () => {
 
 /** A request function the test answers by hand. */
 function scriptedRequests() {
-  const pending: { request: TranslationRequest; signal: AbortSignal; onResult: (r: TranslationResult) => void; resolve: () => void; reject: (e: Error) => void }[] = [];
+  const pending: { request: TranslationRequest; signal: AbortSignal; onResult: (r: TranslationResult) => void; resolve: () => void; reject: (e: Error) => void; done: boolean }[] = [];
   const fn: RequestTranslationFn = (request, signal, onResult) =>
     new Promise<void>((resolve, reject) => {
-      pending.push({ request, signal, onResult, resolve, reject });
+      const entry = { request, signal, onResult, resolve, reject: (e: Error) => ((entry.done = true), reject(e)), done: false };
+      pending.push(entry);
       signal.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
     });
   /** Answers the oldest open request with a complete translation. */
   const answer = (text?: string) => {
-    const next = pending.find((p) => !p.signal.aborted && !(p as { done?: boolean }).done)!;
-    (next as { done?: boolean }).done = true;
+    const next = pending.find((p) => !p.signal.aborted && !p.done)!;
+    next.done = true;
     next.onResult({ record_id: next.request.record_id, kind: next.request.kind, source: next.request.source, language: "zh-CN", text: text ?? `译:${next.request.source}`, revision: next.request.translation_revision, complete: true });
     next.resolve();
   };
@@ -61,7 +62,7 @@ function scriptedRequests() {
 }
 
 async function settle() {
-  for (let i = 0; i < 20; i++) await Promise.resolve();
+  for (let i = 0; i < 50; i++) await Promise.resolve();
 }
 
 function store(request: RequestTranslationFn, settings = { question_translation_language: "zh-CN", answer_translation_language: "zh-CN", translation_revision: 1 }) {
@@ -141,6 +142,67 @@ describe("TranslationStore", () => {
     // An absent revision counts as 0: older than 2.
     s.applySettings({ question_translation_language: "en" });
     expect(s.snapshot.settings.question_translation_language).toBe("ja");
+  });
+
+  it.each([
+    { name: "newer settings with the same language: asked again with the new revision", refreshed: { question_translation_language: "zh-CN", translation_revision: 2 }, expected: "translated" },
+    { name: "newer settings with another language: dropped, not failed", refreshed: { question_translation_language: "ja", translation_revision: 2 }, expected: "dropped" },
+    { name: "settings no newer than the request's: failed", refreshed: { question_translation_language: "zh-CN", translation_revision: 1 }, expected: "failed" },
+    { name: "settings that cannot be read: failed", refreshed: null, expected: "failed" },
+  ])("a refusal because the settings changed reads them once: $name", async ({ refreshed, expected }) => {
+    const { fn, pending, answer } = scriptedRequests();
+    let reads = 0;
+    const s = new TranslationStore({
+      recordId: 7,
+      request: fn,
+      refreshSettings: async () => {
+        reads += 1;
+        if (refreshed === null) throw new Error("offline");
+        return refreshed;
+      },
+    });
+    s.applySettings({ question_translation_language: "zh-CN", translation_revision: 1 });
+    s.setActive(true);
+    s.request("question", "Q1");
+    s.request("question", "Q2");
+    await settle();
+    pending[0]!.reject(new Error("translation settings changed"));
+    await settle();
+    const key = translationResultKey("question", "zh-CN", "Q1");
+    if (expected === "translated") {
+      expect(pending.map((p) => [p.request.source, p.request.translation_revision])).toEqual([["Q1", 1], ["Q1", 2]]);
+      answer();
+      await settle();
+      expect(s.snapshot.results.get(key)?.complete).toBe(true);
+      // The next key of the chain goes out with the new revision and is not refused again.
+      expect(pending.at(-1)!.request).toMatchObject({ source: "Q2", translation_revision: 2 });
+    } else if (expected === "dropped") {
+      expect(pending.map((p) => p.request.source)).toEqual(["Q1"]);
+      expect(s.snapshot.errors.size).toBe(0);
+      expect(s.isSkipped("question", "Q1")).toBe(true);
+    } else {
+      expect(s.snapshot.errors.has(key)).toBe(true);
+      expect(pending.filter((p) => p.request.source === "Q1")).toHaveLength(1);
+    }
+    expect(reads).toBe(1);
+    // Asking again with the newer revision and being refused again is a failure: no second read, no loop.
+    if (expected === "translated") {
+      pending.at(-1)!.reject(new Error("translation settings changed"));
+      await settle();
+      expect(reads).toBe(2);
+      expect(s.snapshot.errors.has(translationResultKey("question", "zh-CN", "Q2"))).toBe(true);
+    }
+  });
+
+  it("without a way to read the settings a refusal because they changed is a failure", async () => {
+    const { fn, pending } = scriptedRequests();
+    const s = store(fn);
+    s.request("answer", "A1");
+    await settle();
+    pending[0]!.reject(new Error("translation settings changed"));
+    await settle();
+    expect(s.snapshot.errors.has(translationResultKey("answer", "zh-CN", "A1"))).toBe(true);
+    expect(pending).toHaveLength(1);
   });
 
   it("requests nothing while inactive or as a viewer; a viewer takes results from the sync connection in the current language", async () => {

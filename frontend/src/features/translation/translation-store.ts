@@ -10,6 +10,12 @@
  * room instead of failing, so a burst of completed answers is translated in
  * full once the queue drains. Failed keys stay failed for the life of the
  * page; aborts (language change, inactivity, disposal) are silent.
+ *
+ * Settings can change on the service while the page runs (a new revision).
+ * The service then refuses a request made with the older revision; that is
+ * no failure of the translation: the store reads the record's current
+ * settings once (`refreshSettings`) and, when they are newer, asks again
+ * with them, unless the kind's language changed meanwhile.
  */
 import { SnapshotStore } from "@/lib/snapshot-store";
 import { translationUpdateEvent } from "@/features/sync-viewer/translation-event";
@@ -25,6 +31,7 @@ import {
 } from "./translation-segments";
 import {
   isTranslationResult,
+  isTranslationSettingsConflict,
   requestTranslation,
   revisionOf,
   translationResultKey,
@@ -56,6 +63,8 @@ export interface TranslationStoreOptions {
   /** The sync viewer shows translations it receives and never requests any. */
   viewer?: boolean;
   request?: RequestTranslationFn;
+  /** Reads the record's current settings (after the service refused an older revision). */
+  refreshSettings?: () => Promise<TranslationSettings | null | undefined>;
 }
 
 /** A stored record as far as translation reads it. */
@@ -95,11 +104,15 @@ export class TranslationStore {
   private readonly running = new Map<AbortController, TranslationKind>();
   private readonly chains: Record<TranslationKind, Promise<void>> = { question: Promise.resolve(), answer: Promise.resolve() };
   private readonly requestFn: RequestTranslationFn;
+  private readonly refreshSettings: (() => Promise<TranslationSettings | null | undefined>) | undefined;
+  /** The running read of the current settings, shared by every refused request. */
+  private settingsRefresh: Promise<void> | null = null;
 
   constructor(options: TranslationStoreOptions) {
     this.recordId = options.recordId;
     this.viewer = options.viewer ?? false;
     this.requestFn = options.request ?? ((request, signal, onResult) => requestTranslation(request, signal, onResult));
+    this.refreshSettings = options.refreshSettings;
     this.state = new SnapshotStore<TranslationSnapshot>({ settings: {}, results: new Map(), errors: new Set(), skipped: new Set() });
   }
 
@@ -215,33 +228,57 @@ export class TranslationStore {
   private enqueue(kind: TranslationKind, segment: string, language: string, key: string): void {
     this.queued.add(key);
     const task = async () => {
-      if (this.disposed || !this.active || translationLanguageFor(this.snapshot.settings, kind) !== language) return;
-      if (codePointLength(segment) > translationSourceLimit[kind]) {
-        this.fail(key);
-        return;
-      }
-      const controller = new AbortController();
-      this.running.set(controller, kind);
-      try {
-        await this.requestFn(
-          { record_id: this.recordId, kind, source: segment, translation_revision: revisionOf(this.snapshot.settings.translation_revision) },
-          controller.signal,
-          (result) => {
-            if (controller.signal.aborted || this.disposed) return;
-            if (!matchesTranslationLanguage(this.snapshot.settings, result.kind, result.language)) return;
-            this.storeResult(result);
-          },
-        );
-      } catch {
-        if (!controller.signal.aborted && !this.disposed) this.fail(key);
-      } finally {
-        this.running.delete(controller);
+      for (let attempt = 0; ; attempt++) {
+        if (this.disposed || !this.active || translationLanguageFor(this.snapshot.settings, kind) !== language) return;
+        if (codePointLength(segment) > translationSourceLimit[kind]) {
+          this.fail(key);
+          return;
+        }
+        const revision = revisionOf(this.snapshot.settings.translation_revision);
+        const controller = new AbortController();
+        this.running.set(controller, kind);
+        try {
+          await this.requestFn(
+            { record_id: this.recordId, kind, source: segment, translation_revision: revision },
+            controller.signal,
+            (result) => {
+              if (controller.signal.aborted || this.disposed) return;
+              if (!matchesTranslationLanguage(this.snapshot.settings, result.kind, result.language)) return;
+              this.storeResult(result);
+            },
+          );
+          return;
+        } catch (error) {
+          if (controller.signal.aborted || this.disposed) return;
+          // Asked with settings older than the service's: ask once more with the current ones.
+          if (attempt === 0 && isTranslationSettingsConflict(error) && (await this.newerSettingsThan(revision))) continue;
+          if (!this.disposed) this.fail(key);
+          return;
+        } finally {
+          this.running.delete(controller);
+        }
       }
     };
     this.chains[kind] = this.chains[kind].then(task).finally(() => {
       this.queued.delete(key);
       this.pump();
     });
+  }
+
+  /** Reads the record's current settings (once for every request refused meanwhile); true when they are newer. */
+  private async newerSettingsThan(revision: number): Promise<boolean> {
+    const refresh = this.refreshSettings;
+    if (!refresh) return false;
+    this.settingsRefresh ??= refresh().then(
+      (settings) => {
+        if (settings && !this.disposed) this.applySettings(settings);
+      },
+      () => undefined,
+    ).finally(() => {
+      this.settingsRefresh = null;
+    });
+    await this.settingsRefresh;
+    return !this.disposed && revisionOf(this.snapshot.settings.translation_revision) > revision;
   }
 
   /** Moves waiting keys into the queue while it has room. */

@@ -41,6 +41,14 @@ export const translationStreamTexts = {
   stale: "stale translation result",
 } as const;
 
+/**
+ * The service refuses a request whose `translation_revision` is older than
+ * the record's: the page's settings are out of date, not the translation.
+ */
+export function isTranslationSettingsConflict(error: unknown): boolean {
+  return error instanceof Error && /settings changed/i.test(error.message);
+}
+
 /** Undecoded frame text beyond this fails the stream. */
 export const maxTranslationFrameChars = 1_048_576;
 

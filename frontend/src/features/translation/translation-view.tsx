@@ -10,7 +10,7 @@ import { MarkdownContent } from "@/components/markdown/markdown-content";
 import { translationLanguageLabels, type TranslationLanguageCode } from "@/features/session/translation-capability";
 import { AnswerTranslationProvider } from "@/features/answers/translation-slot";
 import { useSnapshot } from "@/lib/snapshot-store";
-import { displayedTranslationSegments, translationLanguageFor, translationSegmentsFor } from "./translation-segments";
+import { displayedTranslationSegments, translationLanguageFor, translationSegmentsFor, type TranslationSettings } from "./translation-segments";
 import {
   TranslationStore,
   translationUpdateEvent,
@@ -34,11 +34,13 @@ export interface TranslationProviderProps {
   viewer?: boolean;
   /** Tests pass their own request function. */
   request?: RequestTranslationFn;
+  /** Reads the record's current translation settings when the service refuses older ones. */
+  refreshSettings?: () => Promise<TranslationSettings | null | undefined>;
   children: ReactNode;
 }
 
-export function TranslationProvider({ record, recordId, active, viewer = false, request, children }: TranslationProviderProps) {
-  const [store] = useState(() => new TranslationStore({ recordId, viewer, request }));
+export function TranslationProvider({ record, recordId, active, viewer = false, request, refreshSettings, children }: TranslationProviderProps) {
+  const [store] = useState(() => new TranslationStore({ recordId, viewer, request, refreshSettings }));
   useEffect(() => () => store.dispose(), [store]);
   useEffect(() => {
     if (record) store.applyRecord(record);

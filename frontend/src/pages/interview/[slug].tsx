@@ -102,7 +102,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
       <TutorialPanel running={running} isWrittenTest={state.isWrittenTest} narrow={narrow} hasCards={session.cards.cards.length > 0} />
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
       {/* Completed questions and answers are translated while the interview runs (not paused); stored translations show always. */}
-      <TranslationProvider record={record.data} recordId={recordId} active={running && !state.paused && !state.isWrittenTest}>
+      <TranslationProvider record={record.data} recordId={recordId} active={running && !state.paused && !state.isWrittenTest} refreshSettings={session.readTranslationSettings}>
         <SessionCardList {...session.cards} recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
       </TranslationProvider>
       {/* Below the cards: the desktop's screenshot toolbar, or the browser's notice that screenshots need the desktop client. */}
