@@ -60,7 +60,8 @@ export default defineConfig({
             // The speech vendor's library is loaded only when the service hands out an Azure
             // session: one chunk of its own with the class that drives it, never in the main bundle.
             // Only the library and that class: modules they share with the rest of the page
-            // (helpers, polyfills) stay where the page loads them.
+            // (helpers, polyfills) stay where the page loads them
+            // (e2e/app.spec.ts checks that no page loads this chunk before an Azure session).
             {
               name: "azure-speech-transport",
               test: /(node_modules[\\/]microsoft-cognitiveservices-speech-sdk[\\/]|services[\\/]speech[\\/]azure-speech-transport\.ts$)/,

@@ -44,6 +44,20 @@ test.describe("in a browser", () => {
     expect(problems).toEqual([]);
   });
 
+  test("neither the start nor the session page loads the speech vendor's library, which waits for an Azure session", async ({ page }) => {
+    const scripts: string[] = [];
+    page.on("request", (request) => {
+      if (request.resourceType() === "script") scripts.push(new URL(request.url()).pathname);
+    });
+    await page.goto("/");
+    await expect(page.locator("[data-slot=home-page]")).toBeVisible();
+    await page.goto("/interview/1");
+    await page.waitForLoadState("networkidle");
+    // The session page's own chunk came, and with it no more than the way to load the library later.
+    expect(scripts.some((path) => /\/assets\/_slug_-[\w-]+\.js$/.test(path))).toBe(true);
+    expect(scripts.filter((path) => path.includes("azure-speech-transport"))).toEqual([]);
+  });
+
   test("switches the interface language in the settings and keeps the choice", async ({ page }) => {
     await page.goto("/");
     await expect(page.locator("[data-slot=home-page]")).toBeVisible();

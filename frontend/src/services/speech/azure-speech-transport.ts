@@ -4,7 +4,9 @@
  *
  * This module and the library are built as their own script chunk
  * ("azure-speech-transport") and loaded only when the service hands out an
- * Azure session, so the main bundle does not carry the library.
+ * Azure session, so the main bundle does not carry the library. It imports
+ * nothing of the application (the endpoint comes from the transport), so
+ * the chunk depends on no module the pages load.
  *
  * Audio is paced to real time with a burst allowance of 2 s: a capture that
  * delivered a backlog (after the page was throttled, say) does not flood the
@@ -22,7 +24,6 @@ import {
   SpeechRecognizer,
   type PushAudioInputStream,
 } from "microsoft-cognitiveservices-speech-sdk";
-import { AZURE_SPEECH_ENDPOINT } from "@/config/app-config";
 
 /** The regions the service may grant an Azure session in. */
 export const azureSpeechRegions = ["westus2", "westeurope", "northeurope", "swedencentral", "japaneast", "southeastasia"] as const;
@@ -73,7 +74,7 @@ export interface AzureDirect {
 }
 
 export interface AzureSpeechOptions {
-  /** Socket address the library connects to; null uses the vendor's host of the region. */
+  /** Socket address the library connects to; null or absent uses the vendor's host of the region. */
   endpoint?: string | null;
   /** Monotonic clock in milliseconds. */
   now?: () => number;
@@ -111,7 +112,7 @@ export class AzureSpeechTransport {
     this.onFailure = (message) => callbacks.failed(message);
 
     const config = SpeechConfig.fromAuthorizationToken(token, region);
-    const endpoint = options.endpoint === undefined ? AZURE_SPEECH_ENDPOINT : options.endpoint;
+    const endpoint = options.endpoint ?? null;
     if (endpoint !== null) config.setProperty(PropertyId.SpeechServiceConnection_Endpoint, endpoint);
     config.speechRecognitionLanguage = typeof direct.language === "string" ? direct.language : "";
     const silence = typeof direct.segmentation_silence_ms === "number" ? direct.segmentation_silence_ms : 800;

@@ -21,7 +21,8 @@
  * never logged, and neither are socket events (their target holds the
  * address).
  */
-import type { AzureSentence, AzureSpeechCallbacks, AzureSpeechTransport } from "./azure-speech-transport";
+import { AZURE_SPEECH_ENDPOINT } from "@/config/app-config";
+import type { AzureSentence, AzureSpeechCallbacks, AzureSpeechOptions, AzureSpeechTransport } from "./azure-speech-transport";
 import { requestedAzureRegion } from "./azure-region";
 import { audioBytes, audioChunkFrame, commitFrame, elevenLabsRealtimeUrl, maxProviderBufferedBytes } from "./elevenlabs";
 import { isRecord } from "@/lib/is-record";
@@ -76,7 +77,7 @@ type Timer = ReturnType<typeof setTimeout>;
 
 /** What the Azure chunk gives the transport. */
 export interface AzureSpeechModule {
-  AzureSpeechTransport: new (direct: Record<string, unknown>, callbacks: AzureSpeechCallbacks) => AzureSpeechTransport;
+  AzureSpeechTransport: new (direct: Record<string, unknown>, callbacks: AzureSpeechCallbacks, options?: AzureSpeechOptions) => AzureSpeechTransport;
 }
 
 /** Loads the separately built Azure chunk (the vendor library and AzureSpeechTransport). */
@@ -99,6 +100,8 @@ export interface SpeechTransportOptions {
    * that keeps the socket open while idle and starts its task later.
    */
   authorizationWaitFrom?: "open" | "run-task";
+  /** Socket address the Azure library connects to (null: the vendor's host of the region); the build setting by default. */
+  azureEndpoint?: string | null;
 }
 
 export class SpeechTransport {
@@ -147,6 +150,7 @@ export class SpeechTransport {
   private readonly elevenLabsOrigin: string | undefined;
   private readonly loadAzure: () => Promise<AzureSpeechModule>;
   private readonly waitFromRunTask: boolean;
+  private readonly azureEndpoint: string | null;
 
   constructor(address: string, options: SpeechTransportOptions = {}) {
     this.region = options.region ?? requestedAzureRegion;
@@ -154,6 +158,7 @@ export class SpeechTransport {
     this.elevenLabsOrigin = options.elevenLabsOrigin;
     this.loadAzure = options.loadAzure ?? loadAzureSpeechModule;
     this.waitFromRunTask = options.authorizationWaitFrom === "run-task";
+    this.azureEndpoint = options.azureEndpoint === undefined ? AZURE_SPEECH_ENDPOINT : options.azureEndpoint;
     this.control = this.createSocket(address);
     this.control.binaryType = "arraybuffer";
     this.control.onopen = (event) => this.handleOpen(event);
@@ -373,7 +378,7 @@ export class SpeechTransport {
       (module) => {
         if (this.closed || this.closing) return;
         try {
-          this.azure = new module.AzureSpeechTransport(direct, callbacks);
+          this.azure = new module.AzureSpeechTransport(direct, callbacks, { endpoint: this.azureEndpoint });
         } catch {
           this.fail(speechFailureTexts.azureCouldNotStart);
           return;
