@@ -1,7 +1,8 @@
 import type { Page } from "@playwright/test";
 import { expect, test } from "./fixtures";
 import { writeDocx } from "../../standin/src/office-files";
-import { standin } from "./standin";
+import { readFile } from "node:fs/promises";
+import { standin, standinUrl } from "./standin";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const phone = { width: 390, height: 844 };
@@ -118,4 +119,29 @@ test("an import whose progress cannot be read can still be closed", async ({ pag
   await expect(dialog.getByText("The import's progress could not be read; trying again.")).toBeVisible();
   await dialog.getByRole("button", { name: "Close" }).first().click();
   await expect(dialog).toBeHidden();
+});
+
+test("the Q&A templates download as the service's files, and the workbook imports back as a preview", async ({ page, signedIn: session }) => {
+  const [id] = (await standin.seedKnowledgeGroups(session.token, 1, "Templates")).ids;
+  await page.goto(`/knowledge/${id}`);
+  await page.getByRole("button", { name: "Import" }).first().click();
+  const dialog = page.getByRole("dialog", { name: "Import Q&A pairs" });
+  const saved: Record<string, Buffer> = {};
+  for (const format of ["xlsx", "csv"] as const) {
+    const download = page.waitForEvent("download");
+    await dialog.getByRole("button", { name: format.toUpperCase(), exact: true }).click();
+    const file = await download;
+    expect(file.suggestedFilename()).toBe(`knowledge_qa_template.${format}`);
+    saved[format] = await readFile((await file.path())!);
+    // Byte for byte what the service sends: the workbook is binary, never decoded as text on the way.
+    const served = await fetch(`${standinUrl}/knowledge/import/template?format=${format}`, { headers: { "jwt-token": session.token, "X-Client-Region": "US" } });
+    expect(saved[format]!.equals(Buffer.from(await served.arrayBuffer()))).toBe(true);
+  }
+  expect(saved.xlsx!.subarray(0, 4).toString("latin1")).toBe("PK\x03\x04");
+  expect(saved.csv!.toString("utf8")).toContain("What is a hash map?");
+
+  await dialog.getByLabel("Choose a file").setInputFiles({ name: "knowledge_qa_template.xlsx", mimeType: "application/octet-stream", buffer: saved.xlsx! });
+  await dialog.getByRole("button", { name: "Parse preview" }).click();
+  await expect(dialog.getByText("What is a hash map?")).toBeVisible();
+  await expect(dialog.getByText("Tell me about a project you are proud of.")).toBeVisible();
 });
