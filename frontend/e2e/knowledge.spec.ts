@@ -106,19 +106,48 @@ test("more than 100 groups are all listed; an unknown group says it is not found
   await expect(page.getByText("Knowledge group not found")).toBeVisible();
 });
 
-test("an import whose progress cannot be read can still be closed", async ({ page, signedIn: session }) => {
+test("an import whose progress cannot be read can still be closed, and its polling stops", async ({ page, signedIn: session }) => {
   const [id] = (await standin.seedKnowledgeGroups(session.token, 1, "Docs", "document")).ids;
   await standin.knowledgeImport({ stepMs: 100 });
   await standin.queueReply({ path: "/knowledge/import/task", status: 500, body: { code: 1005, message: "The task status is not available right now" }, times: 1000 });
+  // The page's clock is the test's: the polls' waits pass when the test says so. The page counts the
+  // polls it starts, so a poll started by a timer is seen as soon as the timer ran.
+  await page.clock.install();
+  await page.addInitScript(() => {
+    const counter = window as unknown as { taskPolls: number };
+    counter.taskPolls = 0;
+    const count = (url: unknown) => {
+      if (String(url).includes("/knowledge/import/task")) counter.taskPolls += 1;
+    };
+    const open = XMLHttpRequest.prototype.open;
+    XMLHttpRequest.prototype.open = function (this: XMLHttpRequest, ...args: Parameters<typeof open>) {
+      count(args[1]);
+      return open.apply(this, args);
+    } as typeof open;
+    const fetchPage = window.fetch;
+    window.fetch = (input, init) => {
+      count(input instanceof Request ? input.url : input);
+      return fetchPage(input, init);
+    };
+  });
   await page.goto(`/knowledge/${id}`);
   await page.getByRole("button", { name: "Import" }).first().click();
   const dialog = page.getByRole("dialog", { name: "Import documents" });
   await dialog.getByLabel("Choose a file").setInputFiles({ name: "a.docx", mimeType: "application/octet-stream", buffer: writeDocx(["One piece."]) });
   await dialog.getByRole("button", { name: "Parse preview" }).click();
   await dialog.getByRole("button", { name: "Import", exact: true }).click();
-  await expect(dialog.getByText("The import's progress could not be read; trying again.")).toBeVisible();
+  const polls = () => page.evaluate(() => (window as unknown as { taskPolls: number }).taskPolls);
+  await expect.poll(async () => {
+    await page.clock.runFor(1000);
+    return dialog.getByText("The import's progress could not be read; trying again.").isVisible();
+  }).toBe(true);
   await dialog.getByRole("button", { name: "Close" }).first().click();
   await expect(dialog).toBeHidden();
+  const atClose = await polls();
+  expect(atClose).toBeGreaterThanOrEqual(1);
+  // Three retry periods later nothing more was asked.
+  await page.clock.runFor(10_000);
+  expect(await polls()).toBe(atClose);
 });
 
 test("the Q&A templates download as the service's files, and the workbook imports back as a preview", async ({ page, signedIn: session }) => {
