@@ -137,7 +137,8 @@ test.describe("on a phone-sized browser", () => {
   });
 
   test("inside the desktop host neither bottom tabs nor the mobile header show; the top bar's menu opens the drawer", async ({ page }) => {
-    await installFakeHost(page, "linux");
+    // A host that can hide the window from screen sharing: no warning toast lies over the top bar.
+    await installFakeHost(page, "linux", { set_window_content_protected: { desired: true, effective: true, supported: true, reason: null } });
     await page.goto("/resume");
     await expect(page.locator("[data-slot=top-bar]")).toBeVisible();
     await expect(page.locator("[data-slot=mobile-header]")).toHaveCount(0);
