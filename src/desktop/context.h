@@ -3,6 +3,7 @@
 // embedded assets. Produced at build time from manifest/.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -39,6 +40,9 @@ struct WindowOptions {
   bool skip_taskbar = false;
   bool devtools = false;
   bool create_at_start = true;
+  // A window whose page talks to the host stays unmapped until the page shows
+  // its first content, and shows anyway after this long.
+  std::chrono::milliseconds reveal_fallback{4000};
 };
 
 // One served file, decompressed.

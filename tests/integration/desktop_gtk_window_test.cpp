@@ -425,6 +425,23 @@ TEST(DesktopGtkWindow, FilesDroppedOnTheWindowProduceNoDropEvents) {
   }
 }
 
+// A page that never renders is shown anyway once the fallback has passed,
+// so a broken page cannot leave the program without a window.
+TEST(DesktopGtkWindow, AWindowWhosePageShowsNothingAppearsAfterTheFallback) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html", "<!doctype html><html><body><div id=\"root\"></div></body></html>");
+  HostConfig config;
+  config.window.reveal_fallback = std::chrono::milliseconds(300);
+  TestHost host(std::move(pages), config);
+  int code = host.run([](TestHost& h) {
+    GtkWidget* window = GTK_WIDGET(h.window().gtk_window());
+    EXPECT_TRUE(h.wait_until([&] { return gtk_widget_get_visible(window) != FALSE; }))
+        << "a silent page's window never appeared";
+  });
+  EXPECT_EQ(code, 0);
+}
+
 // The application's page renders into #root after its scripts ran; the
 // window stays off screen until then (it counts as visible meanwhile), so
 // the first frame anyone sees is the page's own.
@@ -435,7 +452,11 @@ TEST(DesktopGtkWindow, AWindowAppearsOnceItsPageShowsContent) {
              "<!doctype html><html><body><div id=\"root\"></div><script>"
              "window.render = () => { document.getElementById('root').textContent = 'ready'; };"
              "</script></body></html>");
-  TestHost host(std::move(pages));
+  // The fallback that shows a silent page's window anyway must not fire
+  // while a busy machine is still starting the test's body.
+  HostConfig config;
+  config.window.reveal_fallback = std::chrono::minutes(10);
+  TestHost host(std::move(pages), config);
   int code = host.run([](TestHost& h) {
     GtkWidget* window = GTK_WIDGET(h.window().gtk_window());
     EXPECT_FALSE(gtk_widget_get_visible(window)) << "shown before the page showed anything";

@@ -320,12 +320,22 @@ TEST_F(ScreenshotX11, PeriodicCaptureEmitsAtTheIntervalAndStops) {
   ASSERT_TRUE(logs.wait_for("[auto-screenshot] stopped", 10s));
   auto events = app().events("screenshot-captured");
   ASSERT_EQ(events.size(), 2u);
-  // Capture starts are ten seconds apart; the deliveries follow them.
-  EXPECT_GE(events[1].at - events[0].at, 9500ms);
+  // Capture starts are ten seconds apart. A delivery also carries its own
+  // capture's work (listing, grabbing, encoding), which a busy machine
+  // stretches unevenly, so each start is its delivery less the capture's
+  // logged total.
+  const auto captures = logs.lines("[screenshot] mode=auto-fullscreen ");
+  ASSERT_EQ(captures.size(), 2u);
+  auto started = [&](std::size_t i) {
+    const auto at = captures[i].find("total_ms=");
+    EXPECT_NE(at, std::string::npos) << captures[i];
+    const double total_ms = std::stod(captures[i].substr(at + 9));
+    return events[i].at - std::chrono::microseconds(std::int64_t(total_ms * 1000.0));
+  };
+  EXPECT_GE(started(1) - started(0), 9500ms);
   const DecodedJpeg image = decode_event(events[1]);
   EXPECT_EQ(image.width, window_->width());
   EXPECT_EQ(image.quality, 62);
-  EXPECT_EQ(logs.lines("[screenshot] mode=auto-fullscreen ").size(), 2u);
 }
 
 TEST(ScreenshotX11Errors, ProtocolErrorsOfOurConnectionsAreRecordedNotFatal) {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr const char* kWindowKey = "brindlow-window";
 constexpr const char* kLogTarget = "app_lib::desktop";
-// How long a window waits for its page's first content before it shows anyway.
-constexpr guint kRevealFallbackMs = 4000;
 
 // The page's one reply slot of a script message. The reply is answered (or
 // released unanswered, which WebKit turns into an undefined result) on the
@@ -94,7 +92,8 @@ GtkWebWindow::GtkWebWindow(Setup setup)
   gtk_widget_realize(GTK_WIDGET(window_));
   if (options_.visible && !hooks_.bridge_script.empty()) {
     awaiting_content_ = true;
-    reveal_timer_ = g_timeout_add(kRevealFallbackMs, &GtkWebWindow::on_reveal_timeout, this);
+    reveal_timer_ = g_timeout_add(guint(options_.reveal_fallback.count()),
+                                  &GtkWebWindow::on_reveal_timeout, this);
   } else if (options_.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
     if (options_.focus) gtk_window_present_with_time(window_, x11::server_time(gdk_window()));

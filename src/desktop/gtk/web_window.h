@@ -123,7 +123,7 @@ class GtkWebWindow final : public Window {
   WebKitUserContentManager* content_ = nullptr;
   bool closed_ = false;
   // A visible window of a page with the bridge is shown once its page first
-  // shows content (or after kRevealFallbackMs), so it never shows an empty
+  // shows content (or after its options' reveal_fallback), so it never shows an empty
   // page; until then it counts as visible.
   bool awaiting_content_ = false;
   guint reveal_timer_ = 0;
