@@ -5,6 +5,7 @@ import { activeMockSessionKey, writeActiveMockSession } from "@/services/mock-in
 import { MockAsrClient } from "@/services/mock-interview/mock-asr-client";
 import { MockInterviewError, type MockInterviewSession } from "@/services/mock-interview/mock-interview-service";
 import type { TtsEvents } from "@/services/tts/tts-client";
+import { isTtsInterrupted, makeTtsInterruptedError } from "@/services/tts/tts-errors";
 import {
   blockLevel,
   MockInterviewController,
@@ -24,6 +25,10 @@ class FakeTts implements TtsLike {
   handlers: TtsEvents = {};
   isConnected = false;
   spoken: string[] = [];
+  /** The players set before each synthesis (null: the client keeps the audio). */
+  players: unknown[] = [];
+  /** What the next syntheses fail with, when set. */
+  failWith: Error | null = null;
   constructor() {
     FakeTts.instances.push(this);
   }
@@ -36,9 +41,16 @@ class FakeTts implements TtsLike {
   }
   async synthesize(text: string): Promise<Uint8Array> {
     this.spoken.push(text);
-    return new Uint8Array(1);
+    if (this.failWith) {
+      // A failed task leaves the synthesis connection closed; an interrupted one keeps it.
+      if (!isTtsInterrupted(this.failWith)) this.isConnected = false;
+      throw this.failWith;
+    }
+    return new Uint8Array([7]);
   }
-  setAudioPlayer(): void {}
+  setAudioPlayer(player: unknown): void {
+    this.players.push(player);
+  }
   interruptCurrentTask(): void {}
   disconnect(): void {
     this.isConnected = false;
@@ -63,7 +75,15 @@ class FakeRecorder implements RecorderLike {
   isRecordingActive = () => this.onData !== null;
 }
 
-const player: PlayerLike = { playCompleteAudio: async () => {}, waitForPlaybackToEnd: async () => {}, stopAudio: () => {} };
+/** Whole files the player was given (the phone path). */
+const playedFiles: Uint8Array[] = [];
+const player: PlayerLike = {
+  playCompleteAudio: async (audio: Uint8Array) => {
+    playedFiles.push(audio);
+  },
+  waitForPlaybackToEnd: async () => {},
+  stopAudio: () => {},
+};
 
 function session(sessionId: number, position = POSITION): MockInterviewSession {
   return { sessionId, position, welcomeMessage: `Welcome ${sessionId}`, createdAt: new Date() };
@@ -124,6 +144,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   FakeSocket.instances = [];
   FakeTts.instances = [];
+  playedFiles.length = 0;
 });
 afterEach(() => vi.useRealTimers());
 
@@ -282,6 +303,23 @@ describe("reconnection", () => {
     expect(asrSockets()).toHaveLength(1);
   });
 
+  it("a synthesis connection that drops at once backs off 1, 2 and 4 s; a synthesis that succeeds counts again from 0", async () => {
+    const h = await connectedHarness();
+    for (const [i, delay] of [1000, 2000, 4000].entries()) {
+      FakeTts.instances.at(-1)!.drop();
+      expect(h.state().error).toBe(`Voice connection failed. Retrying (${i + 1}/5)`);
+      const count = FakeTts.instances.length;
+      await vi.advanceTimersByTimeAsync(delay - 1);
+      expect(FakeTts.instances).toHaveLength(count);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(FakeTts.instances).toHaveLength(count + 1);
+    }
+    await h.controller.playTTS("Hello again");
+    FakeTts.instances.at(-1)!.drop();
+    expect(h.state().error).toBe("Voice connection failed. Retrying (1/5)");
+    expect(asrSockets()).toHaveLength(1);
+  });
+
   it("an idle page keeps its recognition connection", async () => {
     const h = await connectedHarness();
     await vi.advanceTimersByTimeAsync(120_000);
@@ -373,6 +411,43 @@ describe("turns", () => {
     expect(lastAsr().readyState).toBe(FakeSocket.CLOSING);
   });
 
+  it.each([
+    { name: "in flight", sentBeforeReset: true },
+    { name: "waiting for its second", sentBeforeReset: false },
+  ])("a session reset aborts the turn $name; nothing of it reaches the new session", async ({ sentBeforeReset }) => {
+    let signal: AbortSignal | null = null;
+    let lateChunk: ((content: string) => void) | null = null;
+    let finishTurn: ((text: string) => void) | null = null;
+    const h = await connectedHarness({}, {
+      sendMessage: vi.fn((_i: number, _m: string, _d: number, onChunk: (c: string) => void, s: AbortSignal) => {
+        signal = s;
+        lateChunk = onChunk;
+        return new Promise<string>((resolve) => (finishTurn = resolve));
+      }),
+    });
+    await record(h);
+    lastAsr().receive(final("An answer."));
+    if (sentBeforeReset) {
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(h.state().isLoading).toBe(true);
+    }
+    lastAsr().receive({ header: { event: "task-failed", error_code: "ASRSessionEnded", error_message: "ended" } });
+    await settle();
+    expect(h.state().session?.sessionId).toBe(12);
+    await vi.advanceTimersByTimeAsync(1000);
+    if (sentBeforeReset) {
+      expect(signal!.aborted).toBe(true);
+      lateChunk!("Late reply");
+      finishTurn!("Late reply");
+      await settle();
+    } else {
+      expect(h.deps.sendMessage).not.toHaveBeenCalled();
+    }
+    expect(h.state().messages.map((m) => m.content)).toEqual(["Welcome 12"]);
+    expect(h.state().isLoading).toBe(false);
+    expect(FakeTts.instances.flatMap((t) => t.spoken)).not.toContain("Late reply");
+  });
+
   it("disconnecting without keeping the session forgets it and its stored copy", async () => {
     const h = await connectedHarness();
     h.controller.disconnect({ preserveSession: false });
@@ -380,6 +455,39 @@ describe("turns", () => {
     expect(localStorage.getItem(activeMockSessionKey)).toBeNull();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(asrSockets()).toHaveLength(1);
+  });
+});
+
+describe("reading aloud", () => {
+  it.each([
+    { name: "streams into the page's player", mobile: false, players: ["player"], files: 0 },
+    { name: "on a phone, plays the whole file", mobile: true, players: [null], files: 1 },
+  ])("$name", async ({ mobile, players, files }) => {
+    const h = await connectedHarness({}, { isMobile: () => mobile });
+    const tts = FakeTts.instances[0]!;
+    expect(tts.spoken).toEqual(["Welcome 11"]);
+    expect(tts.players.map((p) => (p === player ? "player" : p))).toEqual(players);
+    expect(playedFiles).toHaveLength(files);
+    expect(h.state().isPlaying).toBe(false);
+  });
+
+  it.each([
+    { name: "a failure while reconnecting is allowed is not reported, and synthesis reconnects", reconnect: true, error: new Error("TTS任务失败"), reported: [], status: "connecting" },
+    { name: "a failure without reconnection is reported", reconnect: false, error: new Error("TTS任务失败"), reported: ["TTS任务失败"], status: "error" },
+    { name: "an interruption is never reported", reconnect: false, error: makeTtsInterruptedError(), reported: [], status: "connected" },
+  ])("$name", async ({ reconnect, error, reported, status }) => {
+    const h = harness({ autoConnect: reconnect });
+    h.controller.start();
+    if (!reconnect) void h.controller.initializeConnections();
+    lastAsr().open();
+    await settle();
+    const tts = FakeTts.instances[0]!;
+    tts.failWith = error;
+    await h.controller.playTTS("Read this");
+    expect(tts.spoken).toEqual(["Welcome 11", "Read this"]);
+    expect(h.errors).toEqual(reported);
+    expect(h.state().isPlaying).toBe(false);
+    expect(h.state().connectionStatus.tts).toBe(status);
   });
 });
 

@@ -671,9 +671,12 @@ export class MockInterviewController {
         this.attempts.tts = 0;
       }
     } catch (error) {
-      if (!this.allowReconnect && !isTtsInterrupted(error)) this.reportError(error);
-      // A failed task leaves the synthesis client closed: reconnect it.
-      if (this.tts === tts && !tts.isConnected && !isTtsInterrupted(error)) this.failed("tts", error, "error");
+      if (!isTtsInterrupted(error)) {
+        // A failed task leaves the synthesis client closed: it reconnects, or
+        // (without reconnection) shows and reports the failure, once.
+        if (this.tts === tts && !tts.isConnected) this.failed("tts", error, "error");
+        else if (!this.allowReconnect) this.reportError(error);
+      }
     }
     await player.waitForPlaybackToEnd().catch(() => undefined);
     if (id === this.playId) this.setState({ isPlaying: false });
