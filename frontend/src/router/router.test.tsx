@@ -59,10 +59,12 @@ describe("routes in the shell", () => {
     ["/spec", "/home"],
     ["/language-test", "/home"],
     ["/mock-interview/test", "/home"],
+    ["/mock-interview-demo", "/home"],
     ["/mock-interview-record", "/mock-interview"],
+    ["/mock-interview-record?from=me", "/mock-interview?from=me"],
   ])("%s is replaced by %s", async (from, to) => {
     const router = renderApp(from);
-    await waitFor(() => expect(router.state.location.pathname).toBe(to));
+    await waitFor(() => expect(router.state.location.pathname + router.state.location.search).toBe(to));
     // A replacement, not a new history entry.
     expect(router.state.historyAction).toBe("REPLACE");
   });

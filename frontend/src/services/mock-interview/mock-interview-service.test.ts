@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from "vitest";
+import { installFakeService } from "@/test/fake-service";
 import { isInterviewEndedError, MockInterviewError, MockInterviewService, parseMockSessionId, readMockChatStream } from "./mock-interview-service";
 
 /** A body that delivers the given pieces of text (or bytes) one read at a time. */
@@ -31,6 +32,25 @@ describe("reading a turn's reply", () => {
     const seen: string[] = [];
     await expect(readMockChatStream(body(pieces), (c) => seen.push(c))).resolves.toBe(text);
     expect(seen).toEqual(chunks);
+  });
+});
+
+describe("MockInterviewService.createSession", () => {
+  it.each([
+    { name: "the reply's data", body: { code: 0, data: { session_id: 5, welcome_message: "Hi" } }, sessionId: 5, welcome: "Hi" },
+    { name: "the reply itself", body: { session_id: 6, welcome_message: "Hello" }, sessionId: 6, welcome: "Hello" },
+    { name: "a reply without the fields", body: { code: 0 }, sessionId: 0, welcome: "" },
+  ])("reads the session from $name", async ({ body: reply, sessionId, welcome }) => {
+    const service = installFakeService();
+    try {
+      service.on("POST", "/realtime_mock/sessions", { status: 200, body: reply });
+      const session = await new MockInterviewService().createSession("Data Engineer");
+      expect(session).toMatchObject({ sessionId, position: "Data Engineer", welcomeMessage: welcome });
+      expect(session.createdAt).toBeInstanceOf(Date);
+      expect(service.requests.at(-1)?.body).toEqual({ position: "Data Engineer" });
+    } finally {
+      service.restore();
+    }
   });
 });
 
