@@ -28,7 +28,7 @@ test.describe("the record list on a wide screen", () => {
     const rows = list.locator("[data-slot=record-row]");
     const total = list.locator("[data-slot=record-total]");
     await expect(rows).toHaveCount(10);
-    await expect(total).toHaveText("23 records in total");
+    await expect(total).toHaveText("Total 23 records");
     await expect(rows.first()).toContainText("Acme 023");
     // Finished records have no sync button; the others have one.
     await expect(rows.filter({ hasText: "Acme 021" }).getByRole("button", { name: "Sync" })).toHaveCount(0);
@@ -43,14 +43,14 @@ test.describe("the record list on a wide screen", () => {
 
     // Search: one request with the trimmed keyword, back on page 1.
     await list.getByRole("searchbox", { name: "Search records" }).fill("  acme 01 ");
-    await expect(total).toHaveText("10 records in total");
+    await expect(total).toHaveText("Total 10 records");
     const searched = (await listQueries(session.token)).filter((q) => q.keyword !== undefined);
     expect(searched.map((q) => [q.keyword, q.page])).toEqual([["acme 01", "1"]]);
 
     // Status filter and sort.
     await list.getByRole("searchbox", { name: "Search records" }).fill("");
     await list.getByRole("group", { name: "Filter by status" }).getByRole("button", { name: "In progress" }).click();
-    await expect(total).toHaveText("6 records in total");
+    await expect(total).toHaveText("Total 6 records");
     await expect(rows.first()).toContainText("Acme 022");
     await list.getByRole("button", { name: "Sort by start time" }).click();
     await expect(list.getByRole("button", { name: "Sort by start time" })).toHaveText("Oldest first");
@@ -62,7 +62,7 @@ test.describe("the record list on a wide screen", () => {
     await list.getByRole("searchbox", { name: "Search records" }).fill("no such company");
     await expect(list.getByText("No matching records")).toBeVisible();
     await list.getByRole("button", { name: "Clear filters" }).click();
-    await expect(total).toHaveText("23 records in total");
+    await expect(total).toHaveText("Total 23 records");
     await list.getByRole("button", { name: "Sort by start time" }).click();
     await expect(rows.first()).toContainText("Acme 023");
 
@@ -72,7 +72,7 @@ test.describe("the record list on a wide screen", () => {
     await dialog.getByRole("button", { name: "Confirm Delete" }).click();
     await expect(dialog).toBeHidden();
     await expect(page.getByText("Record deleted")).toBeVisible();
-    await expect(total).toHaveText("22 records in total");
+    await expect(total).toHaveText("Total 22 records");
     await expect(rows.filter({ hasText: "Acme 023" })).toHaveCount(0);
 
     // The assessment tab lists the written tests, and opens one as a written test.
@@ -100,7 +100,7 @@ test.describe("the record list on a wide screen", () => {
     await expect(dialog).toBeVisible();
     await dialog.getByRole("button", { name: "Confirm Delete" }).click();
     await expect(dialog).toBeHidden();
-    await expect(list.locator("[data-slot=record-total]")).toHaveText("20 records in total");
+    await expect(list.locator("[data-slot=record-total]")).toHaveText("Total 20 records");
     await expect(rows).toHaveCount(10);
     await expect(list.getByRole("button", { name: "2", exact: true })).toHaveAttribute("aria-current", "page");
   });

@@ -86,7 +86,7 @@ function MessageBubble({ message, streaming }: { message: Pick<MockInterviewMess
         </div>
         <p className="text-[11px] text-muted-foreground">
           {dayjs(message.timestamp).format("HH:mm:ss")}
-          {message.role === "user" && message.duration !== undefined && message.duration > 0 && <span className="ml-2">{message.duration}s</span>}
+          {message.role === "user" && message.duration !== undefined && <span className="ml-2">{message.duration}s</span>}
         </p>
       </div>
     </li>

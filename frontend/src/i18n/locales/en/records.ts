@@ -51,7 +51,7 @@ export const recordList = {
 export const recordsInterview = {
   title: "Interview Records",
   description: "Every interview you ran with the assistant.",
-  totalRecords: "{{count}} records in total",
+  totalRecords: "Total {{count}} records",
   empty: {
     title: "No interview records yet",
     description: "Start an interview and it will show up here.",
