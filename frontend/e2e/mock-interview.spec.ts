@@ -8,7 +8,8 @@
  *
  * - spoken: a position is chosen, the interviewer's welcome is read aloud
  *   (sound on the sink), the spoken answer is recognised and sent as the next
- *   turn, and the interviewer's follow-up streams in and is read aloud;
+ *   turn, and the interviewer's follow-up streams in and is read aloud (sound
+ *   on the sink again after a quiet spell);
  * - a reload in the middle resumes the interview from the stored session;
  * - signing out removes the stored session;
  * - ending the interview leads to the list, which shows the record, whose
@@ -152,6 +153,9 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
     await expect(page.locator("[data-slot=mock-hint]")).toHaveText("Recording, click to stop");
     await expect(messages(page, "user")).toHaveCount(1, { timeout: scaled(90_000) });
     await expect(messages(page, "user").first()).toContainText(ANSWER);
+    // The speaker is quiet before the interviewer answers (the welcome ended or was interrupted).
+    await expect.poll(() => speaker.measure().quietSinceMs, { timeout: scaled(30_000), message: "the speaker falls quiet" }).toBeGreaterThan(300);
+    const heardBeforeReply = heardMs(speaker);
     const [stored] = await mockRecords();
     expect(stored!.position).toBe(POSITION);
     expect(stored!.turns).toHaveLength(1);
@@ -165,10 +169,11 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
     expect(seen.some((text) => text.length > 0 && !text.includes(FIRST_QUESTION))).toBe(true);
     expect(seen.at(-1)).toContain(followUp);
 
-    // The follow-up is read aloud too.
+    // The follow-up is read aloud too: asked of the synthesis service and heard on the speaker.
     await expect
       .poll(async () => (await control<{ tasks: { texts: string[] }[] }>("GET", "/tts/tasks")).tasks.map((t) => t.texts.join("")), { timeout: scaled(30_000) })
       .toContainEqual(expect.stringContaining(FIRST_QUESTION));
+    await expect.poll(() => heardMs(speaker) - heardBeforeReply, { timeout: scaled(30_000), message: "the follow-up is heard on the speaker" }).toBeGreaterThan(500);
     await page.locator("[data-slot=mock-stop]").click();
     await expect(page.locator("[data-slot=mock-record]")).toBeVisible();
 
@@ -234,7 +239,7 @@ test("ending the interview leads to the list, which shows the record and opens i
 
     const row = page.locator(`[data-slot=mock-record-row][data-record="${recordId}"]`);
     await expect(row).toContainText(POSITION);
-    await expect(page.locator("[data-slot=mock-record-total]")).toHaveText("1 records in total");
+    await expect(page.locator("[data-slot=mock-record-total]")).toHaveText("Total 1 records");
     // The list was read while the report was being made or once it was done.
     await expect(row.locator("[data-slot=mock-record-status]")).toHaveText(/Generating Report|Finished/);
     await row.click();
