@@ -72,4 +72,14 @@ describe("the mock interview's position chooser", () => {
     await userEvent.click(start);
     await waitFor(() => expect(router.state.location.pathname).toBe("/mock-interview/API%20Engineer"));
   });
+
+  it("a failed look-up of running interviews stays on the chooser with the button usable again", async () => {
+    service.on("GET", "/realtime_mock/record", { status: 500, body: { code: 1005, message: "System error" } });
+    const { router } = renderRoutes("/mock-interview-start");
+    await userEvent.click((await screen.findAllByText("API Engineer"))[0]!);
+    await userEvent.click(screen.getByRole("button", { name: "Start Mock Interview" }));
+    await waitFor(() => expect(service.requests.some((r) => r.path === "/realtime_mock/record")).toBe(true));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Start Mock Interview" })).toBeEnabled());
+    expect(router.state.location.pathname).toBe("/mock-interview-start");
+  });
 });
