@@ -320,6 +320,22 @@ describe("reconnection", () => {
     expect(asrSockets()).toHaveLength(1);
   });
 
+  it("pressing record while the recognition connection is still opening opens no second one", async () => {
+    const h = harness();
+    h.controller.start();
+    await settle();
+    expect(asrSockets()).toHaveLength(1);
+    void h.controller.startRecording();
+    await settle();
+    expect(asrSockets()).toHaveLength(1);
+    expect(h.state().isRecording).toBe(false);
+    lastAsr().open();
+    await settle();
+    await record(h);
+    expect(asrSockets()).toHaveLength(1);
+    expect(h.state().isRecording).toBe(true);
+  });
+
   it("an idle page keeps its recognition connection", async () => {
     const h = await connectedHarness();
     await vi.advanceTimersByTimeAsync(120_000);
