@@ -57,6 +57,22 @@ interface StoredMockRecord {
 
 const mockRecords = async () => (await control<{ records: StoredMockRecord[] }>("GET", "/realtime_mock/records")).records;
 
+/** The recognition streams the stand-in saw: their state, audio received, recognised segments and control frames. */
+async function recognitionStreams() {
+  const { sockets } = await control<{ sockets: { id: number; state: string; closeCode?: number; audioBytes: number; recognitions: unknown[]; frames: { dir: string; type: string; data?: unknown }[] }[] }>(
+    "GET",
+    "/sockets?path=/asr/stream",
+  );
+  return sockets.map(({ id, state, closeCode, audioBytes, recognitions, frames }) => ({
+    id,
+    state,
+    closeCode,
+    audioBytes,
+    recognitions,
+    control: frames.filter((f) => f.type === "text").map((f) => ({ dir: f.dir, data: f.data })),
+  }));
+}
+
 /** Sound the sink played, in milliseconds of windows louder than the recorder's threshold. */
 const heardMs = (speaker: SinkRecorder) => speaker.measure().loudMs;
 
@@ -151,7 +167,13 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
     await expect(record).toBeEnabled();
     await record.click();
     await expect(page.locator("[data-slot=mock-hint]")).toHaveText("Recording, click to stop");
-    await expect(messages(page, "user")).toHaveCount(1, { timeout: scaled(90_000) });
+    try {
+      await expect(messages(page, "user")).toHaveCount(1, { timeout: scaled(90_000) });
+    } catch (failure) {
+      // What the recognition streams heard (audio bytes, the segments and what they matched), for the report.
+      await test.info().attach("recognition streams", { body: JSON.stringify(await recognitionStreams(), null, 2), contentType: "application/json" });
+      throw failure;
+    }
     await expect(messages(page, "user").first()).toContainText(ANSWER);
     // The speaker is quiet before the interviewer answers (the welcome ended or was interrupted).
     await expect.poll(() => speaker.measure().quietSinceMs, { timeout: scaled(30_000), message: "the speaker falls quiet" }).toBeGreaterThan(300);
