@@ -1,6 +1,6 @@
 import { Navigate } from "@/components/ui";
 
-/** The page of every retired route: replaces itself with "/". */
-export default function RetiredPage() {
+/** `RedirectToRoot`: the page of every retired route; replaces itself with "/", which leads on to "/home". */
+export default function RedirectToRoot() {
   return <Navigate to="/" replace />;
 }

@@ -58,6 +58,7 @@ describe("routes in the shell", () => {
     ["/", "/home"],
     ["/spec", "/home"],
     ["/language-test", "/home"],
+    ["/websocket-test", "/home"],
     ["/mock-interview/test", "/home"],
     ["/mock-interview-demo", "/home"],
     ["/mock-interview-record", "/mock-interview"],

@@ -43,6 +43,8 @@ export function RecordPage({ kind }: { kind: "interview" | "writtenTest" }) {
   const open = (record: CopilotRecordItem) => void navigate(keepFromMe(location.search, `/interview/${record.id}`));
   const Icon = writtenTest ? ClipboardList : MessagesSquare;
   const shown = records.data?.records ?? [];
+  // Both plain pages count their records with the same text.
+  const total = t("interview.totalRecords", { count });
 
   const actions = (record: CopilotRecordItem) => (
     <div className="flex justify-end gap-1" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
@@ -140,7 +142,7 @@ export function RecordPage({ kind }: { kind: "interview" | "writtenTest" }) {
         <div className="flex items-center gap-3">
           {isAuthenticated && records.data !== undefined && (
             <span className="text-sm text-muted-foreground" data-slot="record-total">
-              {writtenTest ? t("writtenTest.totalRecords", { count }) : t("interview.totalRecords", { count })}
+              {total}
             </span>
           )}
           <Button onClick={start}>
@@ -150,10 +152,11 @@ export function RecordPage({ kind }: { kind: "interview" | "writtenTest" }) {
         </div>
       </header>
       {body}
-      {isAuthenticated && records.data !== undefined && shown.length > 0 && (writtenTest ? pageCount > 1 : true) && (
-        <footer className="flex items-center justify-between text-sm text-muted-foreground">
-          <span>{writtenTest ? t("writtenTest.totalRecords", { count }) : t("interview.totalRecords", { count })}</span>
-          <Pagination page={page} pageCount={pageCount} onPageChange={setPage} />
+      {isAuthenticated && records.data !== undefined && shown.length > 0 && (
+        <footer className="flex items-center justify-between text-sm text-muted-foreground" data-slot="record-footer">
+          <span>{total}</span>
+          {/* The written-test page shows its page control only when there is more than one page. */}
+          {(!writtenTest || pageCount > 1) && <Pagination page={page} pageCount={pageCount} onPageChange={setPage} />}
         </footer>
       )}
     </PageContainer>
