@@ -70,6 +70,15 @@ test.describe("the download page", () => {
     });
   }
 
+  test("a network failure shows the browser's own message", async ({ page }) => {
+    await page.route("**/releases/latest.json", (route) => route.abort("connectionrefused"));
+    await page.goto("/client-download");
+    const alert = page.locator("[data-slot=client-download-error]");
+    await expect(alert).toContainText("Could not load the downloads");
+    await expect(alert).toContainText("Failed to fetch");
+    await expect(page.getByRole("link", { name: /^Download for/ })).toHaveCount(0);
+  });
+
   test("the support dialog shows the address and the support chat's code", async ({ page }) => {
     await page.goto("/client-download");
     await page.locator("[data-slot=app-content]").getByRole("button", { name: "Contact support" }).click();

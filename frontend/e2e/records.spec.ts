@@ -1,5 +1,6 @@
 import { expect, test, type Page } from "@playwright/test";
-import { signInPage, standin } from "./standin";
+import { readQrCode } from "./qr-code";
+import { signInPage, standin, standinUrl } from "./standin";
 
 const wide = { width: 1280, height: 900 };
 const phone = { width: 390, height: 844 };
@@ -35,6 +36,10 @@ test.describe("the record list on a wide screen", () => {
     await expect(rows.filter({ hasText: "Acme 022" }).getByRole("button", { name: "Continue" })).toBeVisible();
     await expect(rows.filter({ hasText: "Acme 022" }).getByRole("button", { name: "Sync" })).toBeVisible();
     await expect(rows.filter({ hasText: "Acme 023" }).getByRole("button", { name: "Enter" })).toBeVisible();
+    // A paused record can be continued and followed.
+    await expect(rows.filter({ hasText: "Acme 020" }).locator("[data-slot=record-status]")).toHaveText("Paused");
+    await expect(rows.filter({ hasText: "Acme 020" }).getByRole("button", { name: "Continue" })).toBeVisible();
+    await expect(rows.filter({ hasText: "Acme 020" }).getByRole("button", { name: "Sync" })).toBeVisible();
     expect((await listQueries(session.token)).every((q) => q.type === "1" && q.size === "10")).toBe(true);
 
     await list.getByRole("button", { name: "3", exact: true }).click();
@@ -114,6 +119,45 @@ test.describe("the record list on a wide screen", () => {
     await expect(list.getByText("List unavailable")).toBeVisible();
     await list.getByRole("button", { name: "Retry" }).click();
     await expect(list.getByText("No interview records yet")).toBeVisible();
+  });
+
+  test("the sync button of a running record shows its viewer link as a QR code, copies it and opens it in a new window", async ({ page, context }) => {
+    const session = await signIn(page, "records-sync");
+    const [, runningId] = (await standin.seedRecords(session.token, 2, { prefix: "Live", statuses: [3, 1] })).ids;
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.goto("/copilot");
+    const rows = page.locator("[data-slot=record-row]");
+    await rows.filter({ hasText: "Live 002" }).getByRole("button", { name: "Sync" }).click();
+
+    const dialog = page.getByRole("dialog", { name: "Follow on another device" });
+    const address = dialog.locator("[data-slot=record-sync-url]");
+    await expect(address).toHaveText(new RegExp(`^${standinUrl}/sync/${runningId}\\?token=\\w+$`));
+    const link = (await address.textContent())!;
+    // The code on the white square is the same link.
+    const square = dialog.locator("[data-slot=record-sync-qr]").locator("..");
+    expect((await readQrCode(page, await square.screenshot())).text).toBe(link);
+
+    await dialog.getByRole("button", { name: "Copy link" }).click();
+    await expect(page.getByText("Link copied")).toBeVisible();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(link);
+
+    // A new window that knows neither this page nor where it came from.
+    const opened = context.waitForEvent("page");
+    await dialog.getByRole("button", { name: "Open link" }).click();
+    const viewer = await opened;
+    await expect(viewer).toHaveURL(link);
+    expect(await viewer.evaluate(() => [window.opener === null, document.referrer])).toEqual([true, ""]);
+    await viewer.close();
+  });
+
+  test("a sync link the service refuses is reported and the dialog closes", async ({ page }) => {
+    const session = await signIn(page, "records-sync-failed");
+    await standin.seedRecords(session.token, 1, { prefix: "Live", statuses: [1] });
+    await page.goto("/copilot");
+    await standin.queueReply({ path: "/login/generate_short_token", method: "GET", status: 500, body: { code: 4242, message: "Tokens unavailable" } });
+    await page.locator("[data-slot=record-row]").getByRole("button", { name: "Sync" }).click();
+    await expect(page.getByText("Could not create the sync link. Please try again.")).toBeVisible();
+    await expect(page.getByRole("dialog", { name: "Follow on another device" })).toBeHidden();
   });
 
   test("the plain pages ask for their own kind", async ({ page }) => {

@@ -1,26 +1,10 @@
 import { readFile } from "node:fs/promises";
 import { expect, test, type Page } from "@playwright/test";
-import jsQR from "jsqr";
-import { signInPage, standin, standinUrl } from "./standin";
+import { readQrCode } from "./qr-code";
+import { signInPage, signInThroughDialog, standin, standinUrl } from "./standin";
 
 const wide = { width: 1280, height: 900 };
 const phone = { width: 390, height: 844 };
-
-/** The pixels of a PNG file, decoded by the page's own image decoder. */
-async function pixelsOf(page: Page, png: Buffer): Promise<{ width: number; height: number; data: Uint8ClampedArray }> {
-  const { width, height, data } = await page.evaluate(async (base64) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${base64}`;
-    await image.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = image.naturalWidth;
-    canvas.height = image.naturalHeight;
-    const context = canvas.getContext("2d")!;
-    context.drawImage(image, 0, 0);
-    return { width: canvas.width, height: canvas.height, data: Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data) };
-  }, png.toString("base64"));
-  return { width, height, data: Uint8ClampedArray.from(data) };
-}
 
 /** Downloads the poster and reads the QR code on it. */
 async function posterCode(page: Page): Promise<{ fileName: string; width: number; height: number; text: string | undefined }> {
@@ -30,8 +14,7 @@ async function posterCode(page: Page): Promise<{ fileName: string; width: number
   await expect(page.getByText("Poster created").first()).toBeVisible();
   const png = await readFile((await file.path())!);
   expect(png.subarray(0, 8).toString("hex")).toBe("89504e470d0a1a0a");
-  const { width, height, data } = await pixelsOf(page, png);
-  return { fileName: file.suggestedFilename(), width, height, text: jsQR(data, width, height)?.data };
+  return { fileName: file.suggestedFilename(), ...(await readQrCode(page, png)) };
 }
 
 for (const [name, viewport] of [["a wide screen", wide], ["a phone", phone]] as const) {
@@ -100,19 +83,14 @@ test.describe("an incoming referral link", () => {
     const first = `first_${Date.now().toString(36)}`;
     await page.goto("/home?ref=bad.code");
     await page.goto(`/home?ref=${"x".repeat(65)}`);
+    await page.goto("/home?ref=per%25cent");
     await page.goto(`/home?ref=${first}`);
     await page.goto("/home?ref=second-code");
     expect(await page.evaluate(() => sessionStorage.getItem("brindlow.referral"))).toBe(first);
 
     await page.goto("/share");
     await page.locator("[data-slot=sign-in-required-state]").getByRole("button", { name: "Sign in" }).click();
-    const dialog = page.getByRole("dialog", { name: "Sign in to continue" });
-    const email = `referred-${Date.now().toString(36)}@example.com`;
-    await dialog.getByLabel("Email address").fill(email);
-    await dialog.getByRole("button", { name: "Send sign-in code" }).click();
-    await expect(dialog.getByRole("button", { name: /^Resend in \d+s$/ })).toBeDisabled();
-    await dialog.getByLabel("Verification code").fill(await standin.codeFor(email));
-    await dialog.getByRole("button", { name: "Sign in", exact: true }).click();
+    const email = await signInThroughDialog(page, "referred");
     await expect(page.locator("[data-slot=share-link-text]")).toBeVisible();
     expect((await standin.users()).find((u) => u.email === email)?.inviter).toBe(first);
   });

@@ -3,6 +3,7 @@
  * Playwright configuration), and its control API. The default build's
  * API_BASE_URL is this address.
  */
+import { expect, type Page } from "@playwright/test";
 import { standinControl } from "../../tests/support/standin-launcher.ts";
 
 export const standinPort = 8002;
@@ -61,7 +62,7 @@ export const standin = {
 };
 
 /** Signs the page in with a fresh session (the token seeded into local storage before the first load). */
-export async function signInPage(page: import("@playwright/test").Page, name: string) {
+export async function signInPage(page: Page, name: string) {
   const session = await standin.session(`${name}-${Date.now().toString(36)}@example.com`);
   await page.addInitScript((token) => {
     if (!sessionStorage.getItem("seeded")) {
@@ -71,4 +72,22 @@ export async function signInPage(page: import("@playwright/test").Page, name: st
     }
   }, session.token);
   return session;
+}
+
+/**
+ * Signs a new user in through the sign-in dialog the page shows (e-mail, the
+ * code read from the stand-in); returns the address. The page starts afresh
+ * once the dialog is gone.
+ */
+export async function signInThroughDialog(page: Page, name: string): Promise<string> {
+  const dialog = page.getByRole("dialog", { name: "Sign in to continue" });
+  const email = `${name}-${Date.now().toString(36)}@example.com`;
+  await dialog.getByLabel("Email address").fill(email);
+  await dialog.getByRole("button", { name: "Send sign-in code" }).click();
+  // The code exists once the card counts down to the next send.
+  await expect(dialog.getByRole("button", { name: /^Resend in \d+s$/ })).toBeDisabled();
+  await dialog.getByLabel("Verification code").fill(await standin.codeFor(email));
+  await dialog.getByRole("button", { name: "Sign in", exact: true }).click();
+  await expect(dialog).toBeHidden();
+  return email;
 }
