@@ -13,9 +13,13 @@ async function pixelsOf(page: Page, png: Buffer): Promise<{ width: number; heigh
     canvas.height = image.naturalHeight;
     const context = canvas.getContext("2d")!;
     context.drawImage(image, 0, 0);
-    return { width: canvas.width, height: canvas.height, data: Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data) };
+    // The pixels travel back as Base64 text: far smaller than a JSON array of numbers.
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = "";
+    for (let at = 0; at < pixels.length; at += 0x8000) binary += String.fromCharCode(...pixels.subarray(at, at + 0x8000));
+    return { width: canvas.width, height: canvas.height, data: btoa(binary) };
   }, png.toString("base64"));
-  return { width, height, data: Uint8ClampedArray.from(data) };
+  return { width, height, data: new Uint8ClampedArray(Buffer.from(data, "base64")) };
 }
 
 /** The size of a PNG image and the text of the QR code on it (undefined when none is found). */

@@ -190,6 +190,16 @@ test.describe("the record list on a phone", () => {
     const cards = page.locator("[data-slot=record-card]");
     await expect(cards).toHaveCount(10);
     await expect(cards.first()).toContainText("Omega 012");
+    // A reload keeps the dialog's modal route but not the record it was about: the dialog closes at once.
+    await cards.first().getByRole("button", { name: "Delete" }).click();
+    await expect(page.getByRole("alertdialog")).toBeVisible();
+    const modal = () => page.evaluate(() => (history.state?.usr as { modal?: string } | null | undefined)?.modal ?? "");
+    expect(await modal()).toBe("/delete-interview");
+    await page.reload();
+    await expect.poll(modal).toBe("");
+    await expect(cards).toHaveCount(10);
+    await expect(page.getByRole("alertdialog")).toHaveCount(0);
+
     await cards.first().getByRole("button", { name: "Delete" }).click();
     await page.getByRole("alertdialog").getByRole("button", { name: "Confirm Delete" }).click();
     await expect(cards.first()).toContainText("Omega 011");

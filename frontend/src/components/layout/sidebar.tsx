@@ -30,6 +30,7 @@ import { activeNavTarget, autoOpenGroupFor, navigationModel, type NavGroup, type
 import { SidebarControls } from "./sidebar-controls";
 import { readSidebarGroups, writeSidebarGroups, type SidebarGroupsState } from "./sidebar-groups";
 import type { ContentProtectionStatus, ShortcutStatuses } from "@/features/window/window-status";
+import { brandLogoDark, brandLogoLight } from "@/components/brand-logos";
 
 export interface SidebarProps {
   collapsed?: boolean;
@@ -63,8 +64,8 @@ function Logo({ compact }: { compact: boolean }) {
   if (compact) return null;
   return (
     <>
-      <img src="/brindlow-wordmark.svg" alt="Brindlow" className="h-7 w-auto dark:hidden" />
-      <img src="/brindlow-wordmark-dark.svg" alt="Brindlow" className="hidden h-7 w-auto dark:block" />
+      <img src={brandLogoLight} alt="Brindlow" className="h-7 w-auto dark:hidden" />
+      <img src={brandLogoDark} alt="Brindlow" className="hidden h-7 w-auto dark:block" />
     </>
   );
 }

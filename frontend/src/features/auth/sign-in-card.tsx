@@ -17,6 +17,7 @@ import { signInFailedMessage, useSendSignInCode, useVerifySignInCode } from "./p
 import { getReferralCode } from "@/services/referral-capture";
 import { SignInVerification, verificationRetryMessage, type VerificationState } from "@/features/auth/sign-in-verification";
 import { useGoogleSignIn } from "@/features/auth/use-google-sign-in";
+import { brandLogoDark, brandLogoLight } from "@/components/brand-logos";
 
 export const RESEND_COUNTDOWN_SECONDS = 60;
 export const CODE_SENT_STATUS = "Code sent. Check your email.";
@@ -200,8 +201,8 @@ export function SignInCard({ className }: { className?: string }) {
       className={mergeClassNames("w-full max-w-sm rounded-[28px] border bg-card p-6 text-card-foreground shadow-lg sm:rounded-2xl", className)}
     >
       <div className="flex flex-col items-center gap-3 text-center">
-        <img src="/brindlow-wordmark.svg" alt="Brindlow" className="h-8 w-auto dark:hidden" />
-        <img src="/brindlow-wordmark-dark.svg" alt="Brindlow" className="hidden h-8 w-auto dark:block" />
+        <img src={brandLogoLight} alt="Brindlow" className="h-8 w-auto dark:hidden" />
+        <img src={brandLogoDark} alt="Brindlow" className="hidden h-8 w-auto dark:block" />
         <h2 className="text-xl font-semibold tracking-tight">Welcome to Brindlow</h2>
       </div>
 

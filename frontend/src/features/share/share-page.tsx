@@ -8,15 +8,13 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from "react"
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, PageContainer, PageHeader, Skeleton } from "@/components/ui";
+import { brandLogoLight } from "@/components/brand-logos";
 import { copyText } from "@/components/markdown/copy-text";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { useUserInfo, useUserReferralCode } from "@/services/api-endpoint-hooks";
 import { referralLink } from "./referral-link";
 import { drawSharePoster, initialPosterHeight, posterFileName, posterWidth, type SharePosterTexts } from "./share-poster";
-
-/** The light-background wordmark, drawn at the poster's top left. */
-export const brandLogoLight = "/brindlow-wordmark.svg";
 
 /** Time after the page (or the link, or the language) changed before the poster is drawn. */
 const posterDrawDelayMs = 80;
@@ -160,6 +158,7 @@ export function SharePage() {
         </Section>
       </div>
       {ready && <QRCodeCanvas ref={qrRef} value={link} size={256} marginSize={2} className="hidden" aria-hidden="true" />}
+      {/* The poster's card is white: the light-background wordmark. */}
       <img ref={logoRef} src={brandLogoLight} alt="" hidden onLoad={drawQuietly} />
     </PageContainer>
   );
