@@ -65,6 +65,12 @@ describe("interface text resources", () => {
     expect(keys.filter((key) => keys.some((other) => other.startsWith(`${key}.`)))).toEqual([]);
   });
 
+  it("hold no Chinese text in the English tree", () => {
+    const han = /[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]/u;
+    const chinese = [...en].filter(([, value]) => (typeof value === "string" ? [value] : value).some((text) => han.test(text)));
+    expect(chinese.map(([key]) => key)).toEqual([]);
+  });
+
   it("contain every key that the code uses", () => {
     const used = keyLiterals();
     // The scan must see the code's keys at all, or this test proves nothing.

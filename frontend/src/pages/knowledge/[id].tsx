@@ -27,6 +27,7 @@ import { formatKnowledgeTime } from "@/features/knowledge/format-time";
 import { KnowledgeImportDialog } from "@/features/knowledge/knowledge-import-dialog";
 import {
   charCount,
+  cutToChars,
   defaultKnowledgeCharLimit,
   defaultKnowledgeItemLimit,
   itemCountOf,
@@ -290,7 +291,12 @@ function GroupTitle({ id, name }: { id: number; name: string }) {
   );
 }
 
-/** Question and answer inputs (or the content input) with their counts and checks. */
+/**
+ * Question and answer inputs (or the content input) with their counts and
+ * checks. Each input takes at most 400 characters counted as code points, so
+ * a character outside the basic plane (an emoji) counts once, as the limit
+ * of the service does.
+ */
 function useItemFields(type: "qa" | "document", initial?: KnowledgeItem) {
   const { t } = useTranslation();
   const [question, setQuestion] = useState(initial?.title ?? "");
@@ -310,13 +316,13 @@ function useItemFields(type: "qa" | "document", initial?: KnowledgeItem) {
       {type === "qa" && (
         <div className="space-y-1">
           <Label htmlFor="knowledge-question">{t("knowledge.detail.questionLabel")}</Label>
-          <Textarea id="knowledge-question" rows={2} maxLength={defaultKnowledgeCharLimit} value={question} onChange={(e) => setQuestion(e.target.value)} />
+          <Textarea id="knowledge-question" rows={2} value={question} onChange={(e) => setQuestion(cutToChars(e.target.value))} />
           <p className="text-right text-xs text-muted-foreground">{charCount(question)}/{defaultKnowledgeCharLimit}</p>
         </div>
       )}
       <div className="space-y-1">
         <Label htmlFor="knowledge-answer">{(type === "qa" ? t("knowledge.detail.answerLabel") : t("knowledge.detail.contentLabel"))}</Label>
-        <Textarea id="knowledge-answer" rows={4} maxLength={defaultKnowledgeCharLimit} value={answer} onChange={(e) => setAnswer(e.target.value)} />
+        <Textarea id="knowledge-answer" rows={4} value={answer} onChange={(e) => setAnswer(cutToChars(e.target.value))} />
         <p className="text-right text-xs text-muted-foreground">{charCount(answer)}/{defaultKnowledgeCharLimit}</p>
       </div>
       <p className="text-xs text-muted-foreground">

@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeService, type FakeService } from "@/test/fake-service";
@@ -48,5 +48,55 @@ describe("knowledge group page", () => {
     // The search is asked for after its debounce; until then page 1 may show from the cache.
     await waitFor(() => expect(service.requests.filter((r) => r.path === "/knowledge/qa/list").at(-1)!.query).toEqual({ page: 1, size: 10, group_id: 3, keyword: "x" }));
     await screen.findByText("Page 1 of 4 · 31 items");
+  });
+});
+
+describe("knowledge group capacity", () => {
+  const group = (qa_count: number) => ({ status: 200, body: { list: [{ id: 3, group_name: "Backend", knowledge_type: "qa", qa_count }], total: 1 } });
+
+  it("comes from the group's own count, not from a searched page: 78 pairs leave room for 2 of 5 imported pairs", async () => {
+    service.on("GET", "/knowledge/group/list", group(78));
+    // The search finds one pair: the page's total is 1, the group still holds 78.
+    service.on("GET", "/knowledge/qa/list", { status: 200, body: { list: [{ id: 1, question: "Kafka?", answer: "A log.", updated_at: 1 }], total: 1 } });
+    service.on("POST", "/knowledge/import/preview", {
+      status: 200,
+      body: { type: "qa", source_file_name: "five.csv", qa_pairs: Array.from({ length: 5 }, (_, i) => ({ question: `Q${i}`, answer: `A${i}` })), chunks: [], warnings: [] },
+    });
+    renderRoutes("/knowledge/3");
+    await userEvent.type(await screen.findByRole("searchbox", { name: "Search this group" }), "kafka");
+    await waitFor(() => expect(keywords()).toContain("kafka"));
+    await screen.findByText("Page 1 of 1 · 1 items");
+    await userEvent.click(screen.getAllByRole("button", { name: "Import" })[0]!);
+    const dialog = await screen.findByRole("dialog", { name: "Import Q&A pairs" });
+    await userEvent.upload(within(dialog).getByLabelText("Choose a file"), new File(["q,a"], "five.csv"));
+    await userEvent.click(within(dialog).getByRole("button", { name: "Parse preview" }));
+    expect(await within(dialog).findByText("You can import 2 more items. 5 valid items are selected, so remove extra items before importing.")).toBeInTheDocument();
+    expect(within(dialog).getByText("Room for 2 more items")).toBeInTheDocument();
+    expect(within(dialog).getByRole("button", { name: "Import" })).toBeDisabled();
+  });
+
+  it("a group of 80 items offers no add or import, with the limit as the buttons' tip", async () => {
+    service.on("GET", "/knowledge/group/list", group(80));
+    renderRoutes("/knowledge/3");
+    await screen.findByText("Page 1 of 4 · 31 items");
+    const add = screen.getAllByRole("button", { name: "Add Q&A pair" })[0]!;
+    const importing = screen.getAllByRole("button", { name: "Import" })[0]!;
+    expect(add).toBeDisabled();
+    expect(importing).toBeDisabled();
+    await userEvent.hover(add.parentElement!);
+    expect((await screen.findAllByText("This group is full (80 items).")).length).toBeGreaterThan(0);
+  });
+
+  it("counts an emoji as one character: a piece of 400 emoji fits, the 401st is cut off", async () => {
+    service.on("GET", "/knowledge/group/list", { status: 200, body: { list: [{ id: 3, group_name: "Docs", knowledge_type: "document", chunk_count: 0 }], total: 1 } });
+    service.on("GET", "/knowledge/document/chunk/list", { status: 200, body: { list: [], total: 0 } });
+    service.on("POST", "/knowledge/document/chunk/upsert", { status: 200, body: { id: 5 } });
+    renderRoutes("/knowledge/3");
+    await userEvent.click((await screen.findAllByRole("button", { name: "Add document content" }))[0]!);
+    const dialog = await screen.findByRole("dialog", { name: "Add document content" });
+    fireEvent.change(within(dialog).getByLabelText("Content"), { target: { value: "😀".repeat(401) } });
+    expect(within(dialog).getByText("400/400")).toBeInTheDocument();
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(service.requests.find((r) => r.path === "/knowledge/document/chunk/upsert")?.body).toEqual({ group_id: 3, content: "😀".repeat(400) }));
   });
 });
