@@ -64,6 +64,17 @@ describe("MarkdownContent", () => {
     expect(container.querySelector("pre")?.closest("div")?.querySelector("button")).not.toBeNull();
   });
 
+  it("with the plain rules renders headings, lists, emphasis and code, but no tables, formulae, highlighting or raw HTML", () => {
+    const { container } = render(<MarkdownContent content={answer} rules="plain" />);
+    expect(screen.getByRole("heading", { level: 2, name: "Hash maps" })).toBeInTheDocument();
+    expect(container.querySelectorAll("ul li").length).toBe(2);
+    expect(container.querySelector("table, .katex, .hljs, del, input, b, script")).toBeNull();
+    expect(container.querySelector("pre code")?.textContent).toContain("def get(table, key):");
+    expect(container.textContent).toContain("| Operation | Cost |");
+    expect(container.textContent).toContain("\\frac{n}{m}");
+    expect(container.textContent).toContain("<b>bold</b>");
+  });
+
   it("leaves a fence in an unknown language unhighlighted and does not guess languages", () => {
     const { container } = render(<MarkdownContent content={"```klingon\nqapla'\n```\n\n```\nint x = 1;\n```"} />);
     expect(container.querySelectorAll(".hljs-keyword, .hljs-string, .hljs-number")).toHaveLength(0);

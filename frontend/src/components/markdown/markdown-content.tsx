@@ -1,7 +1,9 @@
 /**
  * `MarkdownContent`: renders answers, translations and the sync viewer's
  * answers as Markdown (GitHub-flavoured, math, highlighted code) while they
- * stream. Raw HTML in the text is shown as text, never as markup.
+ * stream. Raw HTML in the text is shown as text, never as markup. The
+ * "plain" rules (resume diagnoses) take Markdown as it is written, without
+ * those extensions: no tables, formulae or highlighted code.
  *
  * Cost control while streaming: the text re-renders at most every 80 ms,
  * and it is rendered as top-level blocks of which only the last (the one
@@ -36,7 +38,11 @@ export interface MarkdownContentProps {
   /** The answer font size of the window settings, in pixels. */
   fontSizePx?: number;
   className?: string;
+  /** "answer" (the default): GitHub-flavoured Markdown with formulae and highlighted code; "plain": none of those extensions. */
+  rules?: MarkdownRules;
 }
+
+export type MarkdownRules = "answer" | "plain";
 
 // Formulae beyond the length and nesting bounds are shown as code (see bounded-math).
 const remarkPlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["remarkPlugins"]> = [remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
@@ -45,6 +51,10 @@ const rehypePlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["rehypePlu
   // Only fences that name a language are highlighted; unknown languages stay plain.
   [rehypeHighlight, { detect: false }],
 ];
+const pluginsOf: Record<MarkdownRules, Pick<ComponentProps<typeof ReactMarkdown>, "remarkPlugins" | "rehypePlugins">> = {
+  answer: { remarkPlugins, rehypePlugins },
+  plain: { remarkPlugins: [], rehypePlugins: [] },
+};
 
 interface ElementOptions {
   hasFontSize: boolean;
@@ -108,12 +118,13 @@ function buildComponents({ hasFontSize, isMobile, fitWidth }: ElementOptions): C
 interface BlockProps {
   text: string;
   components: Components;
+  rules: MarkdownRules;
 }
 
 /** One top-level block; re-renders only when its text (or the overrides) change. */
-const MarkdownBlock = memo(function MarkdownBlock({ text, components }: BlockProps) {
+const MarkdownBlock = memo(function MarkdownBlock({ text, components, rules }: BlockProps) {
   return (
-    <ReactMarkdown remarkPlugins={remarkPlugins} rehypePlugins={rehypePlugins} components={components} urlTransform={markdownUrlTransform}>
+    <ReactMarkdown {...pluginsOf[rules]} components={components} urlTransform={markdownUrlTransform}>
       {text}
     </ReactMarkdown>
   );
@@ -127,7 +138,7 @@ export interface MarkdownViewProps extends Omit<MarkdownContentProps, "content">
 }
 
 /** The renderer without the throttle (the benchmark drives it with the throttle's output). */
-export function MarkdownView({ text, streaming = false, fitWidth = false, isMobile = false, fontSizePx, className, wholeText = false }: MarkdownViewProps) {
+export function MarkdownView({ text, streaming = false, fitWidth = false, isMobile = false, fontSizePx, className, wholeText = false, rules = "answer" }: MarkdownViewProps) {
   const blocks = useMemo(() => {
     const parts = wholeText ? (text === "" ? [] : [text]) : splitMarkdownBlocks(text);
     // An open fence or formula can only be in the last block.
@@ -147,7 +158,7 @@ export function MarkdownView({ text, streaming = false, fitWidth = false, isMobi
       style={hasFontSize ? { fontSize: `${fontSizePx}px` } : undefined}
     >
       {blocks.map((block, index) => (
-        <MarkdownBlock key={index} text={block} components={components} />
+        <MarkdownBlock key={index} text={block} components={components} rules={rules} />
       ))}
     </div>
   );

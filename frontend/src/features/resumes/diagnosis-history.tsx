@@ -45,7 +45,7 @@ export function DiagnosisDetailView({ record }: { record: ResumeDiagnosis }) {
         </div>
       )}
       <div data-slot="diagnosis-detail-result">
-        {record.result ? <MarkdownContent content={record.result} fitWidth /> : <p className="text-sm text-muted-foreground">{t("resume.diagnosis.historyDetail.noResult")}</p>}
+        {record.result ? <MarkdownContent content={record.result} rules="plain" fitWidth /> : <p className="text-sm text-muted-foreground">{t("resume.diagnosis.historyDetail.noResult")}</p>}
       </div>
     </div>
   );

@@ -37,7 +37,7 @@ export function DiagnosisOutput({ run, started }: { run: ResumeDiagnosisState; s
       {body}
       {run.result && (
         <div data-slot="diagnosis-result">
-          <MarkdownContent content={run.result} streaming={run.isLoading} fitWidth />
+          <MarkdownContent content={run.result} streaming={run.isLoading} rules="plain" fitWidth />
         </div>
       )}
       {run.error && (

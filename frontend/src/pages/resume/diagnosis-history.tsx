@@ -35,7 +35,7 @@ export default function ResumeDiagnosisHistoryPage() {
   if (isLoading || history.isLoading)
     body = <EmptyState icon={<Loader2 className="animate-spin" />} title={t("resume.diagnosis.history.loading")} description={t("resume.diagnosis.history.description", { totalRecords: 0 })} />;
   else if (history.isError)
-    body = <EmptyState title={t("resume.diagnosis.history.loadFailed")} action={<Button onClick={() => void history.refetch()}>{t("resume.list.retry")}</Button>} />;
+    body = <EmptyState title={t("resume.diagnosis.history.loadFailed")} action={<Button onClick={() => void history.refetch()}>{t("recordList.retry")}</Button>} />;
   else if (!history.data || history.data.list.length === 0)
     body = (
       <EmptyState
