@@ -1,8 +1,8 @@
 // Reading and writing the file formats of knowledge imports: ZIP containers
 // (stored or deflated entries), the spreadsheet (.xlsx) of the question
-// template, the text of word-processor documents (.docx), the text shown by
-// simple PDF files, and CSV.
-import { deflateRawSync, inflateRawSync, inflateSync } from "node:zlib";
+// template, the text of word-processor documents (.docx), the text of PDF
+// files (through PDF.js), and CSV.
+import { deflateRawSync, inflateRawSync } from "node:zlib";
 
 const crcTable = (() => {
   const table = new Uint32Array(256);
@@ -230,52 +230,23 @@ export function writeDocx(paragraphs: string[]): Buffer {
 }
 
 /**
- * The text lines a simple PDF shows: the literal strings of its text
- * operators (Tj, TJ, ' and "), with Flate-compressed content streams
- * unpacked; null when the bytes are no PDF.
+ * The text lines of a PDF file as PDF.js reads them (any font encoding,
+ * compressed or not); throws when the bytes are no readable PDF.
  */
-export function readPdfText(data: Buffer): string[] | null {
-  if (data.subarray(0, 5).toString("latin1") !== "%PDF-") return null;
-  const source = data.toString("latin1");
-  const contents: string[] = [];
-  const streamPattern = /<<([\s\S]*?)>>\s*stream\r?\n/g;
-  for (let m = streamPattern.exec(source); m; m = streamPattern.exec(source)) {
-    const start = m.index + m[0].length;
-    const end = source.indexOf("endstream", start);
-    if (end < 0) break;
-    const raw = data.subarray(start, end);
-    if (/\/FlateDecode/.test(m[1]!)) {
-      try {
-        contents.push(inflateSync(raw).toString("latin1"));
-      } catch {
-        // An unreadable stream (an image, a font) holds no text we can show.
-      }
-    } else if (!/\/Filter/.test(m[1]!)) contents.push(raw.toString("latin1"));
-    streamPattern.lastIndex = end;
-  }
-  const lines: string[] = [];
-  for (const content of contents) {
-    for (const block of content.matchAll(/BT([\s\S]*?)ET/g)) {
-      let line = "";
-      for (const op of block[1]!.matchAll(/(\[(?:[^\]\\]|\\.)*\]|\((?:[^()\\]|\\.)*\))\s*(Tj|TJ|'|")|(T\*|Td|TD)\b/g)) {
-        if (op[3]) {
-          if (line.trim()) lines.push(line.trim());
-          line = "";
-          continue;
-        }
-        line += [...op[1]!.matchAll(/\(((?:[^()\\]|\\.)*)\)/g)].map((s) => pdfString(s[1]!)).join("");
-      }
-      if (line.trim()) lines.push(line.trim());
+export async function readPdfLines(data: Buffer): Promise<string[]> {
+  const { getDocument } = await import("pdfjs-dist/legacy/build/pdf.mjs");
+  const doc = await getDocument({ data: new Uint8Array(data), isEvalSupported: false, useSystemFonts: false, verbosity: 0 }).promise;
+  try {
+    let lines: string[] = [];
+    for (let n = 1; n <= doc.numPages; n++) {
+      const content = await (await doc.getPage(n)).getTextContent();
+      const text = content.items.map((item) => ("str" in item ? item.str + (item.hasEOL ? "\n" : "") : "")).join("");
+      lines = lines.concat(text.split("\n"));
     }
+    return lines.map((l) => l.trim()).filter(Boolean);
+  } finally {
+    await doc.destroy();
   }
-  return lines;
-}
-
-function pdfString(text: string): string {
-  const bytes = text.replace(/\\([nrtbf()\\]|[0-7]{1,3})/g, (_, e: string) =>
-    /^[0-7]/.test(e) ? String.fromCharCode(parseInt(e, 8)) : ({ n: "\n", r: "\r", t: "\t", b: "\b", f: "\f" } as Record<string, string>)[e] ?? e,
-  );
-  return Buffer.from(bytes, "latin1").toString("utf8");
 }
 
 /** The rows of CSV text (quoted fields with doubled quotes, CRLF or LF line ends, an opening byte-order mark ignored). */

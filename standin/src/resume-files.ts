@@ -2,25 +2,18 @@
 // the stand-in's "parsing model": labelled lines of that text become the
 // fields of a resume draft.
 
+import { readPdfLines } from "./office-files.js";
+
 export class UnreadableFile extends Error {}
 
 /** The text lines of a PDF or DOCX file. */
 export async function extractResumeText(data: Buffer, extension: string): Promise<string[]> {
   if (extension === "pdf") {
-    const { getDocument } = await import("pdfjs-dist/legacy/build/pdf.mjs");
-    let lines: string[] = [];
     try {
-      const doc = await getDocument({ data: new Uint8Array(data), isEvalSupported: false, useSystemFonts: false, verbosity: 0 }).promise;
-      for (let n = 1; n <= doc.numPages; n++) {
-        const content = await (await doc.getPage(n)).getTextContent();
-        const text = content.items.map((item) => ("str" in item ? item.str + (item.hasEOL ? "\n" : "") : "")).join("");
-        lines = lines.concat(text.split("\n"));
-      }
-      await doc.destroy();
+      return await readPdfLines(data);
     } catch (error) {
       throw new UnreadableFile(`The PDF file could not be read: ${(error as Error).message}`);
     }
-    return lines.map((l) => l.trim()).filter(Boolean);
   }
   if (extension === "docx") {
     const mammoth = (await import("mammoth")).default;

@@ -1,11 +1,13 @@
 // Shared helpers of the stand-in's tests: a stand-in on a free port, speech
-// made with espeak-ng, a recognition-stream client and bounded polling.
+// made with espeak-ng, PDFs printed by Chromium, a recognition-stream client
+// and bounded polling.
 import { execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createHash } from "node:crypto";
 import { promisify } from "node:util";
+import { chromium } from "playwright-core";
 import WebSocket from "ws";
 import { standinControl } from "../../tests/support/standin-launcher.ts";
 import { waitFor as waitUntil } from "../../tests/support/wait.ts";
@@ -25,6 +27,18 @@ export async function startTestStandin(options: StandinOptions = {}): Promise<Ru
  */
 export async function waitFor<T>(check: () => T | Promise<T>, timeoutMs = 15000, what = "condition"): Promise<NonNullable<T>> {
   return waitUntil(what, check, { timeoutMs, intervalMs: 20 });
+}
+
+/** A PDF printed by Chromium from the lines, one paragraph each (real fonts, real text layout). */
+export async function printedPdf(lines: string[]): Promise<Buffer> {
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+  try {
+    const page = await browser.newPage();
+    await page.setContent(lines.map((l) => `<p>${l}</p>`).join(""));
+    return await page.pdf();
+  } finally {
+    await browser.close();
+  }
 }
 
 const speechDir = mkdtempSync(join(tmpdir(), "standin-speech-"));

@@ -5,7 +5,7 @@ import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
 import { readXlsx, writeDocx, writeXlsx } from "../src/office-files.js";
 import { cutIntoPieces } from "../src/routes/knowledge.js";
-import { callAs, control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
+import { callAs, control, printedPdf, queueScripts, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -169,8 +169,11 @@ describe("knowledge imports", () => {
     assert.equal(docx.status, 200);
     assert.ok(docx.body.chunks.length >= 2);
     assert.ok(docx.body.chunks.every((c: { content: string }) => [...c.content].length <= 400));
-    const pdf = await upload(doc, "notes.pdf", pdfOf(["Redis is an in-memory store.", "Flink (streams) processes events."]));
-    assert.deepEqual(pdf.body.chunks, [{ content: "Redis is an in-memory store.\nFlink (streams) processes events." }]);
+    const lines = ["Redis is an in-memory store.", "Flink (streams) processes events."];
+    for (const pdf of [pdfOf(lines), await printedPdf(lines)]) {
+      const preview = await upload(doc, "notes.PDF", pdf);
+      assert.deepEqual(preview.body.chunks, [{ content: lines.join("\n") }]);
+    }
 
     await control(base, "POST", "/knowledge/import", { stepMs: 5 });
     const confirm = await call("POST", "/knowledge/import/confirm", { group_id: doc, type: "document", source_file_name: "guide.docx", chunks: docx.body.chunks });

@@ -3,10 +3,9 @@
 // background, over real HTTP.
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { chromium } from "playwright-core";
 import type { RunningStandin } from "../src/server.js";
 import { writeDocx } from "../src/office-files.js";
-import { callAs, control, queueScripts, startTestStandin, waitFor } from "./helpers.js";
+import { callAs, control, printedPdf, queueScripts, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -30,18 +29,6 @@ async function importFile(name: string, data: Buffer) {
   form.append("model_key", "VolcDoubaoResumeImport");
   const reply = await fetch(base + "/resume/import_file", { method: "POST", headers: { "jwt-token": token }, body: form });
   return { status: reply.status, body: await reply.json() };
-}
-
-/** A PDF printed by Chromium from the lines (real fonts, real text layout). */
-async function printedPdf(lines: string[]): Promise<Buffer> {
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-  try {
-    const page = await browser.newPage();
-    await page.setContent(lines.map((l) => `<p>${l}</p>`).join(""));
-    return await page.pdf();
-  } finally {
-    await browser.close();
-  }
 }
 
 /** The data texts of an event stream, and whether it ended normally. */

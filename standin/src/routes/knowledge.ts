@@ -1,7 +1,7 @@
 // /knowledge/*: knowledge groups of question-answer pairs ("qa") or document
 // pieces ("document"), their items with search and paging, and imports:
 // the question template as a real spreadsheet or CSV file, a preview parsed
-// from the uploaded file (CSV, .xlsx, .docx, simple PDF) and the confirmed
+// from the uploaded file (CSV, .xlsx, .docx, PDF) and the confirmed
 // import, which runs as a background task for documents.
 import { randomBytes } from "node:crypto";
 import type { IncomingMessage } from "node:http";
@@ -9,7 +9,7 @@ import { ErrorCode, HttpError, isPlainObject, sendJson } from "../http.js";
 import type { RequestContext, RouteGroup } from "../router.js";
 import type { Standin } from "../standin.js";
 import type { User } from "../auth/store.js";
-import { parseCsv, readDocx, readPdfText, readXlsx, writeCsv, writeXlsx } from "../office-files.js";
+import { parseCsv, readDocx, readPdfLines, readXlsx, writeCsv, writeXlsx } from "../office-files.js";
 import { parseMultipart } from "./copilot-vision.js";
 import { notLoggedInMessage } from "./user.js";
 
@@ -369,7 +369,7 @@ export const knowledgeRoutes: RouteGroup = {
       res.end(data);
     });
 
-    routes.post("/knowledge/import/preview", (ctx: RequestContext) => {
+    routes.post("/knowledge/import/preview", async (ctx: RequestContext) => {
       const user = requireUser(standin, ctx.req);
       const parts = parseMultipart(ctx.rawBody, ctx.req.headers["content-type"]);
       const file = parts.find((p) => p.name === "file" && p.filename !== null);
@@ -403,7 +403,7 @@ export const knowledgeRoutes: RouteGroup = {
       }
       let paragraphs: string[] | null;
       if (extension === "docx") paragraphs = readDocx(file.data);
-      else if (extension === "pdf") paragraphs = readPdfText(file.data);
+      else if (extension === "pdf") paragraphs = await readPdfLines(file.data).catch(() => null);
       else throw bad("Old .doc documents cannot be read; save the file as .docx or .pdf");
       if (!paragraphs) throw bad(`The file is not a readable .${extension} document`);
       const pieces = cutIntoPieces(paragraphs);
