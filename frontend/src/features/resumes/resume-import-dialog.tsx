@@ -1,8 +1,9 @@
 /**
  * The import dialog: choose a PDF, DOC or DOCX file (click or drop), have
  * the service parse it into a draft, review and correct the draft, save it
- * as a new resume. Closing the dialog in any state forgets the file, the
- * draft and both requests, so the next opening starts afresh.
+ * as a new resume. Closing the dialog in any state (also while a request
+ * runs) forgets the file, the draft and both requests, so the next opening
+ * starts afresh; a reply that arrives after the close is ignored.
  */
 import { FileUp, Loader2 } from "lucide-react";
 import { useRef, useState, type DragEvent } from "react";
@@ -28,8 +29,11 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
   const [draft, setDraft] = useState<Resume | null>(null);
   const [draftId, setDraftId] = useState<string | undefined>(undefined);
   const busy = parse.isPending || save.isPending;
+  // Each closing starts a new visit; a request's reply belongs to the visit that sent it.
+  const visit = useRef(0);
 
   const close = () => {
+    visit.current += 1;
     setFile(null);
     setDraft(null);
     setDraftId(undefined);
@@ -51,14 +55,16 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
 
   const startParse = async () => {
     if (!file) return;
+    const sent = visit.current;
     try {
       const result = await parse.mutateAsync(file);
+      if (visit.current !== sent) return;
       const parsed = result.parsed_resume;
       setDraft({ ...parsed, id: 0, name: parsed.name || nameFromFile(file.name) });
       setDraftId(result.draft_id);
       toast.success(t("resume.import.parseSuccess"));
     } catch (error) {
-      toast.error(displayErrorMessage(error) ?? t("resume.import.parseFailed"));
+      if (visit.current === sent) toast.error(displayErrorMessage(error) ?? t("resume.import.parseFailed"));
     }
   };
 
@@ -69,14 +75,16 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
       toast.error(saveProblemText(t as never, prepared.problem));
       return;
     }
+    const sent = visit.current;
     try {
       const reply = await save.mutateAsync(prepared.body);
+      if (visit.current !== sent) return;
       toast.success(t("resume.import.saveSuccess"));
       const id = savedResumeId(reply);
       close();
       void navigate(keepFromMe(location.search, id !== undefined ? `/resume/${id}` : "/resume"));
     } catch (error) {
-      toast.error(displayErrorMessage(error) ?? t("resume.import.saveFailed"));
+      if (visit.current === sent) toast.error(displayErrorMessage(error) ?? t("resume.import.saveFailed"));
     }
   };
 
@@ -87,7 +95,7 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
   };
 
   return (
-    <Dialog open={open} onOpenChange={(o) => (o ? onOpenChange(true) : !busy && close())}>
+    <Dialog open={open} onOpenChange={(o) => (o ? onOpenChange(true) : close())}>
       <DialogContent className={mergeClassNames("max-h-[90vh] overflow-y-auto", draft ? "sm:max-w-4xl" : "sm:max-w-lg")}>
         <DialogHeader>
           <DialogTitle>{t("resume.import.title")}</DialogTitle>
