@@ -62,6 +62,29 @@ test("a library from a pasted list: pin and delete words, saved as delete then u
   await expect(card.locator("[data-slot=hotword-pinned-count]")).toHaveText("1 pinned");
 });
 
+test("a save whose word deletion fails sends no upsert and keeps the changes, so saving again completes it", async ({ page, signedIn: session }) => {
+  const [id] = (await standin.seedHotwordLibraries(session.token, 1, "Retry", [{ word: "Kafka" }, { word: "Flink" }])).ids;
+  await page.goto(`/hotwords/${id}`);
+  await page.getByRole("button", { name: "Delete Flink" }).click();
+  await page.getByRole("button", { name: "Pin Kafka" }).click();
+  await standin.queueReply({ path: "/hotword/delete", method: "POST", status: 500, body: { code: 98765, message: "The word store is busy" } });
+  const upserts = async () => (await standin.requests("/hotword/batch_upsert", "POST")).filter((r) => r.headers["jwt-token"] === session.token);
+  const save = page.getByRole("button", { name: "Save", exact: true });
+  await save.click();
+  await expect(page.getByText("The word store is busy")).toBeVisible();
+  await expect(save).toBeEnabled();
+  expect(await upserts()).toHaveLength(0);
+  await expect(page.locator("[data-slot=hotword]")).toHaveText([/^Kafka/]);
+
+  await save.click();
+  await expect(page.getByText("Hot words saved.")).toBeVisible();
+  await expect(save).toBeDisabled();
+  expect((await upserts()).at(-1)!.body).toEqual({ group_id: id, words: [{ word: "Kafka", pinned: true }] });
+  await page.reload();
+  await expect(page.locator("[data-slot=hotword]")).toHaveText([/^Kafka/]);
+  await expect(page.locator("[data-slot=hotword][data-pinned=true]")).toHaveCount(1);
+});
+
 test("more than 100 libraries are all listed; rename and delete from the list; an unknown library is not found", async ({ page, signedIn: session }) => {
   await standin.seedHotwordLibraries(session.token, 101, "Lib");
   await page.goto("/hotwords");

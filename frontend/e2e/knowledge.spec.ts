@@ -2,10 +2,13 @@ import type { Page } from "@playwright/test";
 import { expect, test } from "./fixtures";
 import { writeDocx } from "../../standin/src/office-files";
 import { readFile } from "node:fs/promises";
-import { standin, standinUrl } from "./standin";
+import { control, standin, standinUrl } from "./standin";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const phone = { width: 390, height: 844 };
+
+// A test's queued replies (failing task polls, say) never reach the tests after it.
+test.afterEach(() => standin.clearReplies());
 
 async function createGroupInDialog(page: Page, name: string, type: "Q&A pairs" | "Documents") {
   await page.goto("/knowledge");
@@ -148,6 +151,27 @@ test("an import whose progress cannot be read can still be closed, and its polli
   // Three retry periods later nothing more was asked.
   await page.clock.runFor(10_000);
   expect(await polls()).toBe(atClose);
+});
+
+test("an import task that fails shows why, lets the dialog close, and keeps what was imported before", async ({ page, signedIn: session }) => {
+  const [id] = (await standin.seedKnowledgeGroups(session.token, 1, "Failing docs", "document")).ids;
+  await standin.knowledgeImport({ stepMs: 100 });
+  // The next document import fails after its first piece.
+  await control("POST", "/replies", { path: "/knowledge/import/confirm", fault: { message: "The document store is full" } });
+  await page.goto(`/knowledge/${id}`);
+  await page.getByRole("button", { name: "Import" }).first().click();
+  const dialog = page.getByRole("dialog", { name: "Import documents" });
+  await dialog.getByLabel("Choose a file").setInputFiles({ name: "two.docx", mimeType: "application/octet-stream", buffer: writeDocx(["First piece.", "y".repeat(390)]) });
+  await dialog.getByRole("button", { name: "Parse preview" }).click();
+  await expect(dialog.locator("[data-slot=knowledge-import-item]")).toHaveCount(2);
+  await dialog.getByRole("button", { name: "Import", exact: true }).click();
+  const task = dialog.locator("[data-slot=knowledge-import-task]");
+  await expect(task).toHaveAttribute("data-status", "failed", { timeout: scaled(15_000) });
+  await expect(task).toContainText("The import failed: The document store is full");
+  await dialog.getByRole("button", { name: "Close" }).first().click();
+  await expect(dialog).toBeHidden();
+  await expect(page.locator("[data-slot=knowledge-item]")).toHaveCount(1);
+  await expect(page.locator("[data-slot=knowledge-item]")).toContainText("First piece.");
 });
 
 test("the Q&A templates download as the service's files, and the workbook imports back as a preview", async ({ page, signedIn: session }) => {

@@ -26,6 +26,8 @@ export const standin = {
   setBotCheck: (turnstile: boolean) => control("PUT", "/auth/settings", { turnstile }),
   queueReply: (reply: { path: string; method?: string; status: number; body?: unknown; headers?: Record<string, string>; times?: number }) =>
     control("POST", "/replies", reply),
+  /** Drops the replies and scripts still queued. */
+  clearReplies: () => control("DELETE", "/replies"),
   /** The code the stand-in "mailed" to this address. */
   codeFor: async (email: string) => (await control<{ code: string }>("GET", `/auth/code?email=${encodeURIComponent(email)}`)).code,
   /** A signed-in session made without the interface. */
