@@ -3,7 +3,7 @@ import { expect, test } from "./fixtures";
 import { writeDocx } from "../../standin/src/office-files";
 import { waitFor } from "../../tests/support/wait.ts";
 import { scaled } from "../../tests/support/timeout-scale.ts";
-import { standin } from "./standin";
+import { standin, standinUrl } from "./standin";
 
 const phone = { width: 390, height: 844 };
 const resumeLines = ["Name: Ada Lovelace", "Education: Cambridge, Mathematics, 硕士", "Work: Wrote the first programs for the analytical engine", "Project: Notes on the engine"];
@@ -162,8 +162,9 @@ test("a cut diagnosis fails as interrupted, and leaving the list midway ends the
   await standin.scriptDiagnosis({ cutAfter: 2 });
   await dialog.getByRole("button", { name: "Start Diagnosis" }).click();
   await page.getByRole("alertdialog").getByRole("button", { name: "Confirm Diagnosis" }).click();
-  await expect(dialog.locator("[data-slot=diagnosis-error]")).toHaveText("Diagnosis failed: The diagnosis was interrupted. Please try again.", { timeout: scaled(15_000) });
-  await expect(page.getByText("Diagnosis failed. Please try again.")).toBeVisible();
+  // The toast goes after a few seconds, the failure box stays: the toast is looked for first.
+  await expect(page.getByText("Diagnosis failed. Please try again.")).toBeVisible({ timeout: scaled(15_000) });
+  await expect(dialog.locator("[data-slot=diagnosis-error]")).toHaveText("Diagnosis failed: The diagnosis was interrupted. Please try again.");
 
   await standin.scriptDiagnosis({ holdAfter: 2 });
   await dialog.getByRole("button", { name: "Start Diagnosis" }).click();
@@ -254,6 +255,32 @@ test.describe("on a phone", () => {
     await page.locator("[data-slot=diagnosis-record]").click();
     await expect(page).toHaveURL(/\/resume\/diagnosis-detail\?recordId=\d+&hideBottomTab=true&resumeId=\d+/);
     await expect(page.locator("[data-slot=diagnosis-detail-result]")).toContainText("Overall");
+  });
+
+  test("the history page lists one resume's diagnoses for a positive resumeId, and every resume's otherwise", async ({ page, signedIn: session }) => {
+    const first = await seedResume(session.token, "First");
+    const second = await seedResume(session.token, "Second");
+    // One finished diagnosis of each resume, streamed to its end outside the page.
+    for (const [resumeId, name] of [[first, "First"], [second, "Second"]] as const) {
+      const reply = await fetch(`${standinUrl}/resume/diagnose`, {
+        method: "POST",
+        headers: { "content-type": "application/json", "jwt-token": session.token, "X-Client-Region": "US" },
+        body: JSON.stringify({ resume_info: { name, work_experience: ["Work"], project_experience: [], project: [], education: [], resume_id: resumeId } }),
+      });
+      expect(await reply.text()).toContain('"is_end":true');
+    }
+    for (const [query, records, path] of [
+      [`resumeId=${first}`, 1, `/resume/${first}/diagnosis/history`],
+      ["", 2, "/resume/diagnosis/history"],
+      ["resumeId=abc", 2, "/resume/diagnosis/history"],
+      ["resumeId=0", 2, "/resume/diagnosis/history"],
+    ] as const) {
+      const before = (await standin.requests(path, "GET")).length;
+      await page.goto(`/resume/diagnosis-history?${query}`);
+      await expect(page.locator("[data-slot=diagnosis-record]")).toHaveCount(records);
+      await expect(page.getByText(`View your AI resume diagnosis records, ${records} records in total`)).toBeVisible();
+      expect((await standin.requests(path, "GET")).length).toBeGreaterThan(before);
+    }
   });
 
   test("a stored diagnosis without a record id fails at once without a request", async ({ signedInPage: page }) => {
