@@ -3,7 +3,7 @@
 // render them as Markdown.
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useCallback, useState } from "react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { resetAuthTokenStoreForTests, saveAuthToken } from "@/services/auth-token-store";
 import { CopilotMode, QuestionSource, type MessageRole } from "@/services/service-enums";
 import type { QuestionDetector } from "@/features/questions/question-detector";
@@ -11,17 +11,11 @@ import type { SessionMessage } from "@/features/questions/session-message";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import { AnswerCard } from "./answer-card";
 import { usePrefetchAnswers, useStreamPatchQueue } from "./hooks";
-import { startStandinProcess, waitUntil, type StandinProcess } from "./testing/standin-process";
+import { standinForFile, waitUntil } from "./testing/standin-process";
 
-let standin: StandinProcess;
-beforeAll(async () => {
-  standin = await startStandinProcess();
-}, 40_000);
-afterAll(() => standin?.stop());
-beforeEach(async () => {
-  await standin.control("POST", "/reset");
-  await standin.control("PUT", "/copilot/question/settings", { pieceDelayMs: 1, pieceChars: 40 });
-  await saveAuthToken(await standin.signIn());
+const standin = standinForFile(async (running) => {
+  await running.control("PUT", "/copilot/question/settings", { pieceDelayMs: 1, pieceChars: 40 });
+  await saveAuthToken(await running.signIn());
 });
 afterEach(() => resetAuthTokenStoreForTests());
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The answer stream as cards and early answers read it, against the stand-in
 // service over real HTTP and server-sent events.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { resetAuthTokenStoreForTests, saveAuthToken } from "@/services/auth-token-store";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { createAnswerChunkApplier, createAnswerEndHandler } from "./answer-chunk";
@@ -9,18 +9,11 @@ import { buildAnswerRequestBody, streamAnswer } from "./answer-stream";
 import { runCardAnswerStream } from "./card-answer-stream";
 import { PrefetchAnswers, type PrefetchSettings } from "./prefetch-answers";
 import { StreamPatchQueue } from "./stream-patch";
-import { startStandinProcess, waitUntil, type StandinProcess } from "./testing/standin-process";
+import { standinForFile, waitUntil } from "./testing/standin-process";
 
-let standin: StandinProcess;
-
-beforeAll(async () => {
-  standin = await startStandinProcess();
-}, 40_000);
-afterAll(() => standin?.stop());
-beforeEach(async () => {
-  await standin.control("POST", "/reset");
-  await standin.control("PUT", "/copilot/question/settings", { pieceDelayMs: 1 });
-  await saveAuthToken(await standin.signIn());
+const standin = standinForFile(async (running) => {
+  await running.control("PUT", "/copilot/question/settings", { pieceDelayMs: 1 });
+  await saveAuthToken(await running.signIn());
 });
 afterEach(() => resetAuthTokenStoreForTests());
 

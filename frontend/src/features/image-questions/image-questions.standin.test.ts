@@ -2,25 +2,18 @@
 // Image questions against the stand-in service over real HTTP: the multipart
 // upload, the image-answer stream with its events and refusals, and the
 // multi-image road, each driven through `ImageQuestions` as the page drives it.
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { StreamPatchQueue } from "@/features/answers/stream-patch";
-import { startStandinProcess, waitUntil, type StandinProcess } from "@/features/answers/testing/standin-process";
+import { standinForFile, waitUntil } from "@/features/answers/testing/standin-process";
 import { ImageQuestions, type ImageNotice } from "./image-questions";
 import { uploadScreenshot, type FormPoster } from "./upload";
 import { multiImageQuestionText } from "./screenshot-card";
 
-let standin: StandinProcess;
 let token: string;
-
-beforeAll(async () => {
-  standin = await startStandinProcess();
-}, 40_000);
-afterAll(() => standin?.stop());
-beforeEach(async () => {
-  await standin.control("POST", "/reset");
-  await standin.control("PUT", "/copilot/vision/settings", { pieceDelayMs: 1 });
-  token = await standin.signIn();
+const standin = standinForFile(async (running) => {
+  await running.control("PUT", "/copilot/vision/settings", { pieceDelayMs: 1 });
+  token = await running.signIn();
 });
 
 /** The start of a JPEG of the given size (the stand-in reads its frame header). */
