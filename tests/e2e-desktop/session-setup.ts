@@ -51,17 +51,25 @@ export async function signedInRecord(standinUrl: string, email: string, fields: 
 }
 
 /**
- * Stores the session token the way the page does after signing in, opens
- * the record's session page and waits for its ready screen. The program must
- * have started with no stored session (see `signedInRecord`).
+ * Stores the session token in the program's credential store, as the page
+ * does after signing in; the next page load starts signed in.
  */
-export async function openReadyRecord(desktop: DesktopSession, token: string, recordId: number): Promise<void> {
+export async function storeSession(desktop: DesktopSession, token: string): Promise<void> {
   const stored = await desktop.executeAsync<unknown>(
     "const done = arguments[arguments.length - 1];" +
       "window.__BRINDLOW_HOST__.invoke('store_auth_token', {token: arguments[0]}).then(() => done('ok'), (e) => done(String(e)));",
     token,
   );
   assert.equal(stored, "ok");
+}
+
+/**
+ * Stores the session token the way the page does after signing in, opens
+ * the record's session page and waits for its ready screen. The program must
+ * have started with no stored session (see `signedInRecord`).
+ */
+export async function openReadyRecord(desktop: DesktopSession, token: string, recordId: number): Promise<void> {
+  await storeSession(desktop, token);
   await desktop.execute("window.location.href = arguments[0]; return null;", `/interview/${recordId}`);
   await waitFor(
     "the ready session",

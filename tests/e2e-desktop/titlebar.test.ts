@@ -5,20 +5,8 @@
 // manager and the X server report.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
-
-function x(command: string, ...args: string[]): string {
-  return execFileSync(command, args, { encoding: "utf8", timeout: 10_000 }).trim();
-}
-
-/** The program's top-level window among the window manager's clients (the only one titled "Brindlow" on this display). */
-function programWindow(): string | undefined {
-  const list = x("xprop", "-root", "_NET_CLIENT_LIST").split("#")[1];
-  if (!list) return undefined;
-  const ids = list.split(",").map((id) => id.trim()).filter((id) => /_NET_WM_NAME\(UTF8_STRING\) = "Brindlow"$/.test(x("xprop", "-id", id, "_NET_WM_NAME")));
-  return ids.length === 1 ? ids[0] : undefined;
-}
+import { programWindow, x } from "./x11-window.ts";
 
 const netWmState = (id: string) => x("xprop", "-id", id, "_NET_WM_STATE");
 const isMaximized = (id: string) => /_NET_WM_STATE_MAXIMIZED_VERT/.test(netWmState(id)) && /_NET_WM_STATE_MAXIMIZED_HORZ/.test(netWmState(id));
