@@ -41,21 +41,25 @@ const shown = (selector: string) =>
 const row = (id: number) => document.querySelector<HTMLElement>(`[data-slot=mock-record-row][data-record="${id}"]`)!;
 
 describe("the mock interview records", () => {
-  it("a running record opens its live page to resume it, any other its report", async () => {
+  it("asks for ten records a page and shows their status; only a running one can be finished", async () => {
     service.on("GET", "/realtime_mock/record", { status: 200, body: { records, count: 2 } });
-    const { router } = renderRoutes("/mock-interview");
+    renderRoutes("/mock-interview");
     await screen.findByText("Total 2 records");
     expect(service.requests.find((r) => r.path === "/realtime_mock/record")?.query).toEqual({ page: 1, size: 10 });
     expect(within(row(5)).getByText("In Progress")).toBeInTheDocument();
     expect(within(row(4)).getByText("Generating Report")).toBeInTheDocument();
-    // Only the running record can be finished.
+    expect(within(row(5)).getByRole("button", { name: "Finish interview" })).toBeInTheDocument();
     expect(within(row(4)).queryByRole("button", { name: "Finish interview" })).toBeNull();
+  });
 
-    await userEvent.click(row(4));
-    await waitFor(() => expect(router.state.location.pathname).toBe("/mock-interview-record/4"));
-    await router.navigate("/mock-interview");
-    await userEvent.click(await shown(`[data-slot=mock-record-row][data-record="5"]`));
-    await waitFor(() => expect(router.state.location.pathname + router.state.location.search).toBe("/mock-interview/QA%20Engineer?resume=1&sessionId=5"));
+  it.each([
+    { name: "a record whose report is being made opens its report", id: 4, target: "/mock-interview-record/4" },
+    { name: "a running record opens its live page to resume it", id: 5, target: "/mock-interview/QA%20Engineer?resume=1&sessionId=5" },
+  ])("$name", async ({ id, target }) => {
+    service.on("GET", "/realtime_mock/record", { status: 200, body: { records, count: 2 } });
+    const { router } = renderRoutes("/mock-interview");
+    await userEvent.click(await shown(`[data-slot=mock-record-row][data-record="${id}"]`));
+    await waitFor(() => expect(router.state.location.pathname + router.state.location.search).toBe(target));
   });
 
   it.each([
