@@ -84,12 +84,17 @@ test.describe("the home page on a wide screen", () => {
     await expect(page).toHaveURL(/\/mock-interview$/);
   });
 
-  test("an unknown address shows the not-found page, which leads home", async ({ signedInPage: page }) => {
-    await page.goto("/zh/no/such/page");
-    await expect(page.getByText("Page not found")).toBeVisible();
-    await expect(page).toHaveURL(/\/zh\/no\/such\/page$/);
-    await page.getByRole("link", { name: "Go to the home page" }).click();
-    await expect(page).toHaveURL(/\/home$/);
+  test("an unknown address, also one under a language segment, is replaced by the home page", async ({ signedInPage: page }) => {
+    for (const address of ["/no/such/page", "/zh/no/such/page", "/en"]) {
+      await page.goto("/me");
+      await expect(page.locator("[data-slot=app-content]")).toHaveAttribute("data-route", "/me");
+      await page.goto(address);
+      await expect(page).toHaveURL(/\/home$/);
+      await expect(page.locator("[data-slot=app-content]")).toHaveAttribute("data-route", "/home");
+      // Replaced, not pushed: going back leaves the unknown address out.
+      await page.goBack();
+      await expect(page).toHaveURL(/\/me$/);
+    }
   });
 
   test("the assistant landing shows the interview list for a tab it does not know", async ({ signedInPage: page }) => {

@@ -63,18 +63,15 @@ describe("routes in the shell", () => {
     ["/mock-interview-demo", "/home"],
     ["/mock-interview-record", "/mock-interview"],
     ["/mock-interview-record?from=me", "/mock-interview?from=me"],
+    // Addresses that match no page, also under a language segment.
+    ["/no/such/page", "/home"],
+    ["/en/interview", "/home"],
+    ["/zh/home", "/home"],
   ])("%s is replaced by %s", async (from, to) => {
     const router = renderApp(from);
     await waitFor(() => expect(router.state.location.pathname + router.state.location.search).toBe(to));
     // A replacement, not a new history entry.
     expect(router.state.historyAction).toBe("REPLACE");
-  });
-
-  it.each(["/no/such/page", "/en/interview", "/zh/home"])("%s shows the not-found page inside the shell, with the way home", async (path) => {
-    const router = renderApp(path);
-    expect(await screen.findByText("Page not found")).toBeInTheDocument();
-    expect(router.state.location.pathname).toBe(path);
-    expect(screen.getByRole("link", { name: "Go to the home page" })).toHaveAttribute("href", "/home");
   });
 
   it("a page still to come says so, inside the shell", async () => {

@@ -119,8 +119,3 @@ export const home = {
   },
 };
 
-export const notFound = {
-  title: "Page not found",
-  description: "There is no page at {{path}}.",
-  backHome: "Go to the home page",
-};

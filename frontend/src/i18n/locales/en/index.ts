@@ -20,7 +20,7 @@ import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQue
 import { sessionControlsInterview } from "./sessionControls";
 import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
 import { translationView } from "./translation";
-import { home, mobileCopilot, notFound } from "./home";
+import { home, mobileCopilot } from "./home";
 import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 import { predictionInterfaceText } from "./prediction";
@@ -61,7 +61,6 @@ export const en = {
   recordList,
   mobileCopilot,
   home,
-  notFound,
   mePage,
   desktopDownload,
   mockInterview,

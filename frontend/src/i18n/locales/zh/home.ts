@@ -122,8 +122,3 @@ export const home: UiTextTree<typeof English.home> = {
   },
 };
 
-export const notFound: UiTextTree<typeof English.notFound> = {
-  title: "页面不存在",
-  description: "{{path}} 没有对应的页面。",
-  backHome: "返回首页",
-};

@@ -22,7 +22,7 @@ import { imageQuestionsInterfaceText, imageQuestionsInterview } from "./imageQue
 import { sessionControlsInterview } from "./sessionControls";
 import { syncClientErrors, syncInterfaceText, syncInterview } from "./sync";
 import { translationView } from "./translation";
-import { home, mobileCopilot, notFound } from "./home";
+import { home, mobileCopilot } from "./home";
 import { mePage } from "./me";
 import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWrittenTest } from "./records";
 import { predictionInterfaceText } from "./prediction";
@@ -59,7 +59,6 @@ export const zh = {
   recordList,
   mobileCopilot,
   home,
-  notFound,
   mePage,
   desktopDownload,
   mockInterview,
