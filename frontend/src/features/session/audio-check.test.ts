@@ -173,23 +173,29 @@ describe("AudioCheck, system audio with the test tone", () => {
     expect(tones).toHaveLength(1);
   });
 
-  it("a tone that ends with nothing heard fails the test once its sound had time to come back", () => {
+  it("a tone that ends with nothing heard fails the test at once, which stops once the tone's sound had time to come back", () => {
     check.start("system");
     captures[0]!.emitter.emit("start");
     vi.advanceTimersByTime(testToneDelayMs);
     captures[0]!.emitter.emit("data", quiet);
     tones[0]!.ended!();
-    expect(test("system")).toMatchObject({ status: "checking", running: true });
-    vi.advanceTimersByTime(toneTailMs);
+    expect(test("system")).toMatchObject({ status: "failed", message: "interview.audioCheck.toneNotHeard", running: true });
+    vi.advanceTimersByTime(toneTailMs - 1);
+    expect(captures[0]!.stops).toBe(0);
+    vi.advanceTimersByTime(1);
     expect(test("system")).toMatchObject({ status: "failed", message: "interview.audioCheck.toneNotHeard", running: false });
     expect(captures[0]!.stops).toBe(1);
+    // Its no-signal timer went with it.
+    vi.advanceTimersByTime(noSignalLimitMs);
+    expect(test("system").message).toBe("interview.audioCheck.toneNotHeard");
   });
 
-  it("the tone's sound arriving just after its end still passes the test, which then stops", () => {
+  it("the tone's sound arriving just after its end turns the failure into a pass and stops the test", () => {
     check.start("system");
     captures[0]!.emitter.emit("start");
     vi.advanceTimersByTime(testToneDelayMs);
     tones[0]!.ended!();
+    expect(test("system").status).toBe("failed");
     vi.advanceTimersByTime(toneTailMs - 1);
     captures[0]!.emitter.emit("data", loud);
     expect(test("system")).toMatchObject({ status: "passed", running: false, message: null });

@@ -12,8 +12,9 @@
  * that is stopped, restarted or disposed cancels its timers and its tone, and
  * late events of an old run are ignored, so nothing of an earlier test can
  * touch a later one. A tone that ends with no signal heard fails the test
- * with `toneNotHeard` once the tone's sound has had `toneTailMs` to come back
- * through the output device.
+ * at once with `toneNotHeard`; the test still listens for `toneTailMs`, the
+ * time the tone's last sound may take to come back through the output
+ * device, so a signal arriving then still passes it.
  */
 import { uiKey } from "@/i18n";
 import { SnapshotStore } from "@/lib/snapshot-store";
@@ -29,7 +30,7 @@ export const audioSignalThreshold = 0.04;
 export const defaultDeviceValue = "__default__";
 export const noSignalLimitMs = 8000;
 export const testToneDelayMs = 650;
-/** How long after the tone's end its sound may still arrive through the output device. */
+/** How long after the tone's end the test still listens: its sound may still be on its way back. */
 export const toneTailMs = 1000;
 
 export interface SourceTest {
@@ -192,10 +193,11 @@ export class AudioCheck {
         this.endRun(run.source);
         return;
       }
-      this.later(run, toneTailMs, () => {
-        if (!run.heard) this.patch(run.source, { status: "failed", message: this.d.text(toneNotHeardKey) });
-        this.endRun(run.source);
-      });
+      // Nothing came back while the tone played: the test fails now, and
+      // listens a little longer, since the tone's last sound may still be on
+      // its way through the output device (a late signal still passes it).
+      this.patch(run.source, { status: "failed", message: this.d.text(toneNotHeardKey) });
+      this.later(run, toneTailMs, () => this.endRun(run.source));
     });
     tone.play().catch(() => {
       if (current()) this.patch(run.source, { message: this.d.text(playFailedKey) });
