@@ -137,3 +137,46 @@ test("a question spoken through the speaker becomes a streamed, rendered answer;
     await desktop.close();
   }
 });
+
+test("a recognition fault that fails both channels is told once, and the status strip says nothing is recognised until they reconnect", async () => {
+  const { token, recordId } = await signedInRecord(standin.url, "recognition-fault@example.com", {
+    company: "Acme",
+    position: "Backend Engineer",
+    interview_type: 1,
+    language_name: "英文",
+  });
+  // The next two recognition connections (the interviewer's channel and the
+  // candidate's microphone channel) fail alike a second into their audio.
+  const fault = "Recognition is unavailable";
+  await standin.control("POST", "/replies", { path: "/asr/stream", fault: { at: "audio", count: 5, action: "task-failed", error_message: fault }, times: 2 });
+  const sockets = async () =>
+    (
+      (await standin.control("GET", "/sockets?path=/asr/stream&frames=0")) as { sockets: { query: Record<string, string>; scripted?: string; state: string }[] }
+    ).sockets.filter((s) => s.query.record_id === String(recordId));
+  const desktop = await startDesktop();
+  const strip = () => desktop.execute<string | null>("return document.querySelector('[data-slot=session-status-strip]')?.dataset.state ?? null;");
+  try {
+    await openReadyRecord(desktop, token, recordId);
+    await desktop.click(await waitFor("the system-audio mode", () => desktop.find("//*[@role='radio'][normalize-space()='Online interview on this computer']")));
+    await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
+
+    // Each failed channel drops its connection.
+    await waitFor("both channels' failure", async () => (await sockets()).filter((s) => s.scripted !== undefined && s.state === "closed").length === 2, 60000);
+    const shown = await desktop.execute<{ type: string | null; text: string | null }[]>(
+      "return Array.from(document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])')).map((t) => ({ type: t.dataset.type, text: t.textContent }));",
+    );
+    assert.deepEqual(shown, [{ type: "error", text: `Speech recognition connection failed: ${fault}` }]);
+    assert.equal(await strip(), "recognition-lost");
+
+    // Both channels reconnect by themselves; the strip then says it records again.
+    await waitFor("the strip back at recording", async () => (await strip()) === "recording", 30000);
+    assert.ok((await sockets()).length >= 4);
+
+    await desktop.click(await desktop.find("//button[normalize-space()='End']"));
+    await waitFor("the finished session", () =>
+      desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '2';"),
+    30000);
+  } finally {
+    await desktop.close();
+  }
+});

@@ -6,7 +6,7 @@ import { SessionStatusStrip } from "./session-status-strip";
 
 afterEach(cleanup);
 
-function strip(props: { recording: boolean; paused: boolean; retryDisabled?: boolean }) {
+function strip(props: { recording: boolean; paused: boolean; retryDisabled?: boolean; recognitionLost?: boolean; onReconnectRecognition?: () => void }) {
   const onRetry = vi.fn();
   render(
     <I18nextProvider i18n={createUiI18n({ language: "en" })}>
@@ -40,5 +40,22 @@ describe("SessionStatusStrip", () => {
     strip({ recording: true, paused });
     expect(screen.getByRole("status")).toHaveTextContent(text);
     expect(screen.getByTestId("switcher")).toBeInTheDocument();
+  });
+
+  it("says that speech recognition is interrupted while the capture records, and offers to reconnect it", () => {
+    const onReconnectRecognition = vi.fn();
+    strip({ recording: true, paused: false, recognitionLost: true, onReconnectRecognition });
+    expect(screen.getByRole("status")).toHaveTextContent("Recording, but speech recognition is interrupted.Click hereto reconnect it");
+    expect(screen.getByTestId("switcher")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Click here" }));
+    expect(onReconnectRecognition).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    [{ recording: false, paused: false }, "Audio is disconnected."],
+    [{ recording: true, paused: true }, "Paused"],
+  ])("a lost capture and a pause are told before a lost recognition (%o)", (state, text) => {
+    strip({ ...state, recognitionLost: true });
+    expect(screen.getByRole("status")).toHaveTextContent(text);
   });
 });

@@ -1,7 +1,8 @@
 /**
  * The status strip of a running interview with its device switcher: whether
  * the page is recording (a device switch stops the capture on purpose, which
- * is not a lost connection), a retry after a lost capture, and each source's
+ * is not a lost connection), a retry after a lost capture, whether speech
+ * recognition is interrupted (with a way to reconnect it), and each source's
  * device and level.
  */
 import type { RefObject } from "react";
@@ -16,9 +17,11 @@ export interface LiveCaptureStripProps {
   /** The switcher's handle, through which the capture callbacks report levels. */
   switcherRef: RefObject<LiveAudioDeviceSwitcherHandle | null>;
   auxiliaryRecording: boolean;
+  /** The main channel's speech recognition and its reconnect. */
+  recognition: { mainLost: boolean; reconnect(): void };
 }
 
-export function LiveCaptureStrip({ controller, state, switcherRef, auxiliaryRecording }: LiveCaptureStripProps) {
+export function LiveCaptureStrip({ controller, state, switcherRef, auxiliaryRecording, recognition }: LiveCaptureStripProps) {
   const systemMode = state.sourceMode === QuestionSource.QuestionSourceSystemVolume;
   return (
     <SessionStatusStrip
@@ -26,6 +29,8 @@ export function LiveCaptureStrip({ controller, state, switcherRef, auxiliaryReco
       paused={state.paused}
       retryDisabled={state.starting}
       onRetry={() => controller.startRecordingForSource(state.sourceMode)}
+      recognitionLost={recognition.mainLost}
+      onReconnectRecognition={recognition.reconnect}
     >
       <LiveAudioDeviceSwitcher
         handleRef={switcherRef}

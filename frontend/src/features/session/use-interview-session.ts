@@ -27,6 +27,7 @@ import { displayErrorMessageOr } from "@/services/error-messages";
 import { CopilotMode, QuestionSource, RecordStatus, type MessageRole } from "@/services/service-enums";
 import { useSpeechRecognition } from "@/services/speech/use-speech-recognition";
 import { pcmLevel } from "./audio-levels";
+import { RecognitionStatus } from "./recognition-status";
 import type { AudioLevelMeterHandle } from "./audio-level-meter";
 import type { LiveAudioDeviceSwitcherHandle } from "./live-audio-device-switcher";
 import { getCopilotDetail, getCopilotDetailQueryKey, type SessionRecordDetail, type SessionRecordInfo } from "@/services/api-endpoint-hooks";
@@ -75,6 +76,8 @@ export interface InterviewSession {
   /** The header's compact meter of both channels. */
   meterRef: RefObject<AudioLevelMeterHandle | null>;
   auxiliaryRecording: boolean;
+  /** Whether the main channel's speech recognition lost its stream, and its reconnect. */
+  recognition: { mainLost: boolean; reconnect(): void };
   /** The browser's notice that screenshot questions need the desktop client (wide layout, record running). */
   showScreenshotNotice: boolean;
   /** The read-aloud switch of a running session. */
@@ -196,18 +199,31 @@ export function useInterviewSession(recordId: number): InterviewSession {
     earlyAnswers: prefetch,
   });
 
+  // Recognition failures: one notice per channel (one for a fault of both), and whether the main channel hears nothing.
+  const [recognitionStatus] = useState(
+    () =>
+      new RecognitionStatus({
+        error: (id, text) => toast.error(text, { id }),
+        warning: (id, text) => toast.warning(text, { id }),
+        dismiss: (id) => toast.dismiss(id),
+      }),
+  );
+  const recognitionState = useSnapshot(recognitionStatus);
   const speechOptions = { languageCode: record.data?.language_code, languageName: info?.language_name, recordId, position: info?.position };
   const mainRecognition = useSpeechRecognition({
     ...speechOptions,
     interviewEndpointing: true,
     onSentence: (s) => controller.acceptsRecognition() && detector.onSentence(s),
     onSentenceEnd: (s) => controller.acceptsRecognition() && detector.onSentenceEnd(s),
-    onError: (error) => toast.error(t("interfaceText.speechConnectionFailed", { message: error.message }), { id: "main-asr-transcriber-error" }),
+    onError: (error) => recognitionStatus.mainFailed(t("interfaceText.speechConnectionFailed", { message: error.message })),
+    onReady: () => recognitionStatus.mainReady(),
+    onLost: () => recognitionStatus.mainLost(),
   });
   const auxiliaryRecognition = useSpeechRecognition({
     ...speechOptions,
     onSentenceEnd: (s) => controller.acceptsRecognition() && detector.onAuxiliarySentenceEnd(s),
-    onError: (error) => toast.warning(t("interfaceText.speechConnectionFailed", { message: error.message }), { id: "aux-asr-transcriber-error" }),
+    onError: (error) => recognitionStatus.auxiliaryFailed(t("interfaceText.speechConnectionFailed", { message: error.message })),
+    onReady: () => recognitionStatus.auxiliaryReady(),
   });
   channels.current = {
     main,
@@ -292,6 +308,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
     switcherRef,
     meterRef,
     auxiliaryRecording: auxiliary.isRecording,
+    recognition: { mainLost: recognitionState.mainLost, reconnect: mainRecognition.preconnectTranscribe },
     showScreenshotNotice: running && !narrow && !isDesktopRuntime(),
     readAloud: { enabled: readAloud.enabled, toggle: readAloud.toggle },
     syncDialog: { open: syncDialogOpen, setOpen: setSyncDialogOpen },

@@ -98,7 +98,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
         onEnd={session.end}
       />
       {ready && <ReadyScreen controller={controller} state={state} mobile={session.mobile} narrow={narrow} onOpenAudioCheck={() => setAudioCheckOpen(true)} />}
-      {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} />}
+      {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} recognition={session.recognition} />}
       <TutorialPanel running={running} isWrittenTest={state.isWrittenTest} narrow={narrow} hasCards={session.cards.cards.length > 0} />
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
       {/* Completed questions and answers are translated while the interview runs (not paused); stored translations show always. */}

@@ -285,6 +285,33 @@ describe("AsrSessionManager: reconnecting", () => {
     expect(ofType("onStop")).toEqual([]);
   });
 
+  it("tells when it recognises and when a fault took its stream: a failed task, a transport error, an unexpected close", () => {
+    create();
+    const told: string[] = [];
+    manager.emitter.on("onReady", () => told.push("onReady"));
+    manager.emitter.on("onLost", () => told.push("onLost"));
+    const states = () => told;
+    manager.preconnect();
+    startTask(FakeSocket.latest());
+    expect(states()).toEqual(["onReady"]);
+    FakeSocket.latest().receive({ header: { event: "task-failed", error_message: "Recognition task failed" } });
+    expect(states()).toEqual(["onReady", "onLost"]);
+    vi.advanceTimersByTime(1000);
+    startTask(FakeSocket.latest());
+    FakeSocket.latest().fail();
+    FakeSocket.latest().finishClose(1006);
+    expect(states()).toEqual(["onReady", "onLost", "onReady", "onLost"]);
+    vi.advanceTimersByTime(1000);
+    startTask(FakeSocket.latest());
+    FakeSocket.latest().finishClose(1006);
+    expect(states()).toEqual(["onReady", "onLost", "onReady", "onLost", "onReady", "onLost"]);
+    // The page's own stop is no loss.
+    vi.advanceTimersByTime(1000);
+    startTask(FakeSocket.latest());
+    manager.stopSession();
+    expect(states()).toEqual(["onReady", "onLost", "onReady", "onLost", "onReady", "onLost", "onReady"]);
+  });
+
   it.each([
     { frame: { header: { event: "task-failed" }, error_message: "top-level text" }, text: "top-level text" },
     { frame: { header: { event: "task-failed" } }, text: "ASR任务失败" },

@@ -45,6 +45,14 @@ export type AsrSessionEvents = {
   onSentenceEnd: SentenceEndEvent;
   onStop: void;
   onError: Error;
+  /** A recognition task runs: audio sent now is recognised (also after a reconnect). */
+  onReady: void;
+  /**
+   * The channel lost its stream by a fault (a failed task, a transport
+   * error, an unexpected close): audio is not recognised until it is ready
+   * again, by a reconnect of its own or `preconnect`.
+   */
+  onLost: void;
 };
 
 export const reconnectBaseDelayMs = 1000;
@@ -310,6 +318,7 @@ export class AsrSessionManager {
         this.taskRunning = true;
         this.sentencePrefix = newHexTaskId();
         this.flushQueue();
+        this.emitter.emit("onReady");
         break;
       case "result-generated":
         this.handleResult(message);
@@ -328,6 +337,7 @@ export class AsrSessionManager {
         this.blocked = true;
         this.dropTransport();
         this.emitter.emit("onError", errorFrom(header.error_message ?? message.error_message, asrSessionErrorTexts.taskFailed));
+        this.emitter.emit("onLost");
         this.scheduleReconnect();
         break;
       default:
@@ -370,12 +380,15 @@ export class AsrSessionManager {
     }
     this.taskRunning = false;
     this.transport = null;
+    // After a transport error the loss was told already.
+    const lost = !this.selfClosed && !this.blocked;
     if (!this.selfClosed) {
       this.blocked = true;
       this.scheduleReconnect();
     }
     this.selfClosed = false;
     this.emitter.emit("onStop");
+    if (lost) this.emitter.emit("onLost");
   }
 
   private handleTransportError(): void {
@@ -387,6 +400,7 @@ export class AsrSessionManager {
     this.blocked = true;
     this.taskRunning = false;
     this.emitter.emit("onError", new ClientError(asrSessionErrorTexts.serviceFailed, uiKey("error.client.speechServiceFailed")));
+    this.emitter.emit("onLost");
     this.scheduleReconnect();
   }
 

@@ -16,6 +16,10 @@ export interface SpeechRecognitionCallbacks {
   onSentenceEnd?: (sentence: SentenceEndEvent) => void;
   onError?: (error: Error) => void;
   onStop?: () => void;
+  /** The channel recognises again (a task runs). */
+  onReady?: () => void;
+  /** The channel lost its stream by a fault and recognises nothing until it is ready again. */
+  onLost?: () => void;
   onTranscriptEnd?: (text: string, role: TranscriptRole) => void;
 }
 
@@ -84,6 +88,8 @@ export function useSpeechRecognition(
     });
     manager.emitter.on("onError", (error) => callbacks().onError?.(error));
     manager.emitter.on("onStop", () => callbacks().onStop?.());
+    manager.emitter.on("onReady", () => callbacks().onReady?.());
+    manager.emitter.on("onLost", () => callbacks().onLost?.());
     slot.current = { key: wanted, manager };
     return manager;
   }, []);

@@ -36,6 +36,8 @@ export const sessionControlsInterview = {
   clickHere: "Click here",
   retryRecording: "to restart recording",
   recording: "Recording",
+  recognitionInterrupted: "Recording, but speech recognition is interrupted.",
+  reconnectRecognition: "to reconnect it",
   paused: "Paused",
   times: "times",
   stats: {

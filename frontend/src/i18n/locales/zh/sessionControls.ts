@@ -34,6 +34,8 @@ export const sessionControlsInterview = {
   clickHere: "点击此处",
   retryRecording: "重新开始录音",
   recording: "录音中",
+  recognitionInterrupted: "正在录音，但语音识别已中断，",
+  reconnectRecognition: "重新连接",
   paused: "已暂停",
   times: "次",
   stats: {
