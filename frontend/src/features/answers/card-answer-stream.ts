@@ -26,8 +26,14 @@ export interface CardAnswerStreamOptions {
   transport?: Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch">;
 }
 
-function errorText(error: unknown): string {
-  // An unreachable service says so, rather than the browser's "Load failed".
+/**
+ * The text of an answer stream's transport failure. A stream that had opened
+ * and then broke off says so (the browser's own words, such as "network
+ * error", tell a user nothing); an unreachable service says that, rather
+ * than "Failed to fetch" or "Load failed".
+ */
+export function streamFailureText(error: unknown, opened: boolean): string {
+  if (opened) return i18n.t("error.client.answerStreamInterrupted");
   if (isConnectionFailure(error)) return displayErrorMessageOr(error, String(error));
   if (error instanceof Error) return error.message || String(error);
   return String(error);
@@ -38,10 +44,14 @@ export async function runCardAnswerStream(options: CardAnswerStreamOptions): Pro
   const { cardId } = options;
   let answer = "";
   let failed = false;
+  let opened = false;
 
   const outcome = await streamAnswer(options.body, {
     ...options.transport,
     signal: options.signal,
+    onOpen() {
+      opened = true;
+    },
     onData(data) {
       const event = parseAnswerEventData(data);
       if (!event) {
@@ -96,7 +106,7 @@ export async function runCardAnswerStream(options: CardAnswerStreamOptions): Pro
       return;
     }
     case "failed":
-      options.setOwnError(errorText(outcome.error), extractErrorCode(outcome.error));
+      options.setOwnError(streamFailureText(outcome.error, opened), extractErrorCode(outcome.error));
       options.onAnswerEnd(cardId);
       return;
     case "closed":

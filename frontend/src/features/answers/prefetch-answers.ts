@@ -10,7 +10,7 @@ import { updateCard, type SessionMessage } from "@/features/questions/session-me
 import { codePointLength, normalizeForEcho, sameNormalizedText } from "@/features/questions/text-measures";
 import { extractErrorCode, normalizeModelError, parseAnswerEventData } from "./answer-events";
 import { buildAnswerRequestBody, streamAnswer, type AnswerStreamOptions } from "./answer-stream";
-import { notAQuestionAnswer } from "./card-answer-stream";
+import { notAQuestionAnswer, streamFailureText } from "./card-answer-stream";
 import type { QueueStreamPatch } from "./answer-chunk";
 import type { MessageListApply, StreamPatch } from "./stream-patch";
 
@@ -103,9 +103,13 @@ export class PrefetchAnswers {
       copilotMode: settings.copilotMode ?? CopilotMode.CopilotModeVerbose,
       switches: { enableWebSearch: false, enableCalculator: false },
     });
+    let opened = false;
     const outcome = await streamAnswer(body, {
       ...this.options.transport,
       signal: entry.controller.signal,
+      onOpen: () => {
+        opened = true;
+      },
       onData: (data) => {
         const event = parseAnswerEventData(data);
         if (!event) return undefined;
@@ -158,8 +162,7 @@ export class PrefetchAnswers {
         return;
       }
       case "failed": {
-        const message = outcome.error instanceof Error ? outcome.error.message : String(outcome.error);
-        this.failAndForget(cardId, entry, message, extractErrorCode(outcome.error));
+        this.failAndForget(cardId, entry, streamFailureText(outcome.error, opened), extractErrorCode(outcome.error));
         return;
       }
     }

@@ -8,4 +8,5 @@ export const clientErrors = {
   displayAudioMissing: "The shared screen carries no sound. Share a screen or tab again with audio sharing turned on.",
   audioContextSuspended: "Audio processing could not start. Click anywhere in the window and try again.",
   speechServiceFailed: "Unable to connect to the speech recognition service. Please try again.",
+  answerStreamInterrupted: "The connection broke off before the answer was complete. Please ask again.",
 };

@@ -6,4 +6,5 @@ export const clientErrors = {
   displayAudioMissing: "共享的屏幕没有声音。请重新共享屏幕或标签页，并打开音频共享。",
   audioContextSuspended: "音频处理无法启动，请点击窗口任意位置后重试。",
   speechServiceFailed: "无法连接语音识别服务，请重试。",
+  answerStreamInterrupted: "回答尚未完成，连接已中断，请重新提问。",
 } satisfies UiTextTree<typeof english>;
