@@ -89,6 +89,11 @@ test("a full screenshot during a written test becomes an image card answered by 
         ["2", true],
       ],
     );
+    // A collected screenshot says what it is; it is no one's speech.
+    for (const card of collected) {
+      assert.match(card.text, /Collected for a multi-image question/);
+      assert.doesNotMatch(card.text, /Candidate/);
+    }
     await desktop.click(await desktop.find("//button[@data-slot='multi-image-button']"));
     const combined = await waitFor(
       "the answered multi-image question",
@@ -104,6 +109,11 @@ test("a full screenshot during a written test becomes an image card answered by 
     assert.equal(visionRequests.length, 2);
     assert.equal((visionRequests[1]!.body.image_urls as string[]).length, 2);
     assert.equal((await cards(desktop)).length, 4);
+    // The outline, newest first: the question about both images, then each collected image and the first screenshot.
+    assert.deepEqual(
+      await desktop.execute<string[]>("return Array.from(document.querySelectorAll('[data-slot=question-outline-text]')).map((e) => e.textContent);"),
+      ["Answer the questions in multiple images", "Image message (1)", "Image message (1)", "Image message (1)"],
+    );
 
     await endSession(desktop);
   } catch (error) {

@@ -139,6 +139,9 @@ function AnswerCardView(props: AnswerCardProps) {
             <Loader2 className="size-3.5 animate-spin" aria-hidden />
             <span>{t("interview.detail.identifying")}</span>
           </>
+        ) : candidate && image ? (
+          // A screenshot collected for a multi-image question gets no answer of its own; it is nobody's speech.
+          <span data-slot="collected-image-label">🖼️ {t("interview.detail.collectedImage")}</span>
         ) : candidate ? (
           <span>👨‍💼 {t("interview.detail.candidate")}</span>
         ) : (

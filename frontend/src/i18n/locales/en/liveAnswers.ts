@@ -19,6 +19,7 @@ export const liveAnswersInterview = {
     identifying: "Identifying...",
     interviewer: "Interviewer",
     candidate: "Candidate",
+    collectedImage: "Collected for a multi-image question",
     emptyAnswer: "No answer was returned for this question.",
     thinking: "Thinking",
     clickToCollapse: "Click to collapse",

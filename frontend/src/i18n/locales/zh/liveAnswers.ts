@@ -17,6 +17,7 @@ export const liveAnswersInterview = {
     identifying: "识别中...",
     interviewer: "面试官",
     candidate: "候选人",
+    collectedImage: "已收集，待多图提问",
     emptyAnswer: "这个问题没有返回回答。",
     thinking: "思考中",
     clickToCollapse: "点击收起",
