@@ -14,7 +14,7 @@ describe("SessionFigures", () => {
     const details = [0, 10, 50, 60].map((s, i) => ({ question: `q${i}`, answer: i === 3 ? "no" : "a", role: 1, create_time: 1_700_000_000 + s }));
     render(
       <I18nextProvider i18n={createUiI18n({ language: "en" })}>
-        <SessionFigures details={details} languageName="英文" startTime={0} isWrittenTest={false} />
+        <SessionFigures details={details} languageName="英文" startTime={0} />
       </I18nextProvider>,
     );
     expect(figures()).toEqual({
@@ -27,12 +27,12 @@ describe("SessionFigures", () => {
     });
   });
 
-  it("keeps only the answered count and start time for a written test", () => {
+  it("without a language or a start (a written test before it starts) shows the rest as empty figures", () => {
     render(
       <I18nextProvider i18n={createUiI18n({ language: "zh" })}>
-        <SessionFigures details={[]} languageName="" startTime={undefined} isWrittenTest />
+        <SessionFigures details={[]} languageName="" startTime={undefined} />
       </I18nextProvider>,
     );
-    expect(figures()).toEqual({ questions: "0/0", "start-time": "-" });
+    expect(figures()).toEqual({ questions: "0/0", "start-time": "-", "interviewer-questions": "0", "avg-response": "-", "continuous-dialogs": "0 次" });
   });
 });

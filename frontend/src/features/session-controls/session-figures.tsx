@@ -1,8 +1,9 @@
 /**
  * The figures of the session page's header (inline elements: they sit in
- * the header's description line), from the record's stored
- * details: questions and answered ones, language, start time, interviewer
- * questions, average response and continuous dialogs.
+ * the header's description line), from the details given (the page gives
+ * its cards as details, so the figures follow a running session): questions
+ * and answered ones, language, start time, interviewer questions, average
+ * response and continuous dialogs.
  */
 import { useTranslation } from "react-i18next";
 import { dayjs } from "@/lib/dates";
@@ -16,23 +17,19 @@ export interface SessionFiguresProps {
   languageName: string | undefined;
   /** Unix seconds; 0 before the record starts. */
   startTime: number | undefined;
-  isWrittenTest: boolean;
 }
 
-export function SessionFigures({ details, languageName, startTime, isWrittenTest }: SessionFiguresProps) {
+/** The same figures for interviews and written tests; the language only when the record names one. */
+export function SessionFigures({ details, languageName, startTime }: SessionFiguresProps) {
   const { t, i18n } = useTranslation();
   const stats = computeSessionStats(details);
   const figures: [slot: string, label: string, value: string][] = [
     ["questions", t("interview.stats.questions"), `${stats.validAnswers}/${stats.totalQuestions}`],
-    ...(!isWrittenTest && languageName ? [["language", t("interview.stats.language"), localizedLanguageName(languageName, i18n.language)] as [string, string, string]] : []),
+    ...(languageName ? [["language", t("interview.stats.language"), localizedLanguageName(languageName, i18n.language)] as [string, string, string]] : []),
     ["start-time", t("interview.stats.startTime"), startTime ? dayjs.unix(startTime).format("MM-DD HH:mm") : "-"],
-    ...(!isWrittenTest
-      ? ([
-          ["interviewer-questions", t("interview.stats.interviewerQuestions"), String(stats.interviewerQuestions)],
-          ["avg-response", t("interview.stats.avgResponse"), stats.avgResponseTime > 0 ? formatDuration(stats.avgResponseTime, t).trim() : "-"],
-          ["continuous-dialogs", t("interview.stats.continuousDialogs"), `${stats.continuousDialogs} ${t("interview.times")}`],
-        ] as [string, string, string][])
-      : []),
+    ["interviewer-questions", t("interview.stats.interviewerQuestions"), String(stats.interviewerQuestions)],
+    ["avg-response", t("interview.stats.avgResponse"), stats.avgResponseTime > 0 ? formatDuration(stats.avgResponseTime, t).trim() : "-"],
+    ["continuous-dialogs", t("interview.stats.continuousDialogs"), `${stats.continuousDialogs} ${t("interview.times")}`],
   ];
   return (
     <span data-slot="session-figures" className="flex flex-wrap gap-x-5 gap-y-1 text-xs text-muted-foreground">

@@ -67,7 +67,7 @@ export function SessionPageHeader({ info, cards, status, state, controller, tool
           <span data-slot="session-elapsed">
             {t("interview.elapsedTime")} {elapsed.kind === "none" ? "-" : formatDuration(elapsed.seconds, t).trim()}
           </span>
-          {expanded && <SessionFigures details={cardsAsDetails(cards)} languageName={info.language_name} startTime={info.start_time} isWrittenTest={state.isWrittenTest} />}
+          {expanded && <SessionFigures details={cardsAsDetails(cards)} languageName={info.language_name} startTime={info.start_time} />}
           {expanded && !state.isWrittenTest && <JobDescriptionButton jobDescription={info.job_desc} />}
         </span>
       }
