@@ -9,12 +9,17 @@
  * pause and resume, end; the stand-in's record then
  * reads finished, with one start and one finish request, and reopening it
  * shows its stored cards oldest first. Further tests: the narrow layout's
- * end confirmation, and a written test started in the browser.
+ * end confirmation, a written test started in the browser, the live meter
+ * and device switch, the tools menu, the reading anchor and the outline,
+ * recognition that keeps failing (one notice, the status strip and its
+ * reconnect), the service unreachable, an answer stream that breaks off, the
+ * notices, tutorial video and text size at both widths, a narrow layout's
+ * typed question and its phone-sync button.
  */
 import { execFile } from "node:child_process";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { chromium, expect, test, type Browser } from "@playwright/test";
+import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
 import type { LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { startOwnApp, type OwnApp } from "./harness-build";
 import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
@@ -171,8 +176,10 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await page.getByRole("button", { name: "Pause" }).click();
     await expect(live).toHaveAttribute("data-paused", "true");
     await expect(live).toHaveAttribute("data-status", "1");
-    // One badge: the page's pause in place of "In progress".
+    // One badge: the page's pause in place of "In progress". The title names the record's status, which a local pause leaves running.
     await expect(page.locator("[data-slot=record-status]")).toHaveText("Paused");
+    await expect(page.locator("[data-slot=session-title]")).toHaveText("Interview in progress");
+    await expect(page.locator("[data-slot=session-status-strip]")).toHaveAttribute("data-state", "paused");
     // A second press inside the 300 ms guard is ignored; press until the resume is taken.
     const resume = page.getByRole("button", { name: "Resume" });
     await expect(async () => {
@@ -333,6 +340,44 @@ test("while an interview runs, its meter moves with the speech and the microphon
     await page.getByRole("button", { name: "End", exact: true }).click();
     await expect(live).toHaveAttribute("data-status", "2");
     expect(await recordRequests("/copilot/finish", recordId)).toHaveLength(1);
+  } finally {
+    await context.close();
+    await looping.close();
+  }
+});
+
+test("a recognition service that keeps failing is told once, the status strip says nothing is recognised and reconnects it; the question is heard then", async () => {
+  const looping = await launchBrowser(wav);
+  const { context, page, createRecord } = await signedIn("recognition@example.com", { width: 1280, height: 900 }, looping);
+  try {
+    const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
+    const sockets = async () =>
+      (await control<{ sockets: { query: Record<string, string> }[] }>("GET", "/sockets?path=/asr/stream&frames=0")).sockets.filter((s) => s.query.record_id === String(recordId)).length;
+    // The first connection and each of its five reconnects fail at once.
+    await control("POST", "/replies", { path: "/asr/stream", fault: { at: "run-task", action: "task-failed", error_message: "Recognition is unavailable" }, times: 6 });
+    await page.goto(`/interview/${recordId}`);
+    const live = page.locator("[data-slot=interview-session]");
+    await page.getByRole("radio", { name: "Interview on another device" }).click();
+    await page.getByRole("button", { name: "Start", exact: true }).click();
+    await expect(live).toHaveAttribute("data-status", "1");
+
+    const strip = page.locator("[data-slot=session-status-strip]");
+    await expect(strip).toHaveAttribute("data-state", "recognition-lost");
+    await expect(strip).toContainText("Recording, but speech recognition is interrupted.");
+    await expect(page.locator("[data-sonner-toast]:not([data-removed=true])")).toHaveText(["Speech recognition connection failed: Recognition is unavailable"]);
+    // Once the reconnects are used up the strip still says so: the capture runs, nothing is recognised.
+    await expect.poll(sockets, { timeout: scaled(90_000) }).toBe(6);
+    await expect(strip).toHaveAttribute("data-state", "recognition-lost");
+    await expect(page.locator("[data-slot=session-message]")).toHaveCount(0);
+
+    await strip.getByRole("button", { name: "Click here" }).click();
+    await expect(strip).toHaveAttribute("data-state", "recording");
+    await expect(strip).toContainText("Recording");
+    await expect(page.locator("[data-slot=session-message]").first()).toContainText(/hash map/i, { timeout: scaled(30_000) });
+    expect(await sockets()).toBe(7);
+
+    await page.getByRole("button", { name: "End", exact: true }).click();
+    await expect(live).toHaveAttribute("data-status", "2");
   } finally {
     await context.close();
     await looping.close();
@@ -508,6 +553,60 @@ async function runningRecordPage(email: string, viewport: { width: number; heigh
   return { ...signed, recordId };
 }
 
+/** Opens a running record's page and waits until it shows the record running. */
+async function openRunning(page: Page, recordId: number) {
+  await page.goto(`/interview/${recordId}`);
+  await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+}
+
+/** Asks a question through the page's text input. */
+async function askTyped(page: Page, question: string) {
+  await page.getByPlaceholder("Type a question and press Enter").fill(question);
+  await page.keyboard.press("Enter");
+}
+
+test("with the service unreachable a typed question and the end button say so; the record keeps running and ends once the service answers again", async () => {
+  const { context, page, recordId } = await runningRecordPage("unreachable@example.com", wide);
+  try {
+    await openRunning(page, recordId);
+    const live = page.locator("[data-slot=interview-session]");
+    // The page's requests to the service fail as they do when it is down.
+    const down = `${standinUrl}/copilot/**`;
+    await context.route(down, (route) => route.abort("connectionrefused"));
+    const unreachable = "Unable to connect to the server. Please check your network connection and try again.";
+
+    await askTyped(page, "What is a hash map?");
+    await expect(page.locator("[data-slot=answer-card]").first().getByRole("alert")).toHaveText(unreachable);
+
+    await page.getByRole("button", { name: "End", exact: true }).click();
+    await expect(page.locator("[data-sonner-toast]:not([data-removed=true])")).toHaveText([unreachable]);
+    await expect(live).toHaveAttribute("data-status", "1");
+    await expect(page.getByRole("button", { name: "End", exact: true })).toBeEnabled();
+    expect(await recordRequests("/copilot/finish", recordId)).toHaveLength(0);
+
+    await context.unroute(down);
+    await page.getByRole("button", { name: "End", exact: true }).click();
+    await expect(live).toHaveAttribute("data-status", "2");
+    expect(await recordRequests("/copilot/finish", recordId)).toHaveLength(1);
+  } finally {
+    await context.close();
+  }
+});
+
+test("an answer whose connection breaks off keeps what it had streamed and says that it broke off", async () => {
+  const { context, page, recordId } = await runningRecordPage("broken-stream@example.com", wide);
+  try {
+    await openRunning(page, recordId);
+    await control("POST", "/replies", { path: "/copilot/question", stream: { events: [{ type: "answer", content: "A hash map stores keys", is_end: false }, { delayMs: 500 }, { cut: true }] } });
+    await askTyped(page, "What is a hash map?");
+    const card = page.locator("[data-slot=answer-card]").first();
+    await expect(card.getByRole("alert")).toHaveText("The connection broke off before the answer was complete. Please ask again.");
+    await expect(card.locator("[data-slot=answer-content]")).toContainText("A hash map stores keys");
+  } finally {
+    await context.close();
+  }
+});
+
 for (const [name, viewport] of [["wide", wide], ["narrow", narrow]] as const) {
   test(`${name}: the browser's notice that screenshots need the desktop client`, async () => {
     const { context, page, recordId } = await runningRecordPage(`notice-${name}@example.com`, viewport);
@@ -599,6 +698,25 @@ for (const [name, viewport] of [["wide", wide], ["narrow", narrow]] as const) {
     }
   });
 }
+
+test("narrow: a typed question's card stops saying Identifying once its answer has ended", async () => {
+  // The narrow layout hears an interview through the microphone, where a typed question's role waits for a transcript.
+  const { context, page, recordId } = await runningRecordPage("narrow-typed@example.com", narrow);
+  try {
+    await openRunning(page, recordId);
+    // An answer that takes its time, so the card is seen while it waits.
+    await control("POST", "/replies", { path: "/copilot/question", stream: { pieces: ["A hash map ", "stores keys in buckets."], delayMs: 1500 } });
+    await askTyped(page, "What is a hash map?");
+    const card = page.locator("[data-slot=answer-card]").first();
+    await expect(card).toContainText("Identifying...");
+    await expect(card.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
+    await expect(card).not.toContainText("Identifying...");
+    await expect(card).toHaveAttribute("data-role", "1");
+    await expect(card).toContainText("Interviewer");
+  } finally {
+    await context.close();
+  }
+});
 
 test("narrow: the phone-sync button opens the record's viewer in this window with a fresh short token", async () => {
   const { context, page, recordId } = await runningRecordPage("narrow-sync@example.com", narrow);

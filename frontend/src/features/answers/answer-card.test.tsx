@@ -125,7 +125,7 @@ describe("answer cards", () => {
     expect(screen.queryByTestId("answer-area")).toBeNull();
   });
 
-  it("cards that hold HTML, image cards, stored answered cards and cards of an ended session send nothing", async () => {
+  it("cards that hold HTML, image cards (a collected one labelled as such), stored answered cards and cards of an ended session send nothing", async () => {
     const sent: string[] = [];
     const watching: typeof fetch = (input, init) => {
       sent.push(String(init?.body));
@@ -141,6 +141,7 @@ describe("answer cards", () => {
           { ...base, messageId: "html", question: "<p>Screenshot <b>question</b><img src=x onerror=alert(1)></p>", questionIsHtml: true, role: 1 },
           { ...base, messageId: "image", question: "", images: ["data:image/png;base64,iVBORw0KGgo="], fromVision: true, visionProgressStage: "uploading" },
           { ...base, messageId: "stored", question: "Stored?", answer: "Stored answer", isAnswerEnd: true, role: 1 },
+          { ...base, messageId: "collected", question: "", images: ["data:image/png;base64,iVBORw0KGgo="], fromVision: true, role: 2, isAnswerEnd: true },
         ]}
       />,
     );
@@ -151,6 +152,9 @@ describe("answer cards", () => {
     expect(card("html")?.querySelector("b")?.textContent).toBe("question");
     expect(card("html")?.querySelector("img")).toBeNull();
     expect(screen.getByText("Uploading the screenshot...")).toBeInTheDocument();
+    // A screenshot collected for a multi-image question is nobody's speech: it is not called the candidate's.
+    expect(card("collected")?.textContent).toContain("Collected for a multi-image question");
+    expect(card("collected")?.textContent).not.toContain("Candidate");
     // The same watch sees a card that does ask.
     act(() => void detector.submitTypedQuestion("And now?"));
     await waitFor(() => expect(sent).toHaveLength(1));
@@ -174,5 +178,14 @@ describe("answer cards", () => {
     const answer = document.querySelector("[data-slot=answer-content]")!;
     expect(answer.textContent).toContain("A hash map stores keys");
     expect(answer.getAttribute("data-answer-end")).toBe("true");
+  });
+
+  it("a stream whose connection breaks off keeps what it had streamed and says it broke off, not the browser's words", async () => {
+    await standin.control("POST", "/replies", { path: "/copilot/question", stream: { events: [{ type: "answer", content: "Part one", is_end: false }, { delayMs: 300 }, { cut: true }] } });
+    let detector!: QuestionDetector;
+    render(<SessionHarness onDetector={(d) => (detector = d)} />);
+    act(() => void detector.submitTypedQuestion("What is a queue?"));
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("The connection broke off before the answer was complete. Please ask again."), { timeout: 10_000 });
+    expect(document.querySelector("[data-slot=answer-content]")!.textContent).toContain("Part one");
   });
 });
