@@ -146,31 +146,45 @@ test("a recognition fault that fails both channels is told once, and the status 
     language_name: "英文",
   });
   // The next two recognition connections (the interviewer's channel and the
-  // candidate's microphone channel) fail alike a second into their audio.
+  // candidate's microphone channel, which opens within seconds of it) fail
+  // alike five seconds into their audio.
   const fault = "Recognition is unavailable";
-  await standin.control("POST", "/replies", { path: "/asr/stream", fault: { at: "audio", count: 5, action: "task-failed", error_message: fault }, times: 2 });
+  await standin.control("POST", "/replies", { path: "/asr/stream", fault: { at: "audio", count: 25, action: "task-failed", error_message: fault }, times: 2 });
   const sockets = async () =>
     (
       (await standin.control("GET", "/sockets?path=/asr/stream&frames=0")) as { sockets: { query: Record<string, string>; scripted?: string; state: string }[] }
     ).sockets.filter((s) => s.query.record_id === String(recordId));
   const desktop = await startDesktop();
-  const strip = () => desktop.execute<string | null>("return document.querySelector('[data-slot=session-status-strip]')?.dataset.state ?? null;");
   try {
     await openReadyRecord(desktop, token, recordId);
+    // The page records every set of notices on show and every state of the status strip, so none is missed between two looks.
+    await desktop.execute<void>(
+      "window.__notices = []; window.__strip = [];" +
+        "const look = () => {" +
+        "  const shown = Array.from(document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])')).map((t) => t.dataset.type + ': ' + t.textContent);" +
+        "  const last = window.__notices[window.__notices.length - 1];" +
+        "  if (shown.length && JSON.stringify(shown) !== JSON.stringify(last)) window.__notices.push(shown);" +
+        "  const strip = document.querySelector('[data-slot=session-status-strip]')?.dataset.state;" +
+        "  if (strip && strip !== window.__strip[window.__strip.length - 1]) window.__strip.push(strip);" +
+        "};" +
+        "new MutationObserver(look).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });",
+    );
     await desktop.click(await waitFor("the system-audio mode", () => desktop.find("//*[@role='radio'][normalize-space()='Online interview on this computer']")));
     await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
 
-    // Each failed channel drops its connection.
+    // Each failed channel drops its connection; both reconnect by themselves.
     await waitFor("both channels' failure", async () => (await sockets()).filter((s) => s.scripted !== undefined && s.state === "closed").length === 2, 60000);
-    const shown = await desktop.execute<{ type: string | null; text: string | null }[]>(
-      "return Array.from(document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])')).map((t) => ({ type: t.dataset.type, text: t.textContent }));",
-    );
-    assert.deepEqual(shown, [{ type: "error", text: `Speech recognition connection failed: ${fault}` }]);
-    assert.equal(await strip(), "recognition-lost");
+    const strip = () => desktop.execute<string[]>("return window.__strip;");
+    await waitFor("the strip back at recording after it said recognition was lost", async () => {
+      const states = await strip();
+      return states.includes("recognition-lost") && states.at(-1) === "recording";
+    }, 30000);
 
-    // Both channels reconnect by themselves; the strip then says it records again.
-    await waitFor("the strip back at recording", async () => (await strip()) === "recording", 30000);
-    assert.ok((await sockets()).length >= 4);
+    const notices = await desktop.execute<string[][]>("return window.__notices;");
+    const told = `error: Speech recognition connection failed: ${fault}`;
+    assert.ok(notices.some((set) => set.includes(told)), `the fault was never told: ${JSON.stringify(notices)}`);
+    // Never two notices of the one fault at once.
+    for (const set of notices) assert.equal(set.filter((n) => n.endsWith(fault)).length, 1, JSON.stringify(notices));
 
     await desktop.click(await desktop.find("//button[normalize-space()='End']"));
     await waitFor("the finished session", () =>

@@ -2,15 +2,28 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { RecognitionStatus, auxiliaryRecognitionToastId as aux, mainRecognitionToastId as main } from "./recognition-status";
 
 let shown: string[];
+/** The close callbacks of the notices on show, by id (as the toaster calls them when a notice goes). */
+let closers: Map<string, () => void>;
 let status: RecognitionStatus;
 beforeEach(() => {
   shown = [];
+  closers = new Map();
   status = new RecognitionStatus({
-    error: (id, text) => shown.push(`error ${id}: ${text}`),
-    warning: (id, text) => shown.push(`warning ${id}: ${text}`),
-    dismiss: (id) => shown.push(`dismiss ${id}`),
+    error: (id, text, onClose) => {
+      shown.push(`error ${id}: ${text}`);
+      closers.set(id, onClose);
+    },
+    warning: (id, text, onClose) => {
+      shown.push(`warning ${id}: ${text}`);
+      closers.set(id, onClose);
+    },
+    dismiss: (id) => {
+      shown.push(`dismiss ${id}`);
+      closers.get(id)?.();
+    },
   });
 });
+const close = (id: string) => closers.get(id)!();
 
 describe("RecognitionStatus", () => {
   it("one fault of both channels shows once, as the main channel's error, whichever channel tells it first", () => {
@@ -20,11 +33,23 @@ describe("RecognitionStatus", () => {
     expect(shown).toEqual([`error ${main}: provider unavailable`]);
 
     status.mainReady();
-    status.auxiliaryReady();
+    close(main);
     shown = [];
     status.auxiliaryFailed("provider unavailable");
     status.mainFailed("provider unavailable");
     expect(shown).toEqual([`warning ${aux}: provider unavailable`, `dismiss ${aux}`, `error ${main}: provider unavailable`]);
+  });
+
+  it("the main channel's notice on show covers the same fault of the auxiliary channel, also after the main channel reconnected", () => {
+    status.mainFailed("provider unavailable");
+    status.mainLost();
+    status.mainReady();
+    status.auxiliaryFailed("provider unavailable");
+    expect(shown).toEqual([`error ${main}: provider unavailable`]);
+    // Once that notice is gone, the same text on the auxiliary channel is a notice of its own.
+    close(main);
+    status.auxiliaryFailed("provider unavailable");
+    expect(shown).toEqual([`error ${main}: provider unavailable`, `warning ${aux}: provider unavailable`]);
   });
 
   it("different faults of the two channels show one notice each", () => {
@@ -33,11 +58,14 @@ describe("RecognitionStatus", () => {
     expect(shown).toEqual([`error ${main}: provider unavailable`, `warning ${aux}: microphone stream closed`]);
   });
 
-  it("once the main channel recognises again, the same text on the auxiliary channel is a fault of its own", () => {
+  it("a replaced notice's close does not count as the close of the notice that replaced it", () => {
+    status.mainFailed("provider unavailable");
+    const first = closers.get(main)!;
     status.mainFailed("provider unavailable");
     status.mainReady();
+    first();
     status.auxiliaryFailed("provider unavailable");
-    expect(shown).toEqual([`error ${main}: provider unavailable`, `warning ${aux}: provider unavailable`]);
+    expect(shown).toEqual([`error ${main}: provider unavailable`, `error ${main}: provider unavailable`]);
   });
 
   it("keeps whether the main channel lost its stream, telling each change once", () => {

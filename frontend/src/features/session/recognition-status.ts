@@ -2,9 +2,12 @@
  * `RecognitionStatus`: what the page tells of its two recognition channels.
  * Each channel's errors show as one notice per channel (the main channel's
  * as an error, the auxiliary one's as a warning, each under its own id, so a
- * repeated failure replaces its notice); one fault that fails both channels
+ * repeated failure replaces its notice). One fault that fails both channels
  * alike (the same text, as when the recognition service itself fails) shows
- * once, as the main channel's error.
+ * once, as the main channel's error: the auxiliary channel's notice is left
+ * out while the main channel's notice of that text is on show or the main
+ * channel is still down with it, and gives way when the main channel's
+ * notice of its text comes after it.
  *
  * It also keeps whether the main channel has lost its stream: audio is then
  * captured but nothing is recognised until the channel is ready again (by a
@@ -17,8 +20,9 @@ export const mainRecognitionToastId = "main-asr-transcriber-error";
 export const auxiliaryRecognitionToastId = "aux-asr-transcriber-error";
 
 export interface RecognitionNotifier {
-  error(id: string, text: string): void;
-  warning(id: string, text: string): void;
+  /** Shows the notice (replacing the one of that id); `onClose` runs once it is gone. */
+  error(id: string, text: string, onClose: () => void): void;
+  warning(id: string, text: string, onClose: () => void): void;
   dismiss(id: string): void;
 }
 
@@ -27,12 +31,18 @@ export interface RecognitionStatusSnapshot {
   mainLost: boolean;
 }
 
+/** One channel's notice on show: its text, and which showing it is (a replaced notice's close is not this one's). */
+interface Shown {
+  text: string | null;
+  showing: number;
+}
+
 export class RecognitionStatus {
   private readonly store = new SnapshotStore<RecognitionStatusSnapshot>({ mainLost: false });
   /** The text of the main channel's error since it last was ready. */
   private mainError: string | null = null;
-  /** The text of the auxiliary warning on show, if any. */
-  private auxiliaryShown: string | null = null;
+  private readonly main: Shown = { text: null, showing: 0 };
+  private readonly auxiliary: Shown = { text: null, showing: 0 };
 
   constructor(private readonly notify: RecognitionNotifier) {}
 
@@ -41,18 +51,16 @@ export class RecognitionStatus {
 
   mainFailed(text: string): void {
     this.mainError = text;
-    // The auxiliary channel's notice of the same fault gives way to this one.
-    if (this.auxiliaryShown === text) {
+    if (this.auxiliary.text === text) {
+      this.auxiliary.text = null;
       this.notify.dismiss(auxiliaryRecognitionToastId);
-      this.auxiliaryShown = null;
     }
-    this.notify.error(mainRecognitionToastId, text);
+    this.notify.error(mainRecognitionToastId, text, this.show(this.main, text));
   }
 
   auxiliaryFailed(text: string): void {
-    if (text === this.mainError) return;
-    this.auxiliaryShown = text;
-    this.notify.warning(auxiliaryRecognitionToastId, text);
+    if (text === this.main.text || text === this.mainError) return;
+    this.notify.warning(auxiliaryRecognitionToastId, text, this.show(this.auxiliary, text));
   }
 
   mainLost(): void {
@@ -64,8 +72,13 @@ export class RecognitionStatus {
     this.setMainLost(false);
   }
 
-  auxiliaryReady(): void {
-    this.auxiliaryShown = null;
+  /** Marks the channel's notice as on show; the returned callback marks it gone. */
+  private show(shown: Shown, text: string): () => void {
+    const showing = ++shown.showing;
+    shown.text = text;
+    return () => {
+      if (shown.showing === showing) shown.text = null;
+    };
   }
 
   private setMainLost(mainLost: boolean): void {

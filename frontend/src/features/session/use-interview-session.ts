@@ -203,8 +203,8 @@ export function useInterviewSession(recordId: number): InterviewSession {
   const [recognitionStatus] = useState(
     () =>
       new RecognitionStatus({
-        error: (id, text) => toast.error(text, { id }),
-        warning: (id, text) => toast.warning(text, { id }),
+        error: (id, text, onClose) => toast.error(text, { id, onDismiss: onClose, onAutoClose: onClose }),
+        warning: (id, text, onClose) => toast.warning(text, { id, onDismiss: onClose, onAutoClose: onClose }),
         dismiss: (id) => toast.dismiss(id),
       }),
   );
@@ -223,7 +223,6 @@ export function useInterviewSession(recordId: number): InterviewSession {
     ...speechOptions,
     onSentenceEnd: (s) => controller.acceptsRecognition() && detector.onAuxiliarySentenceEnd(s),
     onError: (error) => recognitionStatus.auxiliaryFailed(t("interfaceText.speechConnectionFailed", { message: error.message })),
-    onReady: () => recognitionStatus.auxiliaryReady(),
   });
   channels.current = {
     main,
