@@ -113,6 +113,12 @@ export async function startDesktop(options: SessionOptions = {}): Promise<Deskto
       return Buffer.from((await request("GET", `/session/${sessionId}/screenshot`)) as string, "base64");
     },
     async click(element: string) {
+      // Centred first: the driver scrolls an element only just into view,
+      // where the window's sticky top bar may cover it.
+      await request("POST", `/session/${sessionId}/execute/sync`, {
+        script: "arguments[0].scrollIntoView({ block: 'center', inline: 'nearest' });",
+        args: [{ [elementKey]: element }],
+      });
       await request("POST", `/session/${sessionId}/element/${element}/click`, {});
     },
     async type(element: string, text: string) {
