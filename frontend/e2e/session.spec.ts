@@ -704,8 +704,8 @@ test("narrow: a typed question's card stops saying Identifying once its answer h
   const { context, page, recordId } = await runningRecordPage("narrow-typed@example.com", narrow);
   try {
     await openRunning(page, recordId);
-    // An answer that takes its time, so the card is seen while it waits.
-    await control("POST", "/replies", { path: "/copilot/question", stream: { pieces: ["A hash map ", "stores keys in buckets."], delayMs: 1500 } });
+    // An answer that takes its time (longer on a slow machine), so the card is seen while it waits.
+    await control("POST", "/replies", { path: "/copilot/question", stream: { pieces: ["A hash map ", "stores keys in buckets."], delayMs: scaled(5000) } });
     await askTyped(page, "What is a hash map?");
     const card = page.locator("[data-slot=answer-card]").first();
     await expect(card).toContainText("Identifying...");

@@ -1,5 +1,6 @@
 import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SessionPageBoundary } from "@/features/session/session-page-boundary";
 import { pageNavigation } from "@/lib/page-navigation";
@@ -164,6 +165,21 @@ describe("the session page's cards, dialogs and failure screen", () => {
     act(() => void window.dispatchEvent(new CustomEvent("copilot-content-font-size-changed", { detail: { fontSizePx: 13 } })));
     await waitFor(() => expect(sized()).toBe("13px"));
     localStorage.removeItem("copilotContentFontSizePx");
+  });
+
+  it.each([
+    ["an interview goes back to the interview list", 1, "/interview/12", "interview list:"],
+    ["a written test opened from the Me page goes back to the written tests, keeping the marker", 2, "/interview/12?from=me", "written tests:?from=me"],
+  ])("the back button: %s", async (_name, type, start, expected) => {
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(3, type), language_code: "en-US", details: [] } });
+    function Where({ name }: { name: string }) {
+      const { search } = useLocation();
+      return <p>{`${name}:${search}`}</p>;
+    }
+    const user = userEvent.setup();
+    renderRoutes(start, { routes: [...routes, { path: "/interview", element: <Where name="interview list" /> }, { path: "/written-test", element: <Where name="written tests" /> }] });
+    await user.click(await screen.findByRole("button", { name: "Back" }));
+    expect(await screen.findByText(expected)).toBeInTheDocument();
   });
 
   it("starting a written test in a browser explains that it needs the desktop client and starts nothing", async () => {
