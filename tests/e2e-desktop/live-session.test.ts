@@ -174,6 +174,14 @@ test("a recognition fault that fails both channels is told once, and the status 
 
     // Each failed channel drops its connection; both reconnect by themselves.
     await waitFor("both channels' failure", async () => (await sockets()).filter((s) => s.scripted !== undefined && s.state === "closed").length === 2, 60000);
+    // One fault went to each channel (the interviewer's asks for interview endpointing).
+    const failed = (
+      (await standin.control("GET", "/sockets?path=/asr/stream")) as {
+        sockets: { query: Record<string, string>; scripted?: string; frames: { dir: string; data?: { header?: { action?: string }; payload?: { parameters?: { interview_endpointing?: boolean } } } }[] }[];
+      }
+    ).sockets.filter((s) => s.query.record_id === String(recordId) && s.scripted !== undefined);
+    const endpointing = failed.map((s) => s.frames.some((f) => f.dir === "in" && f.data?.header?.action === "run-task" && f.data.payload?.parameters?.interview_endpointing === true));
+    assert.deepEqual(endpointing.sort(), [false, true]);
     const strip = () => desktop.execute<string[]>("return window.__strip;");
     await waitFor("the strip back at recording after it said recognition was lost", async () => {
       const states = await strip();
@@ -184,7 +192,7 @@ test("a recognition fault that fails both channels is told once, and the status 
     const told = `error: Speech recognition connection failed: ${fault}`;
     assert.ok(notices.some((set) => set.includes(told)), `the fault was never told: ${JSON.stringify(notices)}`);
     // Never two notices of the one fault at once.
-    for (const set of notices) assert.equal(set.filter((n) => n.endsWith(fault)).length, 1, JSON.stringify(notices));
+    for (const set of notices) assert.ok(set.filter((n) => n.endsWith(fault)).length <= 1, JSON.stringify(notices));
 
     await desktop.click(await desktop.find("//button[normalize-space()='End']"));
     await waitFor("the finished session", () =>
