@@ -152,12 +152,14 @@ test.describe("with the desktop host's bridge", () => {
 
     // The session restore reads the credential store before the first render.
     // Each distinct call once (the title bar may read the maximised state more than once).
-    // The update check the layout makes a few seconds after start has its own tests.
+    // The update check the layout makes a few seconds after start, and the
+    // global shortcuts it registers, have their own tests.
+    const shortcutCommands = ["configure_main_window_shortcut", "is_main_window_shortcut_ready"];
     const distinctCalls = async () =>
       [
         ...new Set(
           (await hostCalls(page))
-            .filter((call) => !call.command.startsWith("updater."))
+            .filter((call) => !call.command.startsWith("updater.") && !call.command.startsWith("global_shortcut.") && !shortcutCommands.includes(call.command))
             .map((call) => JSON.stringify({ command: call.command, args: call.args })),
         ),
       ].sort();

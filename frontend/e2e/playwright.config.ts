@@ -13,7 +13,7 @@ export default defineConfig({
   testDir: ".",
   testMatch: "*.spec.ts",
   projects: [
-    { name: "browser", testMatch: "app.spec.ts" },
+    { name: "browser", testMatch: ["app.spec.ts", "settings.spec.ts"] },
     // Tests that sign in share the one stand-in (its sessions, queued replies
     // and bot-check setting): one at a time.
     { name: "stand-in", testMatch: ["auth.spec.ts", "shell.spec.ts", "knowledge.spec.ts", "hotwords.spec.ts", "start-position.spec.ts", "translation.spec.ts", "sync.spec.ts", "records.spec.ts", "home.spec.ts", "resumes.spec.ts", "share.spec.ts", "client-download.spec.ts", "idle.spec.ts"], workers: 1 },

@@ -7,6 +7,7 @@ import { createQueryClient } from "@/app/query-client";
 import { AppToaster } from "@/components/app-toaster";
 import { AuthProvider } from "@/features/auth/auth-context";
 import { AppThemeProvider } from "@/components/theme/app-theme-provider";
+import { OpacityProvider } from "@/features/window/opacity-context";
 import { createUiI18n, type UiLanguage } from "@/i18n";
 import { buildRoutes } from "@/router/app-router";
 
@@ -15,16 +16,18 @@ export interface TestProvidersOptions {
   client?: QueryClient;
 }
 
-/** The application's providers (theme, texts, server state, authentication, toasts) around `children`. */
+/** The application's providers (theme, texts, server state, window opacity, authentication, toasts) around `children`. */
 export function TestProviders({ children, language = "en", client }: TestProvidersOptions & { children: ReactNode }) {
   return (
     <I18nextProvider i18n={createUiI18n({ language })}>
       <AppThemeProvider>
         <QueryClientProvider client={client ?? createQueryClient()}>
-          <AuthProvider>
-            {children}
-            <AppToaster />
-          </AuthProvider>
+          <OpacityProvider>
+            <AuthProvider>
+              {children}
+              <AppToaster />
+            </AuthProvider>
+          </OpacityProvider>
         </QueryClientProvider>
       </AppThemeProvider>
     </I18nextProvider>

@@ -10,6 +10,7 @@ import type { AppRouteHandle } from "@/router/page-files";
 import { mergeClassNames, useMediaQuery } from "@/components/ui";
 import { toast } from "sonner";
 import { useTranslation } from "react-i18next";
+import { useGlobalShortcuts } from "@/features/shortcuts/use-global-shortcuts";
 import { contentProtectionProblem, useWindowContentProtection } from "@/features/window/window-content-protection";
 import { isDesktopRuntime } from "@/native";
 import { AppErrorBoundary } from "./app-error-boundary";
@@ -66,6 +67,7 @@ function ShellLayout() {
   const closeDrawer = useCallback(() => setDrawerOpen(false), []);
   const protection = useWindowContentProtection(desktop);
   useContentProtectionWarning(protection.status, protection.error);
+  const shortcuts = useGlobalShortcuts(desktop);
 
   // Escape closes the drawer.
   useEffect(() => {
@@ -96,6 +98,7 @@ function ShellLayout() {
             collapsed={collapsed}
             onCollapsedChange={setCollapsed}
             className="fixed top-[var(--app-titlebar-height)] bottom-0 left-0 z-40 hidden h-auto md:flex"
+            shortcutStatuses={shortcuts.statuses}
             screenShareProtectionStatus={protection.status}
             screenShareProtectionPending={protection.isPending}
             onScreenShareHiddenChange={(wanted) => void protection.setEnabled(wanted)}
@@ -104,7 +107,7 @@ function ShellLayout() {
             <div data-slot="mobile-drawer" className="fixed inset-x-0 top-[var(--app-titlebar-height)] bottom-0 z-50 md:hidden" onClick={closeDrawer}>
               <div aria-hidden="true" data-slot="mobile-drawer-backdrop" className="absolute inset-0 bg-slate-900/45 backdrop-blur-[2px]" />
               <div className="absolute inset-y-0 left-0" onClick={(event) => event.stopPropagation()}>
-                <Sidebar drawer onNavigate={closeDrawer} className="w-[280px] shadow-xl" />
+                <Sidebar drawer onNavigate={closeDrawer} className="w-[280px] shadow-xl" shortcutStatuses={shortcuts.statuses} />
               </div>
             </div>
           )}
@@ -118,6 +121,7 @@ function ShellLayout() {
           <TopBar
             className={mergeClassNames(!desktop && "hidden md:flex")}
             onMenuClick={() => setDrawerOpen(true)}
+            clickThrough={shortcuts.clickThrough}
             screenShareProtectionStatus={protection.status}
           />
           <div ref={contentRef} data-slot="app-content" data-route={route} className="flex min-h-0 flex-1 flex-col">

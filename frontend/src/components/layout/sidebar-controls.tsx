@@ -8,6 +8,7 @@
 import { LogOutIcon, MessageCircleQuestionIcon, SettingsIcon } from "lucide-react";
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import { useLocation } from "react-router";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -26,7 +27,9 @@ import {
 } from "@/components/ui";
 import { ContactSupportDialog } from "@/features/home/contact-support-dialog";
 import { SettingsDialog } from "@/features/window/settings-dialog";
-import { applySkipTaskbar, readSkipTaskbarEnabled, recoveryShortcutText } from "@/features/window/skip-taskbar";
+import { formatAccelerator } from "@/features/shortcuts/shortcut-registry";
+import { ShortcutSettings, useShortcutSettingsConfig } from "@/features/shortcuts/shortcut-settings";
+import { applySkipTaskbar, readSkipTaskbarEnabled } from "@/features/window/skip-taskbar";
 import {
   alwaysOnTopChangedEvent,
   announceAlwaysOnTop,
@@ -139,11 +142,13 @@ function FooterButton({ label, collapsed, children, ...props }: { label: string;
   );
 }
 
-export function SidebarControls({ collapsed, screenShareProtectionStatus, screenShareProtectionPending, onScreenShareHiddenChange, onLogout }: SidebarControlsProps) {
+export function SidebarControls({ collapsed, shortcutStatuses, screenShareProtectionStatus, screenShareProtectionPending, onScreenShareHiddenChange, onLogout }: SidebarControlsProps) {
   const { t } = useTranslation();
+  const { pathname } = useLocation();
   const [supportOpen, setSupportOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const settings = useWindowSettingsState();
+  const shortcuts = useShortcutSettingsConfig();
 
   return (
     <div
@@ -195,7 +200,17 @@ export function SidebarControls({ collapsed, screenShareProtectionStatus, screen
         onScreenShareHiddenChange={onScreenShareHiddenChange}
         skipTaskbar={settings.skipTaskbar}
         onSkipTaskbarChange={settings.changeSkipTaskbar}
-        recoveryShortcut={recoveryShortcutText()}
+        recoveryShortcut={formatAccelerator(shortcuts.config.toggleMainWindow, shortcuts.platform)}
+        shortcuts={
+          <ShortcutSettings
+            config={shortcuts.config}
+            platform={shortcuts.platform}
+            statuses={shortcutStatuses}
+            desktop={settings.desktop}
+            iconsHidden={settings.skipTaskbar}
+            path={pathname}
+          />
+        }
       />
     </div>
   );

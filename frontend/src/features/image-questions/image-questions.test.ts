@@ -245,6 +245,8 @@ function flow(options: { upload?: (blob: Blob, signal: AbortSignal) => Promise<s
     isOnline: () => true,
     log: () => undefined,
     storage: { getItem: () => null },
+    // The toggles' monotonic clock, moved by the fake timers.
+    now: () => Date.now(),
     ...(options.speech ? { speech: () => options.speech!, readAloud: () => options.readAloud === true } : {}),
     ...(options.fetch ? { visionTransport: { baseUrl: "https://service.example", headers: () => ({}), fetch: options.fetch } } : {}),
   });

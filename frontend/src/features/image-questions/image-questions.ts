@@ -168,8 +168,9 @@ export class ImageQuestions {
   private switches(): VisionToolSwitches {
     return this.d.switches?.() ?? allToolsOff;
   }
+  /** A monotonic clock: a change of the wall clock neither blocks nor repeats a toggle. */
   private now(): number {
-    return (this.d.now ?? Date.now)();
+    return this.d.now ? this.d.now() : performance.now();
   }
 
   // -- the gate --

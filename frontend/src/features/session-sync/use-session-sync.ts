@@ -16,7 +16,7 @@ export const readAloudDebounceMs = 300;
 export function useReadAloud(): { client: TtsWebSocketClient | null; enabled: boolean; toggle(): void } {
   const [client, setClient] = useState<TtsWebSocketClient | null>(null);
   const [enabled, setEnabled] = useState(false);
-  const last = useRef(0);
+  const last = useRef(Number.NEGATIVE_INFINITY);
   useEffect(() => {
     const tts = new TtsWebSocketClient(undefined, { speed: readTtsSpeed() });
     tts.setAudioPlayer(new StreamingAudioPlayer());
@@ -24,7 +24,8 @@ export function useReadAloud(): { client: TtsWebSocketClient | null; enabled: bo
     return () => tts.disconnect();
   }, []);
   const toggle = useCallback(() => {
-    const now = Date.now();
+    // A monotonic clock: a change of the wall clock neither blocks nor repeats the switch.
+    const now = performance.now();
     if (now - last.current < readAloudDebounceMs) return;
     last.current = now;
     setEnabled((on) => {

@@ -5,7 +5,7 @@
  * count of cards that arrived meanwhile; an ended record lists every card
  * oldest first in the page's own flow.
  */
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "@/components/ui";
 import { AnswerCard } from "@/features/answers/answer-card";
@@ -31,9 +31,13 @@ export interface SessionCardListProps {
   /** Given while the interview runs unpaused. */
   onAnswerNow: ((id: string) => void) | undefined;
   contentFontSizePx: number;
+  /** Filled with a function that scrolls the list (or, for an ended record, the window) by some pixels. */
+  scrollRef?: RefObject<((deltaPx: number) => void) | null>;
+  /** The note shown while a waiting record has no card yet (the shortcut guide replaces it while the record runs). */
+  showEmptyNote?: boolean;
 }
 
-export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenTest, narrow, onAnswer, onAnswerEnd, onRoleChange, pendingId, onAnswerNow, contentFontSizePx }: SessionCardListProps) {
+export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenTest, narrow, onAnswer, onAnswerEnd, onRoleChange, pendingId, onAnswerNow, contentFontSizePx, scrollRef, showEmptyNote = true }: SessionCardListProps) {
   const { t } = useTranslation();
   const [listElement, setListElement] = useState<HTMLElement | null>(null);
   const cardElements = useRef(new Map<string, HTMLElement>());
@@ -45,6 +49,19 @@ export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenT
     enabled: !ended,
   });
   const newCards = useNewCardCounter(cards.length, ended, scrollAnchor);
+  const { suspend } = scrollAnchor;
+  useEffect(() => {
+    if (!scrollRef) return;
+    const target = scrollRef as { current: ((deltaPx: number) => void) | null };
+    target.current = (deltaPx) => {
+      suspend(600);
+      if (listElement && !ended) listElement.scrollBy({ top: deltaPx, behavior: "smooth" });
+      else window.scrollBy({ top: deltaPx, behavior: "smooth" });
+    };
+    return () => {
+      target.current = null;
+    };
+  }, [ended, listElement, scrollRef, suspend]);
   const backToLatest = () => {
     newCards.reset();
     scrollAnchor.suspend(1000);
@@ -76,7 +93,7 @@ export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenT
           aria-label={t("interview.live.transcript")}
           className={ended ? "space-y-2" : "max-h-[70vh] space-y-2 overflow-y-auto"}
         >
-          {cards.length === 0 && !ended && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
+          {cards.length === 0 && !ended && showEmptyNote && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
           {cards.map((m) => (
             <article
               key={m.messageId}

@@ -228,7 +228,8 @@ export class SessionController {
 
   constructor(deps: SessionControllerDependencies) {
     this.d = deps;
-    this.now = deps.now ?? Date.now;
+    // The pause debounce measures with a monotonic clock, which a change of the wall clock does not move.
+    this.now = deps.now ?? (() => performance.now());
     const prefs = readAudioPreferences(deps.storage === undefined ? undefined : deps.storage);
     if (prefs.sourceMode) this.sourceMode = prefs.sourceMode;
     this.systemDeviceId = prefs.systemDeviceId;

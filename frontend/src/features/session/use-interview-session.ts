@@ -33,7 +33,7 @@ import type { LiveAudioDeviceSwitcherHandle } from "./live-audio-device-switcher
 import { getCopilotDetail, getCopilotDetailQueryKey, type SessionRecordDetail, type SessionRecordInfo } from "@/services/api-endpoint-hooks";
 import { SessionCards } from "./session-cards";
 import type { AudioSource, RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
-import { useSessionAccelerators } from "./use-session-accelerators";
+import { useSessionShortcuts } from "./use-session-shortcuts";
 import { useSessionController, type SessionChannels } from "./use-session-controller";
 
 /** What the card list shows and how its cards call back. */
@@ -48,6 +48,8 @@ export interface InterviewSessionCards {
   onAnswerNow: ((id: string) => void) | undefined;
   /** The answer text size, following the setting while the page is open. */
   contentFontSizePx: number;
+  /** Filled by the card list: scrolls it by the given pixels (the scroll shortcuts). */
+  scrollRef: RefObject<((deltaPx: number) => void) | null>;
 }
 
 export interface InterviewSession {
@@ -269,7 +271,25 @@ export function useInterviewSession(recordId: number): InterviewSession {
     finishing: state.finishing,
     finished: status === RecordStatus.RecordStatusFinish,
   });
-  useSessionAccelerators(controller, tools.switches);
+  // Scrolls the card list; the list fills it in while it is shown.
+  const scrollCards = useRef<((deltaPx: number) => void) | null>(null);
+  useSessionShortcuts({
+    status,
+    isWrittenTest: state.isWrittenTest,
+    recordId,
+    actions: {
+      requestScreenshot: () => void images.controller.requestScreenshot("fullscreen"),
+      toggleAutoScreenshot: () => images.controller.toggleAutoScreenshot(),
+      toggleMultiImage: () => images.controller.toggleMultiImageWithCooldown(),
+      togglePause: () => void controller.togglePause(),
+      toggleDeepThink: () => tools.switches.toggleDeepThinkDebounced(),
+      toggleReadAloud: () => readAloud.toggle(),
+      scrollCards: (deltaPx) => {
+        if (scrollCards.current) scrollCards.current(deltaPx);
+        else window.scrollBy({ top: deltaPx, behavior: "smooth" });
+      },
+    },
+  });
   const contentFontSizePx = useContentFontSize();
 
   const running = status === RecordStatus.RecordStatusInProgress;
@@ -297,6 +317,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
       pendingId: detector.pendingQuestion?.id ?? null,
       onAnswerNow: running && !state.paused && !state.isWrittenTest ? (id: string) => void detector.answerNow(id) : undefined,
       contentFontSizePx,
+      scrollRef: scrollCards,
     },
     narrow,
     mobile,

@@ -34,34 +34,52 @@ export async function applySkipTaskbar(hide: boolean): Promise<boolean | null> {
       toast.error(i18n.t("window.recoveryShortcutUnavailable"));
       return null;
     }
-    await setWindowSkipTaskbar(hide);
-    await setTrayVisible(!hide);
+    await setIcons(hide);
   } catch {
     return null;
   }
+  rememberSkipTaskbar(hide);
+  return hide;
+}
+
+async function setIcons(hide: boolean): Promise<void> {
+  await setWindowSkipTaskbar(hide);
+  await setTrayVisible(!hide);
   if (isMacDesktop()) {
     setDockIconVisible(!hide).catch((error: unknown) => console.error("Failed to set dock icon visibility:", error));
   }
+}
+
+/** Stores the wish and tells the settings and the layout. */
+function rememberSkipTaskbar(hide: boolean): void {
   try {
     localStorageOrNull()?.setItem(skipTaskbarStorageKey, JSON.stringify(hide));
   } catch {
     // The window changed; the wish is only not remembered.
   }
   window.dispatchEvent(new CustomEvent(skipTaskbarChangedEvent, { detail: { enabled: hide } }));
-  return hide;
 }
 
 /**
- * The combination that shows or hides the main window, as the hint under the
- * switch names it: the user's own from "shortcutConfig", else the default.
+ * After a start the window shows its icons whatever was stored. Once the
+ * global shortcuts are registered, a stored wish to hide them is applied
+ * again when the hot key that brings the window back is ready; when it is
+ * not (another program holds its combination), or the window refuses, the
+ * icons stay and the stored wish becomes false, so the switch shows what
+ * the window does.
  */
-export function recoveryShortcutText(storage: Pick<Storage, "getItem"> | null = localStorageOrNull()): string {
+export async function applyStoredSkipTaskbar(): Promise<void> {
+  if (!isDesktopRuntime() || !readSkipTaskbarEnabled()) return;
   try {
-    const stored: unknown = JSON.parse(storage?.getItem("shortcutConfig") ?? "null");
-    const value = stored !== null && typeof stored === "object" ? (stored as Record<string, unknown>).toggleMainWindow : undefined;
-    if (typeof value === "string" && value.trim() !== "") return value.trim();
+    if (await isMainWindowShortcutReady()) {
+      await setIcons(true);
+      rememberSkipTaskbar(true);
+      return;
+    }
+    toast.error(i18n.t("window.recoveryShortcutUnavailable"));
   } catch {
-    // Unreadable: the default below.
+    // The window keeps its icons: show them again as far as it took the change.
+    await setIcons(false).catch(() => undefined);
   }
-  return "Control+Alt+W";
+  rememberSkipTaskbar(false);
 }

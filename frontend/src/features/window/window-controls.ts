@@ -9,6 +9,8 @@ export const setWindowAlwaysOnTop = (enabled: boolean) => invoke<null>("set_wind
 export const setWindowSkipTaskbar = (enabled: boolean) => invoke<null>("set_window_skip_taskbar", { enabled });
 export const setTrayVisible = (visible: boolean) => invoke<null>("set_tray_visible", { visible });
 export const setDockIconVisible = (visible: boolean) => invoke<null>("set_dock_icon_visible", { visible });
+export const setWindowIgnoreCursorEvents = (enabled: boolean) => invoke<null>("set_window_ignore_cursor_events", { enabled });
+export const moveWindowBy = (dx: number, dy: number) => invoke<null>("move_window_by", { dx, dy });
 /** Whether the hot key that brings the window back is registered. */
 export const isMainWindowShortcutReady = () => invoke<boolean>("is_main_window_shortcut_ready");
 

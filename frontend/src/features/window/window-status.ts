@@ -8,8 +8,8 @@ export interface ContentProtectionStatus {
   reason: null | "unsupported_windows_version" | "verification_failed" | "apply_failed" | string;
 }
 
-/** Registration statuses of the shortcut actions, by action (filled by the shortcut registry). */
-export type ShortcutStatuses = Readonly<Record<string, unknown>>;
+/** Registration statuses of the shortcut actions, by action. */
+export type { ShortcutStatuses } from "@/features/shortcuts/shortcut-registry";
 
 export type ChipTone = "green" | "amber" | "grey";
 

@@ -22,6 +22,10 @@ import { SessionCardList } from "@/features/session/session-card-list";
 import { parseSessionSlug } from "@/features/session/session-controller";
 import { SessionPageBoundary } from "@/features/session/session-page-boundary";
 import { SessionPageHeader } from "@/features/session/session-page-header";
+import { ShortcutGuide } from "@/features/session/shortcut-guide";
+import { formatAccelerator } from "@/features/shortcuts/shortcut-registry";
+import { useShortcutConfig, useShortcutStatuses } from "@/features/shortcuts/use-shortcut-config";
+import { isDesktopRuntime } from "@/native";
 import { ScreenshotDesktopNotice } from "@/features/session/screenshot-desktop-notice";
 import { TutorialPanel } from "@/features/session/tutorial-panel";
 import { useInterviewSession } from "@/features/session/use-interview-session";
@@ -74,6 +78,8 @@ function InterviewSession({ recordId }: { recordId: number }) {
   const session = useInterviewSession(recordId);
   const { record, info, status, state, controller, narrow } = session;
   const [audioCheckOpen, setAudioCheckOpen] = useState(false);
+  const shortcuts = useShortcutConfig();
+  const shortcutStatuses = useShortcutStatuses();
   if (record.isError) {
     return (
       <PageContainer>
@@ -86,6 +92,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
   const ready = status === RecordStatus.RecordStatusReady;
   const running = status === RecordStatus.RecordStatusInProgress;
   const ended = status === RecordStatus.RecordStatusFinish;
+  const showShortcutGuide = (running || status === RecordStatus.RecordStatusPause) && session.cards.cards.length === 0;
   const toolsMenu = (ready || running || status === RecordStatus.RecordStatusPause) && (
     <SessionToolsMenu {...session.tools} fast={session.fast} images={session.images} isWrittenTest={state.isWrittenTest} inProgress={running} finishing={state.finishing} narrow={narrow} readAloud={session.readAloud} />
   );
@@ -101,12 +108,22 @@ function InterviewSession({ recordId }: { recordId: number }) {
       {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} recognition={session.recognition} />}
       <TutorialPanel running={running} isWrittenTest={state.isWrittenTest} narrow={narrow} hasCards={session.cards.cards.length > 0} />
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
+      {showShortcutGuide && (
+        <ShortcutGuide
+          config={shortcuts.config}
+          platform={shortcuts.platform}
+          statuses={shortcutStatuses}
+          desktop={isDesktopRuntime()}
+          isWrittenTest={state.isWrittenTest}
+          tripleClickPhase={session.images.snapshot.tripleClick.phase}
+        />
+      )}
       {/* Completed questions and answers are translated while the interview runs (not paused); stored translations show always. */}
       <TranslationProvider record={record.data} recordId={recordId} active={running && !state.paused && !state.isWrittenTest} refreshSettings={session.readTranslationSettings}>
-        <SessionCardList {...session.cards} recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
+        <SessionCardList {...session.cards} showEmptyNote={!showShortcutGuide} recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
       </TranslationProvider>
       {/* Below the cards: the desktop's screenshot toolbar, or the browser's notice that screenshots need the desktop client. */}
-      <ScreenshotToolbar api={session.images} locked={state.finishing} />
+      <ScreenshotToolbar api={session.images} locked={state.finishing} multiImageShortcut={formatAccelerator(shortcuts.config.multiImage, shortcuts.platform)} />
       {session.showScreenshotNotice && <ScreenshotDesktopNotice />}
       <FinishConfirmDialog open={session.finishDialog.open} finishing={state.finishing} onOpenChange={session.finishDialog.setOpen} onConfirm={() => controller.endInterviewSession()} />
       <AudioCheckDialog open={audioCheckOpen} onOpenChange={setAudioCheckOpen} inSession={!ready} controller={controller} state={state} narrow={narrow} />

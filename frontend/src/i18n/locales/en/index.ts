@@ -26,6 +26,7 @@ import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWr
 import { predictionInterfaceText } from "./prediction";
 import { mockInterview, mockInterviewInterfaceText } from "./mockInterview";
 import { clientDownload, share } from "./share";
+import { settings, shortcuts, shortcutsInterview, shortcutsWindow } from "./shortcuts";
 
 /**
  * The English text tree: one top-level group per namespace module, in a
@@ -42,7 +43,9 @@ export const en = {
   dialog,
   aria,
   common: { ...common, ...liveAnswersCommon, ...recordsCommon },
-  window,
+  window: { ...window, ...shortcutsWindow },
+  shortcuts,
+  settings,
   interview: {
     ...interview,
     ...recordsInterview,
@@ -51,6 +54,11 @@ export const en = {
     ...imageQuestionsInterview,
     ...sessionControlsInterview,
     ...syncInterview,
+    shortcutGuide: {
+      ...imageQuestionsInterview.shortcutGuide,
+      ...shortcutsInterview.shortcutGuide,
+      status: { ...imageQuestionsInterview.shortcutGuide.status, ...shortcutsInterview.shortcutGuide.status },
+    },
     startModal: { ...interview.startModal, ...sessionStartModal },
     fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },

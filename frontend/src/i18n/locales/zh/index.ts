@@ -28,6 +28,7 @@ import { desktopDownload, recordList, recordsCommon, recordsInterview, recordsWr
 import { predictionInterfaceText } from "./prediction";
 import { mockInterview, mockInterviewInterfaceText } from "./mockInterview";
 import { clientDownload, share } from "./share";
+import { settings, shortcuts, shortcutsInterview, shortcutsWindow } from "./shortcuts";
 
 /** The Chinese text tree: the same namespaces, in the same order, with the same keys. */
 export const zh = {
@@ -40,7 +41,9 @@ export const zh = {
   dialog,
   aria,
   common: { ...common, ...liveAnswersCommon, ...recordsCommon },
-  window,
+  window: { ...window, ...shortcutsWindow },
+  shortcuts,
+  settings,
   interview: {
     ...interview,
     ...recordsInterview,
@@ -49,6 +52,11 @@ export const zh = {
     ...imageQuestionsInterview,
     ...sessionControlsInterview,
     ...syncInterview,
+    shortcutGuide: {
+      ...imageQuestionsInterview.shortcutGuide,
+      ...shortcutsInterview.shortcutGuide,
+      status: { ...imageQuestionsInterview.shortcutGuide.status, ...shortcutsInterview.shortcutGuide.status },
+    },
     startModal: { ...interview.startModal, ...sessionStartModal },
     fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
     errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
