@@ -15,9 +15,9 @@ const sizes = [
   { name: "narrow", width: 480, height: 860 },
 ] as const;
 
-async function openSettings(page: Page, name = "Settings"): Promise<Locator> {
+async function openSettings(page: Page, name = "Settings", menuName = "Open navigation menu"): Promise<Locator> {
   // The narrow layout reaches the sidebar's footer through the menu's drawer.
-  const menu = page.getByRole("button", { name: "Open menu" });
+  const menu = page.getByRole("button", { name: menuName });
   const inline = page.locator("aside[data-slot=sidebar] [data-slot=sidebar-footer]").first();
   if (!(await inline.isVisible())) await menu.click();
   await page.locator("[data-slot=sidebar-footer]:visible").getByRole("button", { name }).click();
@@ -106,7 +106,7 @@ for (const size of sizes) {
     await settings.getByRole("button", { name: /中文/ }).click();
     await expect(page.getByRole("dialog", { name: "设置" })).toBeVisible();
     await page.reload();
-    await openSettings(page, "设置");
+    await openSettings(page, "设置", "打开导航菜单");
     expect(await stored(page, "brindlow_ui_language")).toBe("zh");
   });
 }
@@ -216,6 +216,8 @@ test("the global shortcuts act on the window: on top, click-through, move, opaci
   });
   await expect(page.locator("[data-slot=click-through-chip]")).toHaveText("Click-through on");
   expect(await calls("set_window_ignore_cursor_events")).toEqual([{ command: "set_window_ignore_cursor_events", args: { enabled: true } }]);
+  // Hiding the icons right after a click-through toggle is ignored: the page's clock must pass that pause first.
+  const clickThroughAt = await page.evaluate(() => performance.now());
 
   for (const [keys, args] of [
     ["Control+4", { dx: 0, dy: 30 }],
@@ -230,6 +232,7 @@ test("the global shortcuts act on the window: on top, click-through, move, opaci
   await expect.poll(() => stored(page, "app_opacity_percent_v2")).toBe("90");
   expect(await page.evaluate(() => getComputedStyle(document.body).opacity)).toBe("0.9");
 
+  await expect.poll(() => page.evaluate((since) => performance.now() > since + 300, clickThroughAt)).toBe(true);
   expect(await pressHotKey(page, "Control+Alt+H")).toBe(true);
   await expect.poll(() => lastCall(page, "set_window_skip_taskbar")).toEqual({ command: "set_window_skip_taskbar", args: { enabled: true } });
   expect(await stored(page, "skipTaskbarEnabled")).toBe("true");

@@ -6,17 +6,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
-import { programWindow, x } from "./x11-window.ts";
+import { geometry, isIconic, netWmState, programWindow, x } from "./x11-window.ts";
 
-const netWmState = (id: string) => x("xprop", "-id", id, "_NET_WM_STATE");
 const isMaximized = (id: string) => /_NET_WM_STATE_MAXIMIZED_VERT/.test(netWmState(id)) && /_NET_WM_STATE_MAXIMIZED_HORZ/.test(netWmState(id));
-const isIconic = (id: string) => /window state: Iconic/.test(x("xprop", "-id", id, "WM_STATE"));
-
-function geometry(id: string): { x: number; y: number; width: number; height: number } {
-  const out = x("xdotool", "getwindowgeometry", "--shell", id);
-  const value = (key: string) => Number(new RegExp(`^${key}=(-?\\d+)$`, "m").exec(out)![1]);
-  return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
-}
 
 /** The work area of the desktop: x, y, width, height. */
 function workArea(): number[] {

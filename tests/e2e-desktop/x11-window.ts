@@ -14,3 +14,12 @@ export function programWindow(): string | undefined {
   const ids = list.split(",").map((id) => id.trim()).filter((id) => /_NET_WM_NAME\(UTF8_STRING\) = "Brindlow"$/.test(x("xprop", "-id", id, "_NET_WM_NAME")));
   return ids.length === 1 ? ids[0] : undefined;
 }
+
+export const netWmState = (id: string) => x("xprop", "-id", id, "_NET_WM_STATE");
+export const isIconic = (id: string) => /window state: Iconic/.test(x("xprop", "-id", id, "WM_STATE"));
+
+export function geometry(id: string): { x: number; y: number; width: number; height: number } {
+  const out = x("xdotool", "getwindowgeometry", "--shell", id);
+  const value = (key: string) => Number(new RegExp(`^${key}=(-?\\d+)$`, "m").exec(out)![1]);
+  return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+}
