@@ -5,7 +5,7 @@
  * count of cards that arrived meanwhile; an ended record lists every card
  * oldest first in the page's own flow.
  */
-import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "@/components/ui";
 import { AnswerCard } from "@/features/answers/answer-card";
@@ -33,11 +33,11 @@ export interface SessionCardListProps {
   contentFontSizePx: number;
   /** Filled with a function that scrolls the list (or, for an ended record, the window) by some pixels. */
   scrollRef?: RefObject<((deltaPx: number) => void) | null>;
-  /** The note shown while a waiting record has no card yet (the shortcut guide replaces it while the record runs). */
-  showEmptyNote?: boolean;
+  /** What the list shows while it has no card (the shortcut guide while the record runs); default: a short note. */
+  emptyContent?: ReactNode;
 }
 
-export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenTest, narrow, onAnswer, onAnswerEnd, onRoleChange, pendingId, onAnswerNow, contentFontSizePx, scrollRef, showEmptyNote = true }: SessionCardListProps) {
+export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenTest, narrow, onAnswer, onAnswerEnd, onRoleChange, pendingId, onAnswerNow, contentFontSizePx, scrollRef, emptyContent }: SessionCardListProps) {
   const { t } = useTranslation();
   const [listElement, setListElement] = useState<HTMLElement | null>(null);
   const cardElements = useRef(new Map<string, HTMLElement>());
@@ -68,8 +68,8 @@ export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenT
     listElement?.scrollTo({ top: 0, behavior: "smooth" });
   };
 
-  // A written test shows no list until it has a card.
-  if (isWrittenTest && cards.length === 0) return null;
+  // A written test shows no list until it has a card (or something to show instead).
+  if (isWrittenTest && cards.length === 0 && !emptyContent) return null;
   return (
     // The outline sits beside the list on wide layouts and above it on the narrow one.
     <div className={narrow ? "flex flex-col gap-2" : "flex items-start gap-3"}>
@@ -93,7 +93,7 @@ export function SessionCardList({ cards, recordId, sourceMode, ended, isWrittenT
           aria-label={t("interview.live.transcript")}
           className={ended ? "space-y-2" : "max-h-[70vh] space-y-2 overflow-y-auto"}
         >
-          {cards.length === 0 && !ended && showEmptyNote && <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>}
+          {cards.length === 0 && !ended && (emptyContent ?? <p className="text-sm text-muted-foreground">{t("interview.live.noSpeech")}</p>)}
           {cards.map((m) => (
             <article
               key={m.messageId}

@@ -108,19 +108,24 @@ function InterviewSession({ recordId }: { recordId: number }) {
       {running && !state.isWrittenTest && <LiveCaptureStrip controller={controller} state={state} switcherRef={session.switcherRef} auxiliaryRecording={session.auxiliaryRecording} recognition={session.recognition} />}
       <TutorialPanel running={running} isWrittenTest={state.isWrittenTest} narrow={narrow} hasCards={session.cards.cards.length > 0} />
       {running && <TypedQuestionInput onSubmit={session.submitTypedQuestion} />}
-      {showShortcutGuide && (
-        <ShortcutGuide
-          config={shortcuts.config}
-          platform={shortcuts.platform}
-          statuses={shortcutStatuses}
-          desktop={isDesktopRuntime()}
-          isWrittenTest={state.isWrittenTest}
-          tripleClickPhase={session.images.snapshot.tripleClick.phase}
-        />
-      )}
+
       {/* Completed questions and answers are translated while the interview runs (not paused); stored translations show always. */}
       <TranslationProvider record={record.data} recordId={recordId} active={running && !state.paused && !state.isWrittenTest} refreshSettings={session.readTranslationSettings}>
-        <SessionCardList {...session.cards} showEmptyNote={!showShortcutGuide} recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
+        <SessionCardList
+          {...session.cards}
+          emptyContent={
+            showShortcutGuide ? (
+              <ShortcutGuide
+                config={shortcuts.config}
+                platform={shortcuts.platform}
+                statuses={shortcutStatuses}
+                desktop={isDesktopRuntime()}
+                isWrittenTest={state.isWrittenTest}
+                tripleClickPhase={session.images.snapshot.tripleClick.phase}
+              />
+            ) : undefined
+          }
+          recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
       </TranslationProvider>
       {/* Below the cards: the desktop's screenshot toolbar, or the browser's notice that screenshots need the desktop client. */}
       <ScreenshotToolbar api={session.images} locked={state.finishing} multiImageShortcut={formatAccelerator(shortcuts.config.multiImage, shortcuts.platform)} />
