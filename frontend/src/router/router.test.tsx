@@ -2,7 +2,6 @@ import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { matchRoutes } from "react-router";
 import { describe, expect, it } from "vitest";
-import { PlaceholderModal, PlaceholderPage } from "@/components/layout/placeholder-page";
 import { Button, Link, useModals } from "@/components/ui";
 import { renderRoutes } from "@/test/app-providers";
 import { buildRoutes } from "./app-router";
@@ -74,15 +73,6 @@ describe("routes in the shell", () => {
     expect(router.state.historyAction).toBe("REPLACE");
   });
 
-  it("a page still to come says so, inside the shell", async () => {
-    const routes = buildRoutes();
-    routes[0]!.children!.push({ path: "later", Component: () => <PlaceholderPage route="/later" /> });
-    renderRoutes("/later", { routes });
-    expect(await screen.findByText("This page is not built yet.")).toBeInTheDocument();
-    expect(screen.getAllByRole("navigation", { name: "Main navigation" }).length).toBeGreaterThan(0);
-    expect(document.querySelector("[data-slot=placeholder-page]")).toHaveAttribute("data-route", "/later");
-  });
-
   it.each([
     ["/interview/start", "/interview/start"],
     ["/interview/42", "/interview/:slug"],
@@ -146,18 +136,5 @@ describe("modal routes", () => {
     await waitFor(() => expect(router.state.location.state).toEqual({ keep: 1, modal: "" }));
     expect(router.state.location.pathname + router.state.location.search).toBe("/opener?x=1");
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-  });
-
-  it("a placeholder dialog closes itself through the modal route", async () => {
-    const routes = buildRoutes();
-    routes[0]!.children!.push({ path: "later", Component: () => <PlaceholderModal name="Later dialog" /> });
-    const { router } = renderRoutes("/home", { routes });
-    await screen.findAllByRole("navigation", { name: "Main navigation" });
-    await act(() => router.navigate("/later", { state: { modal: "/later" } }));
-    const dialog = await screen.findByRole("dialog", { name: "Later dialog" });
-    expect(dialog).toHaveTextContent("This dialog is not built yet.");
-    const closers = screen.getAllByRole("button", { name: "Close" });
-    await userEvent.click(closers.at(-1)!);
-    await waitFor(() => expect(router.state.location.state).toEqual({ modal: "" }));
   });
 });
