@@ -43,7 +43,7 @@ const calls = (command: string) => fake!.calls.filter((c) => c.command === comma
 describe("update progress", () => {
   it.each([
     ["announced size", [{ event: "Started", data: { contentLength: 2048 * 1024 } }, { event: "Progress", data: { chunkLength: 512 * 1024 } }], "512 KB / 2048 KB (25%)"],
-    ["no announced size", [{ event: "Started", data: { contentLength: null } }, { event: "Progress", data: { chunkLength: 900 * 1024 } }], "900 KB / 0 KB (0%)"],
+    ["no announced size", [{ event: "Started", data: { contentLength: null } }, { event: "Progress", data: { chunkLength: 900 * 1024 } }], "0 KB / 0 KB (0%)"],
     ["no announced size, finished", [{ event: "Started", data: { contentLength: null } }, { event: "Progress", data: { chunkLength: 900 } }, { event: "Finished" }], "0 KB / 0 KB (100%)"],
     ["more bytes than announced", [{ event: "Started", data: { contentLength: 1024 } }, { event: "Progress", data: { chunkLength: 1434 } }], "1 KB / 1 KB (100%)"],
     ["rounding", [{ event: "Started", data: { contentLength: 3 } }, { event: "Progress", data: { chunkLength: 2 } }], "0 KB / 0 KB (67%)"],

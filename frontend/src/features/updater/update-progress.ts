@@ -2,7 +2,8 @@
  * Download progress of an update, from the updater's Started / Progress /
  * Finished messages. The percentage is a whole number kept within 0–100, also
  * when a server sends more bytes than it announced; with no announced size it
- * stays 0 until the download finishes.
+ * stays 0 until the download finishes, and so does the line's size
+ * ("0 KB / 0 KB (0%)"): bytes of an unknown whole are no share of anything.
  */
 import type { UpdateDownloadEvent } from "@/native";
 
@@ -43,7 +44,8 @@ export function applyDownloadEvent(progress: UpdateProgress, event: UpdateDownlo
 
 const kilobytes = (bytes: number) => Math.round(bytes / 1024);
 
-/** "512 KB / 2048 KB (25%)". */
+/** "512 KB / 2048 KB (25%)"; "0 KB / 0 KB (0%)" while the size is unknown. */
 export function progressLine(progress: UpdateProgress): string {
-  return `${kilobytes(progress.downloaded)} KB / ${kilobytes(progress.total)} KB (${progress.percentage}%)`;
+  const downloaded = progress.total > 0 ? progress.downloaded : 0;
+  return `${kilobytes(downloaded)} KB / ${kilobytes(progress.total)} KB (${progress.percentage}%)`;
 }
