@@ -26,13 +26,46 @@ async function runningRecord(name: string) {
   return { token, recordId, shortToken };
 }
 
-async function openViewer(browser: Browser, recordId: number, shortToken: string): Promise<Page> {
+// Every console line and page error of each viewer page, to show the link's token is never written there.
+const consoleLines = new WeakMap<Page, string[]>();
+
+function recordConsole(page: Page): void {
+  const lines: string[] = [];
+  consoleLines.set(page, lines);
+  page.on("console", (message) => lines.push(`${message.type()}: ${message.text()}`));
+  page.on("pageerror", (error) => lines.push(`pageerror: ${error.message}`));
+}
+
+function expectNoTokenInConsole(page: Page, shortToken: string): void {
+  const lines = consoleLines.get(page) ?? [];
+  expect(lines.filter((line) => line.includes(shortToken))).toEqual([]);
+}
+
+async function openViewer(browser: Browser, recordId: number, shortToken: string, before?: (page: Page) => Promise<void>): Promise<Page> {
   const context = await browser.newContext({ viewport: phone, locale: "en-US" });
   const page = await context.newPage();
+  recordConsole(page);
+  await before?.(page);
   await page.goto(`/sync/${recordId}?token=${shortToken}`);
   await expect(page.locator("[data-slot=viewer-status]")).toHaveText("Connected");
   return page;
 }
+
+/** Counts the sync sockets the page opens (created synchronously by the client's attempts). */
+async function countSyncSockets(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const Native = window.WebSocket;
+    const counted = { sockets: 0 };
+    (window as unknown as { __syncSockets: typeof counted }).__syncSockets = counted;
+    window.WebSocket = new Proxy(Native, {
+      construct(target, args: [string | URL, (string | string[])?]) {
+        if (String(args[0]).includes("/copilot/sync?")) counted.sockets += 1;
+        return Reflect.construct(target, args) as WebSocket;
+      },
+    });
+  });
+}
+const syncSocketsOpened = (page: Page) => page.evaluate(() => (window as unknown as { __syncSockets: { sockets: number } }).__syncSockets.sockets);
 
 function hostSocket(recordId: number, shortToken: string) {
   const query = new URLSearchParams({ record_id: String(recordId), short_token: shortToken, client_region: "US" });
@@ -73,6 +106,7 @@ test.describe("sync viewer on a phone", () => {
     await expect(page.locator("[data-slot=viewer-status]")).toHaveText("Interview ended");
     await expect(page.locator("[data-slot=viewer-screenshot]")).toHaveCount(0);
     await expect(item.locator("[data-slot=viewer-question-text]")).toHaveText("What is a hash map");
+    expectNoTokenInConsole(page, shortToken);
   });
 
   test("Answer now reaches the host, whose acknowledgement clears the pending question", async ({ browser }) => {
@@ -139,18 +173,32 @@ test.describe("sync viewer on a phone", () => {
     }
   });
 
-  test("a second viewer replacing the first shows the replaced state", async ({ browser }) => {
-    const { recordId, shortToken } = await runningRecord("sync-replaced");
-    await control("PUT", "/sync/config", { singleViewer: true });
-    try {
-      const first = await openViewer(browser, recordId, shortToken);
-      await openViewer(browser, recordId, shortToken);
-      await expect(first.locator("[data-slot=viewer-replaced]")).toContainText("Another device has connected. Sync has stopped here.");
-      await expect(first.locator("[data-slot=viewer-status]")).toHaveText("Replaced");
-    } finally {
-      await control("PUT", "/sync/config", { singleViewer: false });
-    }
-  });
+  for (const language of ["en", "zh"] as const) {
+    test(`a second viewer replacing the first shows the replaced state (the service's ${language} notice), and the first never reconnects`, async ({ browser }) => {
+      const { recordId, shortToken } = await runningRecord(`sync-replaced-${language}`);
+      await control("PUT", "/sync/config", { singleViewer: true, replacedLanguage: language });
+      try {
+        // The first page's clock is the test's, so its reconnect timers can be run at once.
+        const first = await openViewer(browser, recordId, shortToken, async (page) => {
+          await countSyncSockets(page);
+          await page.clock.install();
+        });
+        expect(await syncSocketsOpened(first)).toBe(1);
+        await openViewer(browser, recordId, shortToken);
+        await expect(first.locator("[data-slot=viewer-replaced]")).toContainText("Another device has connected. Sync has stopped here.");
+        await expect(first.locator("[data-slot=viewer-status]")).toHaveText("Replaced");
+        // Well past the longest reconnect delay and the heartbeat check: no new socket.
+        await first.clock.fastForward("02:00");
+        expect(await syncSocketsOpened(first)).toBe(1);
+        await expect(first.locator("[data-slot=viewer-status]")).toHaveText("Replaced");
+        const { connections } = await control<{ connections: { record_id: number; endpoint: string }[] }>("GET", "/sync/connections");
+        expect(connections.filter((c) => c.record_id === recordId && c.endpoint === "viewer")).toHaveLength(1);
+        expectNoTokenInConsole(first, shortToken);
+      } finally {
+        await control("PUT", "/sync/config", { singleViewer: false, replacedLanguage: "en" });
+      }
+    });
+  }
 
   test("an expired link shows the expired state, also on a page that was following", async ({ browser }) => {
     const { recordId, shortToken } = await runningRecord("sync-expired");
@@ -158,8 +206,11 @@ test.describe("sync viewer on a phone", () => {
     await control("POST", "/sync/short_tokens/expire");
     await expect(page.locator("[data-slot=viewer-expired]")).toContainText("This sync link has expired");
     const again = await browser.newPage({ viewport: phone });
+    recordConsole(again);
     await again.goto(`/sync/${recordId}?token=${shortToken}`);
     await expect(again.locator("[data-slot=viewer-expired]")).toContainText("Open Phone sync on your computer and scan the new QR code.");
+    expectNoTokenInConsole(page, shortToken);
+    expectNoTokenInConsole(again, shortToken);
   });
 
   test("a link without a token is refused without a request", async ({ page }) => {
