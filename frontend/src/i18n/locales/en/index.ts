@@ -1,3 +1,4 @@
+import { mergeTexts } from "../../merge";
 import { nav } from "./nav";
 import { navGroups } from "./navGroups";
 import { mobileTabs } from "./mobileTabs";
@@ -42,30 +43,23 @@ export const en = {
   auth,
   dialog,
   aria,
-  common: { ...common, ...liveAnswersCommon, ...recordsCommon },
-  window: { ...window, ...shortcutsWindow },
+  common: mergeTexts("common", common, liveAnswersCommon, recordsCommon),
+  window: mergeTexts("window", window, shortcutsWindow),
   shortcuts,
   settings,
-  interview: {
-    ...interview,
-    ...recordsInterview,
-    ...liveAnswersInterview,
-    ...sessionInterview,
-    ...imageQuestionsInterview,
-    ...sessionControlsInterview,
-    ...syncInterview,
-    shortcutGuide: {
-      ...imageQuestionsInterview.shortcutGuide,
-      ...shortcutsInterview.shortcutGuide,
-      status: { ...imageQuestionsInterview.shortcutGuide.status, ...shortcutsInterview.shortcutGuide.status },
-    },
-    startModal: { ...interview.startModal, ...sessionStartModal },
-    fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
-    errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
-    translation: { ...sessionInterview.translation, ...translationView },
-    detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
-  },
-  writtenTest: { ...writtenTest, ...recordsWrittenTest },
+  interview: mergeTexts(
+    "interview",
+    interview,
+    recordsInterview,
+    liveAnswersInterview,
+    sessionInterview,
+    { detail: sessionInterviewDetail, startModal: sessionStartModal, translation: translationView },
+    imageQuestionsInterview,
+    sessionControlsInterview,
+    syncInterview,
+    shortcutsInterview,
+  ),
+  writtenTest: mergeTexts("writtenTest", writtenTest, recordsWrittenTest),
   recordList,
   mobileCopilot,
   home,
@@ -74,12 +68,12 @@ export const en = {
   mockInterview,
   share,
   clientDownload,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText, ...mockInterviewInterfaceText },
+  interfaceText: mergeTexts("interfaceText", liveAnswersInterfaceText, sessionInterfaceText, imageQuestionsInterfaceText, knowledgeInterfaceText, syncInterfaceText, predictionInterfaceText, mockInterviewInterfaceText),
   resume,
   knowledge,
   hotwords,
   // The client errors' texts are kept apart and live under error.client.
-  error: { ...error, client: { ...clientErrors, ...syncClientErrors } },
+  error: mergeTexts("error", error, { client: clientErrors }, { client: syncClientErrors }),
 };
 
 export type EnglishTextTree = typeof en;

@@ -1,4 +1,3 @@
-import { liveAnswersInterview } from "./liveAnswers";
 
 /** Texts of the session start forms, the pre-start checklist and the live session page. */
 export const sessionStartModal = {
@@ -62,7 +61,6 @@ export const sessionInterviewDetail = {
 };
 
 export const sessionInterview = {
-  detail: { ...liveAnswersInterview.detail, ...sessionInterviewDetail },
   screenshotDesktopOnly: "Questions from screenshots need the desktop client.",
   downloadClient: "Download the client",
   dismissNotice: "Close this notice",

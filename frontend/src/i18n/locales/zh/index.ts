@@ -1,5 +1,6 @@
 import type { EnglishTextTree } from "../en";
 import type { UiTextTree } from "../../types";
+import { mergeTexts } from "../../merge";
 import { nav } from "./nav";
 import { navGroups } from "./navGroups";
 import { mobileTabs } from "./mobileTabs";
@@ -40,30 +41,23 @@ export const zh = {
   auth,
   dialog,
   aria,
-  common: { ...common, ...liveAnswersCommon, ...recordsCommon },
-  window: { ...window, ...shortcutsWindow },
+  common: mergeTexts("common", common, liveAnswersCommon, recordsCommon),
+  window: mergeTexts("window", window, shortcutsWindow),
   shortcuts,
   settings,
-  interview: {
-    ...interview,
-    ...recordsInterview,
-    ...liveAnswersInterview,
-    ...sessionInterview,
-    ...imageQuestionsInterview,
-    ...sessionControlsInterview,
-    ...syncInterview,
-    shortcutGuide: {
-      ...imageQuestionsInterview.shortcutGuide,
-      ...shortcutsInterview.shortcutGuide,
-      status: { ...imageQuestionsInterview.shortcutGuide.status, ...shortcutsInterview.shortcutGuide.status },
-    },
-    startModal: { ...interview.startModal, ...sessionStartModal },
-    fastResponse: { ...liveAnswersInterview.fastResponse, ...sessionControlsInterview.fastResponse },
-    errors: { ...liveAnswersInterview.errors, ...imageQuestionsInterview.errors },
-    translation: { ...sessionInterview.translation, ...translationView },
-    detail: { ...liveAnswersInterview.detail, ...imageQuestionsInterview.detail, ...sessionInterviewDetail, ...sessionControlsInterview.detail },
-  },
-  writtenTest: { ...writtenTest, ...recordsWrittenTest },
+  interview: mergeTexts(
+    "interview",
+    interview,
+    recordsInterview,
+    liveAnswersInterview,
+    sessionInterview,
+    { detail: sessionInterviewDetail, startModal: sessionStartModal, translation: translationView },
+    imageQuestionsInterview,
+    sessionControlsInterview,
+    syncInterview,
+    shortcutsInterview,
+  ),
+  writtenTest: mergeTexts("writtenTest", writtenTest, recordsWrittenTest),
   recordList,
   mobileCopilot,
   home,
@@ -72,10 +66,10 @@ export const zh = {
   mockInterview,
   share,
   clientDownload,
-  interfaceText: { ...liveAnswersInterfaceText, ...sessionInterfaceText, ...imageQuestionsInterfaceText, ...knowledgeInterfaceText, ...syncInterfaceText, ...predictionInterfaceText, ...mockInterviewInterfaceText },
+  interfaceText: mergeTexts("interfaceText", liveAnswersInterfaceText, sessionInterfaceText, imageQuestionsInterfaceText, knowledgeInterfaceText, syncInterfaceText, predictionInterfaceText, mockInterviewInterfaceText),
   resume,
   knowledge,
   hotwords,
   // The client errors' texts are kept apart and live under error.client.
-  error: { ...error, client: { ...clientErrors, ...syncClientErrors } },
+  error: mergeTexts("error", error, { client: clientErrors }, { client: syncClientErrors }),
 } satisfies UiTextTree<EnglishTextTree>;

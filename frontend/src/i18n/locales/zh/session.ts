@@ -1,5 +1,4 @@
 import type { UiTextTree } from "../../types";
-import { liveAnswersInterview } from "./liveAnswers";
 import type { sessionInterview as en, sessionInterviewDetail as enDetail, sessionStartModal as enStart, writtenTest as enWritten } from "../en/session";
 
 export const sessionStartModal = {
@@ -62,7 +61,6 @@ export const sessionInterviewDetail = {
 } satisfies UiTextTree<typeof enDetail>;
 
 export const sessionInterview = {
-  detail: { ...liveAnswersInterview.detail, ...sessionInterviewDetail },
   screenshotDesktopOnly: "截图提问需要使用桌面客户端。",
   downloadClient: "下载客户端",
   dismissNotice: "关闭此提示",
