@@ -47,7 +47,7 @@ const listQueries = () => service.requests.filter((r) => r.path === "/copilot/re
 describe("the record list's search", () => {
   it("typing quickly sends one request after the pause, with the trimmed keyword, on page 1", async () => {
     renderRoutes("/copilot");
-    await screen.findByText("25 records in total");
+    await screen.findByText("Total 25 records");
     await userEvent.click(screen.getByRole("button", { name: "3" }));
     await waitFor(() => expect(listQueries().at(-1)).toMatchObject({ page: 3 }));
     await screen.findByText("Acme 3-0");
