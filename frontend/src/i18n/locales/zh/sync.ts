@@ -84,9 +84,9 @@ export const syncInterview: UiTextTree<typeof en2> = {
 };
 
 export const syncClientErrors: UiTextTree<typeof en3> = {
-  connectionTimeout: "连接超时，请检查网络后重试。",
-  speechSynthesisTimeout: "语音合成超时，请重试。",
-  audioPlaybackFailed: "音频播放失败。",
-  autoplayBlocked: "浏览器阻止了自动播放，请点击播放音频。",
-  syncTokenFailed: "无法连接桌面同步会话，请重试。",
+  connectionTimeout: "连接超时，请检查网络后重试",
+  speechSynthesisTimeout: "语音合成超时，请重试",
+  audioPlaybackFailed: "音频播放失败",
+  autoplayBlocked: "浏览器阻止了自动播放，请点击播放音频",
+  syncTokenFailed: "无法获取电脑端同步控制令牌，请重试",
 };
