@@ -26,6 +26,37 @@ function placeholders(value: string | readonly string[]): string[] {
  */
 const COMPUTED_KEY_GROUPS: readonly string[] = ["error.codes."];
 
+/**
+ * Keys that the resources hold for every page to use although no page shows
+ * them yet: shared words, the guest prompts and the texts of the error page.
+ * Each is an exact key; the list only shrinks as pages take them up.
+ */
+const KEPT_UNUSED_KEYS: ReadonlySet<string> = new Set([
+  "common.month",
+  "common.day",
+  "common.notUpdated",
+  "auth.publicTitle",
+  "auth.publicDescription",
+  "auth.loginToView",
+  "error.title",
+  "error.boundary.title",
+  "error.boundary.description",
+  "error.boundary.reasonLabel",
+  "error.boundary.suggestionLabel",
+  "error.boundary.retry",
+  "error.boundary.goHome",
+  "error.boundary.qrCodeAlt",
+  "error.boundary.qrCodeHint",
+]);
+
+/** The numeric codes the service sends in an error reply, grouped by range. */
+const SERVICE_ERROR_CODES = [
+  ...[1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008],
+  ...[1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1111],
+  ...[1201, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1212, 1213, 1214, 1215],
+  ...[1301, 1302],
+];
+
 const en = new Map(leaves(uiResources.en.translation as unknown as Tree));
 const zh = new Map(leaves(uiResources.zh.translation as unknown as Tree));
 
@@ -80,7 +111,18 @@ describe("interface text resources", () => {
 
   it("hold no key that the code does not use", () => {
     const used = new Set(keyLiterals().map(({ key }) => key));
-    const unused = [...en.keys()].filter((key) => !used.has(key) && !COMPUTED_KEY_GROUPS.some((group) => key.startsWith(group)));
+    const unused = [...en.keys()].filter(
+      (key) => !used.has(key) && !KEPT_UNUSED_KEYS.has(key) && !COMPUTED_KEY_GROUPS.some((group) => key.startsWith(group)),
+    );
     expect(unused).toEqual([]);
+    // A kept key that a page has taken up leaves the list.
+    expect([...KEPT_UNUSED_KEYS].filter((key) => used.has(key) || !en.has(key))).toEqual([]);
+  });
+
+  it("hold the service's whole error catalogue, a title, a reason and a suggestion per code, and nothing else under it", () => {
+    const expected = SERVICE_ERROR_CODES.flatMap((code) => ["title", "reason", "suggestion"].map((part) => `error.codes.${code}.${part}`)).sort();
+    for (const tree of [en, zh]) {
+      expect([...tree.keys()].filter((key) => key.startsWith("error.codes.")).sort()).toEqual(expected);
+    }
   });
 });

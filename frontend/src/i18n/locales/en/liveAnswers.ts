@@ -149,7 +149,7 @@ export const liveAnswersInterview = {
 export const liveAnswersCommon = {
   copy: "Copy",
   copied: "Copied",
-  copyFailed: "Copy failed",
+  copyFailed: "Copy failed. Please select and copy the content manually.",
 };
 
 export const liveAnswersInterfaceText = {

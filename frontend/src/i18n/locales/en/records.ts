@@ -88,7 +88,7 @@ export const recordsWrittenTest = {
 };
 
 export const recordsCommon = {
-  none: "-",
+  none: "None",
 };
 
 /** Texts of the desktop-client links that browser pages copy or show. */

@@ -147,7 +147,7 @@ export const liveAnswersInterview = {
 export const liveAnswersCommon = {
   copy: "复制",
   copied: "已复制",
-  copyFailed: "复制失败",
+  copyFailed: "复制失败，请手动选择内容复制",
 } satisfies UiTextTree<typeof englishCommon>;
 
 export const liveAnswersInterfaceText = {

@@ -91,7 +91,7 @@ export const recordsWrittenTest: UiTextTree<typeof English.recordsWrittenTest> =
 };
 
 export const recordsCommon: UiTextTree<typeof English.recordsCommon> = {
-  none: "-",
+  none: "无",
 };
 
 /** 浏览器页面复制或展示的桌面客户端链接文字。 */
