@@ -143,4 +143,15 @@ describe("lookup", () => {
     expect(hint.textContent).toBe('按 <b>Ctrl</b>&<img src=x onerror="alert(1)"> 显示窗口（&amp;）');
     expect(hint.querySelector("b, img")).toBeNull();
   });
+
+  it.each([
+    ["en", "share.shareText.content", { link: "https://example.test/r/abc" }, "https://example.test/r/abc"],
+    ["zh", "share.shareText.content", { link: "https://example.test/r/abc" }, "https://example.test/r/abc"],
+    ["en", "resume.diagnosis.history.description", { totalRecords: 7 }, "View your AI resume diagnosis records, total 7 records"],
+    ["zh", "resume.diagnosis.history.description", { totalRecords: 7 }, "查看您的AI简历诊断记录，共 7 条记录"],
+  ] as const)("the shipped %s text %s takes its value in place of the placeholder", (language, key, values, expected) => {
+    const text = createUiI18n({ language }).t(key, values as never);
+    expect(text).toContain(expected);
+    expect(text).not.toContain("{{");
+  });
 });

@@ -38,6 +38,11 @@ const KEPT_UNUSED_KEYS: ReadonlySet<string> = new Set([
   "auth.publicTitle",
   "auth.publicDescription",
   "auth.loginToView",
+  "buttons.expandAll",
+  "buttons.collapse",
+  "user.profile",
+  "user.settings",
+  "user.logout",
   "error.title",
   "error.boundary.title",
   "error.boundary.description",
@@ -47,6 +52,24 @@ const KEPT_UNUSED_KEYS: ReadonlySet<string> = new Set([
   "error.boundary.goHome",
   "error.boundary.qrCodeAlt",
   "error.boundary.qrCodeHint",
+  // Texts of platforms and group types this build does not meet: the
+  // permission prompts of macOS and a search in a group of another type.
+  "interview.detail.accessibilityPermissionRequired",
+  "interview.preStartCheck.actions.authorize",
+  "interview.recordMode.macosSystemAudioUnsupported",
+  "knowledge.detail.empty.noSearchResults",
+]);
+
+/**
+ * The names a text may carry as {{placeholder}}: the values the pages pass.
+ * A name outside this list is most likely a typing error that would leave
+ * the braces on the page.
+ */
+const PLACEHOLDER_NAMES: ReadonlySet<string> = new Set([
+  ...["count", "limit", "index", "total", "error", "current", "date", "number", "message", "shortcut", "name", "interval"],
+  ...["groupName", "time", "session", "platform", "username", "size", "percent", "id", "processed", "remaining", "max"],
+  ...["loaded", "source", "ready", "bbox", "degree", "scale", "points", "qaCount", "documentCount", "completed", "fields"],
+  ...["language", "version", "link", "totalRecords", "kind", "formats", "word"],
 ]);
 
 /** The numeric codes the service sends in an error reply, grouped by range. */
@@ -86,6 +109,11 @@ describe("interface text resources", () => {
   it("carry the same placeholders under each key in both languages", () => {
     const mismatched = [...en].filter(([key, value]) => placeholders(value).join() !== placeholders(zh.get(key) ?? "").join());
     expect(mismatched.map(([key]) => key)).toEqual([]);
+  });
+
+  it("name only the known placeholders", () => {
+    const unknown = [...en].flatMap(([key, value]) => placeholders(value).filter((name) => !PLACEHOLDER_NAMES.has(name)).map((name) => `${key}: ${name}`));
+    expect(unknown).toEqual([]);
   });
 
   it("have no empty text and no key that is both a text and a group", () => {

@@ -156,11 +156,11 @@ function compact(value: unknown): string {
 /** The details of an image operation, joined by " · ". */
 export function imageActionDetails(t: Translate, op: ImageOperation): string {
   const parts: string[] = [];
-  if (op.bbox !== undefined) parts.push(t("interview.detail.toolTrace.imageActionDetails.bbox", { value: compact(op.bbox) }));
+  if (op.bbox !== undefined) parts.push(t("interview.detail.toolTrace.imageActionDetails.bbox", { bbox: compact(op.bbox) }));
   if (op.crop) parts.push(t("interview.detail.toolTrace.imageActionDetails.crop"));
-  if (op.degree !== undefined && op.degree !== 0) parts.push(t("interview.detail.toolTrace.imageActionDetails.degree", { value: op.degree }));
-  if (op.scale !== undefined && op.scale > 0) parts.push(t("interview.detail.toolTrace.imageActionDetails.scale", { value: op.scale }));
-  if (op.points !== undefined) parts.push(t("interview.detail.toolTrace.imageActionDetails.points", { value: compact(op.points) }));
+  if (op.degree !== undefined && op.degree !== 0) parts.push(t("interview.detail.toolTrace.imageActionDetails.degree", { degree: op.degree }));
+  if (op.scale !== undefined && op.scale > 0) parts.push(t("interview.detail.toolTrace.imageActionDetails.scale", { scale: op.scale }));
+  if (op.points !== undefined) parts.push(t("interview.detail.toolTrace.imageActionDetails.points", { points: compact(op.points) }));
   if (op.draw_line) parts.push(t("interview.detail.toolTrace.imageActionDetails.drawLine"));
   return parts.join(" · ");
 }

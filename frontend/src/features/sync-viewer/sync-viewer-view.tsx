@@ -143,11 +143,11 @@ export function SyncViewerView({ controller, imageHeaders, scrollRef }: SyncView
             {wide && (s.paused ? t("interfaceText.resumeSync") : t("interfaceText.pauseSync"))}
           </Button>
         )}
-        {wide && !s.ended && <ScreenshotButton s={s} controller={controller} tooltip={screenshotTooltip(s, t)} label={t("interview.fullScreenshot")} />}
+        {wide && !s.ended && <ScreenshotButton s={s} controller={controller} tooltip={screenshotTooltip(s, t)} label={t("interfaceText.fullScreenshot")} />}
       </div>
       {!wide && !s.ended && (
         <div className="mt-2">
-          <ScreenshotButton s={s} controller={controller} tooltip={screenshotTooltip(s, t)} label={t("interview.fullScreenshot")} full />
+          <ScreenshotButton s={s} controller={controller} tooltip={screenshotTooltip(s, t)} label={t("interfaceText.fullScreenshot")} full />
         </div>
       )}
     </header>

@@ -7,4 +7,6 @@ export const buttons = {
   logout: "Sign Out",
   collapseSidebar: "Collapse sidebar",
   expandSidebar: "Expand sidebar",
+  expandAll: "Expand all",
+  collapse: "Collapse",
 };

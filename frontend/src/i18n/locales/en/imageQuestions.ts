@@ -9,6 +9,7 @@ export const imageQuestionsInterview = {
   },
   detail: {
     screenshotFailed: "Screenshot failed:",
+    accessibilityPermissionRequired: "Triple-click screenshots need the accessibility permission. Allow it in the system settings and try again.",
   },
   shortcutGuide: {
     status: {

@@ -6,6 +6,7 @@ import { breadcrumbs } from "./breadcrumbs";
 import { buttons } from "./buttons";
 import { auth } from "./auth";
 import { dialog } from "./dialog";
+import { user } from "./user";
 import { aria } from "./aria";
 import { common } from "./common";
 import { window } from "./window";
@@ -42,6 +43,7 @@ export const en = {
   buttons,
   auth,
   dialog,
+  user,
   aria,
   common: mergeTexts("common", common, liveAnswersCommon, recordsCommon),
   window: mergeTexts("window", window, shortcutsWindow),

@@ -80,6 +80,7 @@ export const knowledge = {
       chunkTitle: "No document content yet: add some or import a file",
       noSearchQaResults: "No Q&A pairs match your search",
       noSearchChunkResults: "No document content matches your search",
+      noSearchResults: "Nothing matches your search",
     },
   },
   import: {

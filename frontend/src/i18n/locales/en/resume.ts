@@ -188,7 +188,7 @@ export const resume = {
       targetPosition: "Target Position",
       viewDetail: "View Details",
       close: "Close",
-      description: "{{totalRecords}} records",
+      description: "View your AI resume diagnosis records, total {{totalRecords}} records",
     },
     historyDetail: {
       title: "Diagnosis Details",

@@ -69,7 +69,7 @@ export const sessionInterview = {
     readySummary: "{{ready}}/{{total}} ready",
     nonBlocking: "This check never blocks starting.",
     status: { checking: "Checking", ready: "Ready", attention: "Needs attention", unknown: "Unknown" },
-    actions: { refresh: "Check again" },
+    actions: { refresh: "Check again", authorize: "Allow access" },
     desktop: {
       title: "Desktop client",
       description: "Screenshots, system audio and shortcuts need the desktop client.",
@@ -104,6 +104,7 @@ export const sessionInterview = {
     onlineInterviewOnComputer: "Online interview on this computer",
     onlineInterviewOtherDevice: "Interview on another device",
     microphoneAssist: "Microphone assist",
+    macosSystemAudioUnsupported: "System audio cannot be captured on this computer. The microphone is used instead.",
   },
   audioDevices: {
     captureFailed: "Audio capture failed: {{message}}",

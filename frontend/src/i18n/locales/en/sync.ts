@@ -10,6 +10,7 @@ export const syncInterfaceText = {
   back: "Back",
   phoneSync: "Phone sync",
   sessionSync: "Session sync",
+  fullScreenshot: "Full screenshot",
   sessionEnded: "{{kind}} ended",
   interview: "Interview",
   assessment: "Assessment",

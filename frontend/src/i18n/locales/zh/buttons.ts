@@ -10,4 +10,6 @@ export const buttons = {
   logout: "退出登录",
   collapseSidebar: "收起侧边栏",
   expandSidebar: "展开侧边栏",
+  expandAll: "全部展开",
+  collapse: "收起",
 } satisfies UiTextTree<typeof english>;

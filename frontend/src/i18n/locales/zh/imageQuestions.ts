@@ -7,6 +7,7 @@ export const imageQuestionsInterview = {
   },
   detail: {
     screenshotFailed: "截图失败:",
+    accessibilityPermissionRequired: "三击截图需要辅助功能权限，请在系统设置中授权后重试",
   },
   shortcutGuide: {
     status: {

@@ -83,6 +83,7 @@ export const knowledge = {
       chunkTitle: "还没有文档内容：添加一些或导入文件",
       noSearchQaResults: "没有符合搜索的问答对",
       noSearchChunkResults: "没有符合搜索的文档内容",
+      noSearchResults: "没有符合搜索的内容",
     },
   },
   import: {

@@ -191,7 +191,7 @@ export const resume = {
       targetPosition: "目标岗位",
       viewDetail: "查看详情",
       close: "关闭",
-      description: "{{totalRecords}} 条记录",
+      description: "查看您的AI简历诊断记录，共 {{totalRecords}} 条记录",
     },
     historyDetail: {
       title: "诊断详情",

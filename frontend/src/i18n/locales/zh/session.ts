@@ -69,7 +69,7 @@ export const sessionInterview = {
     readySummary: "{{ready}}/{{total}} 项就绪",
     nonBlocking: "检查结果不会阻止开始。",
     status: { checking: "检查中", ready: "就绪", attention: "需要注意", unknown: "未知" },
-    actions: { refresh: "重新检查" },
+    actions: { refresh: "重新检查", authorize: "去授权" },
     desktop: {
       title: "桌面客户端",
       description: "截图、系统音频和快捷键需要桌面客户端。",
@@ -104,6 +104,7 @@ export const sessionInterview = {
     onlineInterviewOnComputer: "在本机进行线上面试",
     onlineInterviewOtherDevice: "在其他设备上面试",
     microphoneAssist: "麦克风辅助",
+    macosSystemAudioUnsupported: "此电脑无法采集系统声音，已改用麦克风",
   },
   audioDevices: {
     captureFailed: "音频采集失败：{{message}}",

@@ -10,6 +10,7 @@ export const syncInterfaceText: UiTextTree<typeof en1> = {
   back: "返回",
   phoneSync: "手机同步",
   sessionSync: "会话同步",
+  fullScreenshot: "全屏截图",
   sessionEnded: "{{kind}}已结束",
   interview: "面试",
   assessment: "笔试",
