@@ -1,10 +1,13 @@
 /**
- * Translations in the sync viewer, in Chromium against the stand-in: the
- * record's stored translations and the ones the sync connection relays show
+ * Translations in Chromium against the stand-in: the sync viewer shows the
+ * record's stored translations and the ones the sync connection relays
  * beside the question and the answer; the live session page translates what
- * it shows and the viewer receives the same translations.
+ * it shows (the question's translation beside it while the answer streams,
+ * characters split across the stream's chunks decoded whole), in order, a
+ * full queue drained, a pause and its resume losing nothing, new settings on
+ * the service followed; the viewer receives the same translations.
  */
-import { expect, test } from "@playwright/test";
+import { expect, test, type Page } from "@playwright/test";
 import { control, signInPage, standin, standinUrl } from "./standin";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 
@@ -35,6 +38,21 @@ async function createRecord(token: string, question: string, answer: string) {
   });
 }
 
+/** A signed-in page and a new record of its user, running, with these translation languages. */
+async function runningRecord(page: Page, name: string, question: string, answer: string) {
+  const { token } = await signInPage(page, name);
+  const { record_id: id } = await createRecord(token, question, answer);
+  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  return { token, id: id as number };
+}
+
+/** Waits until a viewer of the record is connected to the sync relay. */
+async function viewerConnected(id: number) {
+  await expect
+    .poll(async () => (await control("GET", "/sync/connections")).connections.some((c: { record_id: number; endpoint: string }) => c.record_id === id && c.endpoint === "viewer"), { timeout: scaled(15_000) })
+    .toBe(true);
+}
+
 test.beforeEach(async () => {
   await standin.reset();
 });
@@ -54,7 +72,7 @@ test("the viewer shows the record's translations and those the sync connection r
   await expect(question.getByTestId("translation-question")).toContainText("什么是哈希表？");
   await expect(question).toContainText("Translation (Chinese (Simplified))");
 
-  await expect.poll(async () => (await control("GET", "/sync/connections")).connections.some((c: { record_id: number; endpoint: string }) => c.record_id === id && c.endpoint === "viewer"), { timeout: scaled(15_000) }).toBe(true);
+  await viewerConnected(id);
   await control("POST", "/sync/send", {
     record_id: id,
     to: "viewers",
@@ -76,28 +94,36 @@ test("the viewer shows the record's translations and those the sync connection r
 });
 
 test("the live session page translates the question and the answer beside them, and a phone viewer shows the same", async ({ page, browser }) => {
-  const { token } = await signInPage(page, "live-translation");
-  const { record_id: id } = await createRecord(token, "zh-CN", "ja");
-  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  const { token, id } = await runningRecord(page, "live-translation", "zh-CN", "ja");
   const { short_token } = await api(token, "GET", "/login/generate_short_token");
   const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, locale: "en-US" });
   try {
     const viewer = await phone.newPage();
     await viewer.goto(`/sync/${id}?token=${encodeURIComponent(short_token)}`);
-    await expect.poll(async () => (await control("GET", "/sync/connections")).connections.some((c: { record_id: number; endpoint: string }) => c.record_id === id && c.endpoint === "viewer"), { timeout: scaled(15_000) }).toBe(true);
+    await viewerConnected(id);
 
     await page.goto(`/interview/${id}`);
     await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+    // The answer stops after its first piece for a while; the question's translation arrives a byte at a
+    // time, so its characters (three bytes each) are split across the body's chunks.
+    await control("POST", "/replies", { path: "/copilot/question", stream: { events: [{ type: "answer", content: "A hash map ", is_end: false }, { delayMs: scaled(3000) }, { type: "answer", content: "stores key-value pairs.", is_end: true }] } });
+    await control("POST", "/replies", { path: "/copilot/translate", stream: { source: QUESTION, chunkBytes: 1 } });
     await page.getByPlaceholder("Type a question and press Enter").fill(QUESTION);
     await page.keyboard.press("Enter");
 
     const card = page.locator("[data-slot=session-message]").first();
     const question = card.locator('[data-translation="parallel"][data-kind="question"]');
+    const answer = card.locator('[data-translation="parallel"][data-kind="answer"]');
     await expect(question).toContainText(QUESTION);
     await expect(question.getByTestId("translation-question")).toContainText("什么是哈希表？");
+    await expect(question.getByTestId("translation-segment")).toHaveAttribute("data-complete", "true");
+    expect(await question.getByTestId("translation-question").textContent()).not.toContain("\uFFFD");
     await expect(question).toContainText("Translation (Chinese (Simplified))");
+    // While the answer streams, its own translation waits for the answer's end beside it.
+    await expect(answer).toContainText("A hash map");
+    await expect(answer.getByTestId("translation-answer")).toContainText("The translation follows when the answer is complete.");
+    await expect(card.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "false");
     await expect(card.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
-    const answer = card.locator('[data-translation="parallel"][data-kind="answer"]');
     await expect(answer.getByTestId("translation-answer")).toContainText("[ja]", { timeout: scaled(30_000) });
     await expect(answer.getByTestId("translation-segment").last()).toHaveAttribute("data-complete", "true");
 
@@ -117,9 +143,7 @@ test("the live session page translates the question and the answer beside them, 
 });
 
 test("questions translate one at a time in order and the queue drains with nothing left untranslated", async ({ page }) => {
-  const { token } = await signInPage(page, "live-translation-queue");
-  const { record_id: id } = await createRecord(token, "zh-CN", "");
-  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  const { id } = await runningRecord(page, "live-translation-queue", "zh-CN", "");
   // Streams wait until released: every typed question queues its translation.
   await control("PUT", "/copilot/translate/hold", { held: true });
   await page.goto(`/interview/${id}`);
@@ -145,9 +169,7 @@ test("questions translate one at a time in order and the queue drains with nothi
 });
 
 test("new settings on the service while the page runs: the refused translation is asked again with them, and the new answer language follows", async ({ page }) => {
-  const { token } = await signInPage(page, "live-translation-revision");
-  const { record_id: id } = await createRecord(token, "zh-CN", "");
-  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  const { id } = await runningRecord(page, "live-translation-revision", "zh-CN", "");
   await page.goto(`/interview/${id}`);
   await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
   const input = page.getByPlaceholder("Type a question and press Enter");
@@ -177,9 +199,7 @@ test("new settings on the service while the page runs: the refused translation i
 });
 
 test("a question long enough to fill the translation queue is translated in full once the queue drains", async ({ page }) => {
-  const { token } = await signInPage(page, "live-translation-full-queue");
-  const { record_id: id } = await createRecord(token, "zh-CN", "");
-  await control("POST", "/copilot/status", { record_id: id, status: 1 });
+  const { id } = await runningRecord(page, "live-translation-full-queue", "zh-CN", "");
   await control("PUT", "/copilot/translate/settings", { pieceChars: 200, delayMs: 0 });
   await control("PUT", "/copilot/translate/hold", { held: true });
   await page.goto(`/interview/${id}`);
@@ -202,4 +222,94 @@ test("a question long enough to fill the translation queue is translated in full
   await expect(page.getByText("Translation failed")).toHaveCount(0);
   const asked = (await standin.requests("/copilot/translate", "POST")).map((r) => (r.body as { source: string }).source);
   expect(new Set(asked)).toEqual(new Set(sentences));
+});
+
+test("a pause gives up the running translation and asks for no other; the resume translates everything it left", async ({ page }) => {
+  const { id } = await runningRecord(page, "live-translation-pause", "zh-CN", "ja");
+  await control("PUT", "/copilot/translate/hold", { held: true });
+  await page.goto(`/interview/${id}`);
+  const live = page.locator("[data-slot=interview-session]");
+  await expect(live).toHaveAttribute("data-status", "1");
+  const input = page.getByPlaceholder("Type a question and press Enter");
+  const cards = page.locator("[data-slot=session-message]");
+  await input.fill(QUESTION);
+  await page.keyboard.press("Enter");
+  // The question's translation is under way (held by the stand-in).
+  await expect.poll(async () => (await control("GET", "/copilot/translate/state")).waiting, { timeout: scaled(15_000) }).toBeGreaterThanOrEqual(1);
+
+  await page.getByRole("button", { name: "Pause" }).click();
+  await expect(live).toHaveAttribute("data-paused", "true");
+  // A question typed during the pause is answered, but nothing of it is translated yet.
+  const second = "How does garbage collection work?";
+  await input.fill(second);
+  await page.keyboard.press("Enter");
+  await expect(cards).toHaveCount(2);
+  for (const card of [cards.nth(0), cards.nth(1)]) {
+    await expect(card.locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
+  }
+  const sourcesAsked = async () => (await standin.requests("/copilot/translate", "POST")).map((r) => (r.body as { source: string }).source);
+  expect((await sourcesAsked()).filter((source) => source === second)).toEqual([]);
+  // The given-up stream ends on the stand-in; the page shows no failure for it.
+  await control("PUT", "/copilot/translate/hold", { held: false });
+  await expect(page.getByText("Translation failed")).toHaveCount(0);
+
+  const resume = page.getByRole("button", { name: "Resume" });
+  await expect(async () => {
+    if (await resume.isVisible()) await resume.click();
+    await expect(live).toHaveAttribute("data-paused", "false", { timeout: 500 });
+  }).toPass({ timeout: scaled(10_000) });
+
+  const newest = cards.nth(0);
+  const first = cards.nth(1);
+  await expect(first.getByTestId("translation-question")).toContainText("什么是哈希表？", { timeout: scaled(30_000) });
+  await expect(newest.getByTestId("translation-question")).toContainText("垃圾回收是如何工作的？", { timeout: scaled(30_000) });
+  for (const card of [first, newest]) {
+    await expect(card.getByTestId("translation-answer")).toContainText("[ja]", { timeout: scaled(30_000) });
+    await expect(card.getByTestId("translation-segment").last()).toHaveAttribute("data-complete", "true");
+  }
+  await expect(page.getByText("Translation failed")).toHaveCount(0);
+  const asked = await sourcesAsked();
+  // The first question once before the pause and once after it; the second only after it.
+  expect(asked.filter((source) => source === QUESTION)).toHaveLength(2);
+  expect(asked.filter((source) => source === second)).toHaveLength(1);
+});
+
+test("the question language changed on the service: the next question is translated into the new one, and the viewer follows", async ({ page, browser }) => {
+  const { token, id } = await runningRecord(page, "live-translation-language", "zh-CN", "");
+  const { short_token } = await api(token, "GET", "/login/generate_short_token");
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, locale: "en-US" });
+  try {
+    await page.goto(`/interview/${id}`);
+    await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+    const input = page.getByPlaceholder("Type a question and press Enter");
+    const cards = page.locator("[data-slot=session-message]");
+    const first = "How does garbage collection work?";
+    await input.fill(first);
+    await page.keyboard.press("Enter");
+    await expect(cards.first().getByTestId("translation-question")).toContainText("垃圾回收是如何工作的？");
+    await expect(cards.first().locator("[data-slot=answer-content]")).toHaveAttribute("data-answer-end", "true", { timeout: scaled(30_000) });
+
+    const viewer = await phone.newPage();
+    await viewer.goto(`/sync/${id}?token=${encodeURIComponent(short_token)}`);
+    await viewerConnected(id);
+
+    // Another device switches the questions to Japanese: revision 1 on the service, the page still holds 0.
+    await control("PUT", "/copilot/translation_settings", { record_id: id, question_translation_language: "ja" });
+    await input.fill(QUESTION);
+    await page.keyboard.press("Enter");
+    await expect(cards).toHaveCount(2);
+    await expect(cards.first().getByTestId("translation-question")).toContainText("ハッシュマップとは何ですか？", { timeout: scaled(30_000) });
+    await expect(cards.first().getByTestId("translation-question")).toContainText("Translation (Japanese)");
+    await expect(page.getByText("Translation failed")).toHaveCount(0);
+    const asked = (await standin.requests("/copilot/translate", "POST")).map((r) => r.body as { source: string; translation_revision: number });
+    // Refused with the old revision, then asked again with the new one.
+    expect(asked.filter((r) => r.source === QUESTION).map((r) => r.translation_revision)).toEqual([0, 1]);
+
+    // The viewer shows the new question's Japanese translation, relayed by the service.
+    const viewerQuestion = viewer.locator('[data-translation="parallel"][data-kind="question"]').filter({ hasText: QUESTION });
+    await expect(viewerQuestion.getByTestId("translation-question")).toContainText("ハッシュマップとは何ですか？", { timeout: scaled(30_000) });
+    expect(await standin.requests("/copilot/translate", "POST")).toHaveLength(3);
+  } finally {
+    await phone.close();
+  }
 });

@@ -146,7 +146,7 @@ describe("TranslationStore", () => {
 
   it.each([
     { name: "newer settings with the same language: asked again with the new revision", refreshed: { question_translation_language: "zh-CN", translation_revision: 2 }, expected: "translated" },
-    { name: "newer settings with another language: dropped, not failed", refreshed: { question_translation_language: "ja", translation_revision: 2 }, expected: "dropped" },
+    { name: "newer settings with another language: the refused segment is translated in it, the one seen with it is not", refreshed: { question_translation_language: "ja", translation_revision: 2 }, expected: "new language" },
     { name: "settings no newer than the request's: failed", refreshed: { question_translation_language: "zh-CN", translation_revision: 1 }, expected: "failed" },
     { name: "settings that cannot be read: failed", refreshed: null, expected: "failed" },
   ])("a refusal because the settings changed reads them once: $name", async ({ refreshed, expected }) => {
@@ -176,10 +176,19 @@ describe("TranslationStore", () => {
       expect(s.snapshot.results.get(key)?.complete).toBe(true);
       // The next key of the chain goes out with the new revision and is not refused again.
       expect(pending.at(-1)!.request).toMatchObject({ source: "Q2", translation_revision: 2 });
-    } else if (expected === "dropped") {
-      expect(pending.map((p) => p.request.source)).toEqual(["Q1"]);
+    } else if (expected === "new language") {
+      // Refused, the segment was asked for after the change: it belongs to the new settings.
+      expect(pending.map((p) => [p.request.source, p.request.translation_revision])).toEqual([["Q1", 1], ["Q1", 2]]);
       expect(s.snapshot.errors.size).toBe(0);
-      expect(s.isSkipped("question", "Q1")).toBe(true);
+      expect(s.isSkipped("question", "Q1")).toBe(false);
+      // Q2 was seen before the page knew of the change, as everything seen before it.
+      expect(s.isSkipped("question", "Q2")).toBe(true);
+      const last = pending.at(-1)!;
+      last.onResult({ record_id: 7, kind: "question", source: "Q1", language: "ja", text: "質問", revision: 2, complete: true });
+      last.resolve();
+      await settle();
+      expect(s.snapshot.results.get(translationResultKey("question", "ja", "Q1"))?.text).toBe("質問");
+      expect(pending).toHaveLength(2);
     } else {
       expect(s.snapshot.errors.has(key)).toBe(true);
       expect(pending.filter((p) => p.request.source === "Q1")).toHaveLength(1);
@@ -220,6 +229,62 @@ describe("TranslationStore", () => {
     expect(pending).toEqual([]);
     expect([...viewer.snapshot.results.keys()]).toEqual([translationResultKey("answer", "zh-CN", "A1")]);
     expect(viewer.snapshot.settings.answer_translation_language).toBe("ja");
+  });
+
+  it("a pause aborts the running translation and asks for nothing; the resume asks again for what it cut short or kept back", async () => {
+    const { fn, pending, answer } = scriptedRequests();
+    const s = store(fn);
+    s.request("question", "Q1");
+    s.request("question", "Q2");
+    await settle();
+    pending[0]!.onResult({ record_id: 7, kind: "question", source: "Q1", language: "zh-CN", text: "部", revision: 1, complete: false });
+    s.setActive(false);
+    s.request("answer", "A1");
+    await settle();
+    expect(pending[0]!.signal.aborted).toBe(true);
+    // Q2 waited behind Q1 and A1 completed during the pause: none of them went out.
+    expect(pending.map((p) => p.request.source)).toEqual(["Q1"]);
+    expect([s.queuedCount, s.snapshot.errors.size]).toEqual([0, 0]);
+
+    s.setActive(true);
+    await settle();
+    expect(pending.slice(1).map((p) => p.request.source)).toEqual(["Q1", "A1"]);
+    for (let i = 0; i < 3; i++) {
+      answer();
+      await settle();
+    }
+    expect(pending.slice(1).map((p) => p.request.source)).toEqual(["Q1", "A1", "Q2"]);
+    for (const [kind, source] of [["question", "Q1"], ["question", "Q2"], ["answer", "A1"]] as const) {
+      expect(s.snapshot.results.get(translationResultKey(kind, "zh-CN", source))).toMatchObject({ text: `译:${source}`, complete: true });
+    }
+    expect(s.snapshot.errors.size).toBe(0);
+  });
+
+  it("a resume before the aborted request has settled asks for it again once it has", async () => {
+    let release: (() => void) | null = null;
+    const asked: string[] = [];
+    const fn: RequestTranslationFn = (request, signal, onResult) =>
+      new Promise<void>((resolve, reject) => {
+        asked.push(request.source);
+        if (asked.length === 1) {
+          // The first request's abort settles only when the test lets it.
+          signal.addEventListener("abort", () => (release = () => reject(new DOMException("aborted", "AbortError"))));
+          return;
+        }
+        onResult({ ...request, record_id: 7, language: "zh-CN", text: "译", revision: request.translation_revision, complete: true });
+        resolve();
+      });
+    const s = store(fn);
+    s.request("question", "Q1");
+    await settle();
+    s.setActive(false);
+    s.setActive(true);
+    await settle();
+    expect(asked).toEqual(["Q1"]);
+    release!();
+    await settle();
+    expect(asked).toEqual(["Q1", "Q1"]);
+    expect(s.snapshot.results.get(translationResultKey("question", "zh-CN", "Q1"))?.complete).toBe(true);
   });
 
   it("a loaded record brings its settings and stored translations, and its stored details are not translated again", async () => {

@@ -9,13 +9,17 @@
  * At most 24 keys wait or run. A key that finds the queue full waits for
  * room instead of failing, so a burst of completed answers is translated in
  * full once the queue drains. Failed keys stay failed for the life of the
- * page; aborts (language change, inactivity, disposal) are silent.
+ * page; aborts (language change, inactivity, disposal) are silent. What a
+ * pause aborted or kept from being asked is asked for once the store is
+ * active again.
  *
  * Settings can change on the service while the page runs (a new revision).
  * The service then refuses a request made with the older revision; that is
  * no failure of the translation: the store reads the record's current
  * settings once (`refreshSettings`) and, when they are newer, asks again
- * with them, unless the kind's language changed meanwhile.
+ * with them; when the kind's language changed, the refused segment (asked
+ * for after the change) is translated into the new language, while the
+ * segments seen before stay as they were.
  */
 import { SnapshotStore } from "@/lib/snapshot-store";
 import { translationUpdateEvent } from "@/features/sync-viewer/translation-event";
@@ -39,6 +43,9 @@ import {
   type TranslationRequest,
   type TranslationResult,
 } from "./translation-stream";
+
+/** The abort reason of requests cut short because the store went inactive. */
+const pausedAbort = new DOMException("translation paused", "AbortError");
 
 /** Keys that may wait or run at once. */
 export const maxQueuedTranslations = 24;
@@ -129,11 +136,23 @@ export class TranslationStore {
     return this.waiting.length;
   }
 
+  /**
+   * Inactive (paused, ended) the store aborts what runs and asks for nothing.
+   * Active again, it asks for every segment seen meanwhile or cut short by the
+   * pause that still has no complete translation, so a pause loses none.
+   */
   setActive(active: boolean): void {
     if (this.active === active) return;
     this.active = active;
-    if (!active) this.abortRunning();
-    else this.pump();
+    if (!active) {
+      this.abortRunning(pausedAbort);
+      return;
+    }
+    this.pump();
+    for (const id of this.seen) {
+      const [kind, segment] = JSON.parse(id) as [TranslationKind, string];
+      this.request(kind, segment);
+    }
   }
 
   dispose(): void {
@@ -227,8 +246,13 @@ export class TranslationStore {
 
   private enqueue(kind: TranslationKind, segment: string, language: string, key: string): void {
     this.queued.add(key);
+    /** The store went inactive before or while this key ran: it is asked for again once active. */
+    let interrupted = false;
+    /** The refusal showed that the segment belongs to the service's newer settings in another language. */
+    let retranslate = false;
     const task = async () => {
       for (let attempt = 0; ; attempt++) {
+        if (!this.disposed && !this.active) interrupted = true;
         if (this.disposed || !this.active || translationLanguageFor(this.snapshot.settings, kind) !== language) return;
         if (codePointLength(segment) > translationSourceLimit[kind]) {
           this.fail(key);
@@ -249,9 +273,19 @@ export class TranslationStore {
           );
           return;
         } catch (error) {
-          if (controller.signal.aborted || this.disposed) return;
+          if (controller.signal.aborted || this.disposed) {
+            if (controller.signal.reason === pausedAbort) interrupted = true;
+            return;
+          }
           // Asked with settings older than the service's: ask once more with the current ones.
-          if (attempt === 0 && isTranslationSettingsConflict(error) && (await this.newerSettingsThan(revision))) continue;
+          if (attempt === 0 && isTranslationSettingsConflict(error) && (await this.newerSettingsThan(revision))) {
+            if (translationLanguageFor(this.snapshot.settings, kind) === language) continue;
+            // The service held the new settings when this segment was asked for, so the segment came
+            // after the change: it is translated in the new language, not skipped as one seen before it.
+            this.unskip(kind, segment);
+            retranslate = true;
+            return;
+          }
           if (!this.disposed) this.fail(key);
           return;
         } finally {
@@ -261,6 +295,8 @@ export class TranslationStore {
     };
     this.chains[kind] = this.chains[kind].then(task).finally(() => {
       this.queued.delete(key);
+      // Resumed before this key's task noticed the pause: ask again now (nothing while still inactive).
+      if (interrupted || retranslate) this.request(kind, segment);
       this.pump();
     });
   }
@@ -289,6 +325,14 @@ export class TranslationStore {
     }
   }
 
+  private unskip(kind: TranslationKind, segment: string): void {
+    const id = segmentId(kind, segment);
+    if (!this.snapshot.skipped.has(id)) return;
+    const skipped = new Set(this.snapshot.skipped);
+    skipped.delete(id);
+    this.state.set({ ...this.snapshot, skipped });
+  }
+
   private storeResult(result: TranslationResult): void {
     const results = new Map(this.snapshot.results);
     results.set(translationResultKey(result.kind, result.language, result.source), result);
@@ -308,7 +352,7 @@ export class TranslationStore {
     this.state.set({ ...this.snapshot, errors });
   }
 
-  private abortRunning(): void {
-    for (const controller of this.running.keys()) controller.abort();
+  private abortRunning(reason?: unknown): void {
+    for (const controller of this.running.keys()) controller.abort(reason);
   }
 }
