@@ -213,6 +213,66 @@ test.describe("sync viewer on a phone", () => {
     expectNoTokenInConsole(again, shortToken);
   });
 
+  test("pausing drops what arrives meanwhile and the host's scrolling; text size stays between 12 and 20 px", async ({ browser }) => {
+    const { token, recordId, shortToken } = await runningRecord("sync-pause");
+    const page = await openViewer(browser, recordId, shortToken);
+    const start = Math.floor(Date.now() / 1000);
+    let sessions = 0;
+    // One question and its complete answer, as the service relays a session's chunks.
+    const ask = async (question: string) => {
+      sessions += 1;
+      const chunk = (type: string, content: string) => ({ type, content, is_end: true, fast_response: false, time: start + sessions, session_id: `s-${sessions}` });
+      for (const message of [chunk("question", question), chunk("answer", `${"An answer line. ".repeat(40)}`)]) {
+        await control("POST", "/sync/send", { record_id: recordId, to: "viewers", message });
+      }
+    };
+    const scroll = (action: "up" | "down") =>
+      api(token, "POST", "/copilot/sync_command", { record_id: recordId, command: "scroll", action, payload: { target: "content", unit: "px", amount: 200 } });
+    const scrolled = () => page.evaluate(() => document.scrollingElement!.scrollTop);
+    const questions = page.locator("[data-slot=viewer-question-text]");
+
+    for (let i = 1; i <= 6; i++) await ask(`Question ${i}`);
+    await expect(questions).toHaveText(["Question 6", "Question 5", "Question 4", "Question 3", "Question 2", "Question 1"]);
+    expect(await scrolled()).toBe(0);
+
+    await page.getByRole("button", { name: "Pause sync" }).click();
+    await expect(page.locator("[data-slot=viewer-paused]")).toHaveText("Sync paused. New messages won't appear until you resume.");
+    await ask("Asked while paused");
+    await scroll("down");
+    await page.getByRole("button", { name: "Resume sync" }).click();
+    await expect(page.locator("[data-slot=viewer-paused]")).toHaveCount(0);
+    // What came after the resume shows; what came while paused is gone for good, scroll included.
+    await ask("Asked after resuming");
+    await expect(questions.first()).toHaveText("Asked after resuming");
+    await expect(page.getByText("Asked while paused")).toHaveCount(0);
+    expect(await scrolled()).toBe(0);
+    await scroll("down");
+    await expect.poll(scrolled).toBe(200);
+    await scroll("up");
+    await expect.poll(scrolled).toBe(0);
+
+    await page.getByRole("button", { name: "Sync settings" }).click();
+    const size = page.locator("[data-slot=viewer-font-size]");
+    await expect(size).toHaveText("14px Default");
+    const larger = page.getByRole("button", { name: "Larger text" });
+    for (let i = 0; i < 6; i++) await larger.click();
+    await expect(size).toHaveText("20px");
+    await expect(larger).toBeDisabled();
+    await expect(questions.first()).toHaveCSS("font-size", "20px");
+    // The size is the shared setting: a new load of the page keeps it.
+    await page.reload();
+    await expect(page.locator("[data-slot=viewer-status]")).toHaveText("Connected");
+    await page.getByRole("button", { name: "Sync settings" }).click();
+    await expect(size).toHaveText("20px");
+    const smaller = page.getByRole("button", { name: "Smaller text" });
+    for (let i = 0; i < 8; i++) await smaller.click();
+    await expect(size).toHaveText("12px");
+    await expect(smaller).toBeDisabled();
+    await page.keyboard.press("Escape");
+    await expect(page.locator("[data-slot=viewer-settings]")).toHaveCount(0);
+    await page.context().close();
+  });
+
   test("a link without a token is refused without a request", async ({ page }) => {
     await page.setViewportSize(phone);
     const before = (await standin.requests("/copilot/detail", "GET")).length;
