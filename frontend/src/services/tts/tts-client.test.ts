@@ -158,6 +158,21 @@ describe("TtsWebSocketClient", () => {
   });
 
   it.each([
+    ["disconnects", (c: TtsWebSocketClient) => c.disconnect()],
+    ["interrupts the task", (c: TtsWebSocketClient) => c.interruptCurrentTask()],
+  ])("a quota refusal whose error handler %s resumes nothing", async (_name, stop) => {
+    const { c, socket } = await connected();
+    c.on("onError", () => stop(c));
+    await c.startStreaming();
+    socket.receive(started);
+    c.streamChunk("Unspoken text.");
+    socket.receive(quota);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(FakeSocket.instances).toHaveLength(1);
+    expect(c.pendingStreamText).toBe("");
+  });
+
+  it.each([
     ["Throttling.RateQuota", "", true],
     ["", "Too many requests", true],
     ["QuotaExhausted", "", true],

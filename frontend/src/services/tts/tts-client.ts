@@ -136,6 +136,8 @@ export class TtsWebSocketClient {
   private finishRequested = false;
   private resumeTimer: ReturnType<typeof setTimeout> | null = null;
   private resumeAttempts = 0;
+  /** Counts the caller's disconnections and interruptions: a refusal they follow resumes nothing. */
+  private stops = 0;
 
   constructor(url?: string, options: TtsClientOptions = {}) {
     this.url = url ?? ttsStreamUrl();
@@ -318,6 +320,7 @@ export class TtsWebSocketClient {
 
   /** Stops playback and the current task at once. */
   interruptCurrentTask(): void {
+    this.stops += 1;
     this.cancelFinalize();
     this.cancelResume();
     this.ignoreIncomingAudio = true;
@@ -330,6 +333,7 @@ export class TtsWebSocketClient {
   }
 
   disconnect(options: { stopAudio?: boolean } = {}): void {
+    this.stops += 1;
     this.closeSocket(options.stopAudio ?? true);
     this.pendingStreamText = "";
     this.unspokenText = "";
@@ -484,9 +488,11 @@ export class TtsWebSocketClient {
         ttsFailureTexts.taskFailed;
       const refusal = this.streamingTask && isQuotaRefusal(header.error_code, header.error_message);
       const unspoken = refusal ? this.unspokenText + this.pendingStreamText : "";
+      const stops = this.stops;
       this.events.onError?.(new Error(text));
       this.closeSocket(false);
-      if (refusal) this.scheduleResume(unspoken);
+      // A handler that stopped the client (a new answer, the switch turned off) wants no resumption.
+      if (refusal && this.stops === stops) this.scheduleResume(unspoken);
       return;
     }
     if (event === "result-generated") return;
