@@ -9,26 +9,13 @@
 import type { Page } from "@playwright/test";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 import { expect, test } from "./fixtures";
+import { countFrames, endWatch, expectIdle, finishShortAnimations, startWatch, type IdleReport } from "./idle-watch";
 import { standin } from "./standin";
 
-interface IdleReport {
-  frames: number;
-  changes: string[];
-  endless: string[];
-}
-
-/** Counts animation frames asked for once `window.__idle.measuring` is set; installed before the page's scripts. */
+/** Page time is the test's (Playwright's fake clock); frames are counted once a watch starts. */
 async function instrument(page: Page): Promise<void> {
   await page.clock.install();
-  await page.addInitScript(() => {
-    const idle = { measuring: false, frames: 0 };
-    Object.defineProperty(window, "__idle", { value: idle });
-    const request = window.requestAnimationFrame.bind(window);
-    window.requestAnimationFrame = (callback) => {
-      if (idle.measuring) idle.frames += 1;
-      return request(callback);
-    };
-  });
+  await countFrames(page);
 }
 
 /** Lets the page settle, then runs a minute of page time and reports what moved. */
@@ -37,37 +24,10 @@ async function idleMinute(page: Page): Promise<IdleReport> {
   // Timers of the start (the update check after 3 s, toasts, retries) run out first.
   await page.clock.runFor(10_000);
   await page.waitForLoadState("networkidle");
-  // Short animations of the first render (a dialog's fade-in) end in real time.
-  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getComputedTiming().iterations !== Infinity).map((a) => a.finished.catch(() => undefined))));
-  await page.evaluate(() => {
-    const w = window as unknown as { __idle: { measuring: boolean }; __idleChanges: string[] };
-    w.__idleChanges = [];
-    new MutationObserver((records) => {
-      for (const r of records) {
-        const target = r.target instanceof Element ? r.target : r.target.parentElement;
-        w.__idleChanges.push(`${r.type} ${r.attributeName ?? ""} in <${target?.tagName.toLowerCase()} ${target?.getAttribute("data-slot") ?? target?.className ?? ""}>`);
-      }
-    }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
-    w.__idle.measuring = true;
-  });
+  await finishShortAnimations(page);
+  await startWatch(page);
   await page.clock.runFor(60_000);
-  return page.evaluate(() => {
-    const w = window as unknown as { __idle: { frames: number }; __idleChanges: string[] };
-    const endless = document
-      .getAnimations()
-      .filter((a) => a.playState === "running" && a.effect?.getComputedTiming().iterations === Infinity)
-      .map((a) => {
-        const target = (a.effect as KeyframeEffect | null)?.target;
-        return `${(a as CSSAnimation).animationName ?? "animation"} on <${target?.tagName.toLowerCase()} class="${target?.getAttribute("class") ?? ""}">`;
-      });
-    return { frames: w.__idle.frames, changes: w.__idleChanges.slice(0, 20), endless };
-  });
-}
-
-function expectIdle(report: IdleReport): void {
-  expect(report.endless, "endless animations").toEqual([]);
-  expect(report.changes, "DOM changes").toEqual([]);
-  expect(report.frames, "animation frames").toBe(0);
+  return endWatch(page);
 }
 
 const signedInRoutes = [

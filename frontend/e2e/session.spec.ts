@@ -10,7 +10,8 @@
  * reads finished, with one start and one finish request, and reopening it
  * shows its stored cards oldest first. Further tests: the narrow layout's
  * end confirmation, a written test started in the browser, the live meter
- * and device switch, the tools menu, the reading anchor and the outline,
+ * and device switch, a running interview hearing silence that draws nothing
+ * but its clock (listening and paused), the tools menu, the reading anchor and the outline,
  * recognition that keeps failing (one notice, the status strip and its
  * reconnect), the service unreachable, an answer stream that breaks off, the
  * notices, tutorial video and text size at both widths, a narrow layout's
@@ -22,6 +23,7 @@ import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
 import type { LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { startOwnApp, type OwnApp } from "./harness-build";
+import { allowedChanges, countFrames, endWatch, expectIdle, finishShortAnimations, startWatch } from "./idle-watch";
 import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
@@ -299,19 +301,25 @@ test("a written test started in the browser asks for the desktop client and star
   }
 });
 
+/** Creates an English interview, opens it and starts it on the browser's microphone; waits until it records. */
+async function startWithMicrophone(page: Page, createRecord: (body: Record<string, unknown>) => Promise<number>) {
+  const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
+  await page.goto(`/interview/${recordId}`);
+  const live = page.locator("[data-slot=interview-session]");
+  await page.getByRole("radio", { name: "Interview on another device" }).click();
+  await page.getByRole("button", { name: "Start", exact: true }).click();
+  await expect(live).toHaveAttribute("data-status", "1");
+  await expect(live).toHaveAttribute("data-recording", "true");
+  return { recordId, live };
+}
+
 test("while an interview runs, its meter moves with the speech and the microphone switches to another device", async () => {
   // A microphone that plays the question over and over: the meter must see
   // speech whenever the capture starts, however long the start takes.
   const looping = await launchBrowser(wav);
   const { context, page, createRecord } = await signedIn("switch@example.com", { width: 1280, height: 900 }, looping);
   try {
-    const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
-    await page.goto(`/interview/${recordId}`);
-    const live = page.locator("[data-slot=interview-session]");
-    await page.getByRole("radio", { name: "Interview on another device" }).click();
-    await page.getByRole("button", { name: "Start", exact: true }).click();
-    await expect(live).toHaveAttribute("data-status", "1");
-    await expect(live).toHaveAttribute("data-recording", "true");
+    const { recordId, live } = await startWithMicrophone(page, createRecord);
 
     const switcher = page.locator("[data-slot=live-audio-device-switcher]");
     const trigger = switcher.getByRole("button", { name: "Microphone" });
@@ -343,6 +351,42 @@ test("while an interview runs, its meter moves with the speech and the microphon
   } finally {
     await context.close();
     await looping.close();
+  }
+});
+
+test("a running interview that hears silence schedules no frames and changes only its clock, while listening and while paused", async () => {
+  // Two ticks of the header's seconds are the watch's span: it waits on the
+  // page's own clock, not on a fixed time.
+  const silence = join(work, "silence.wav");
+  await run("sox", ["-n", "-r", "16000", "-c", "1", "-b", "16", silence, "trim", "0", "5"]);
+  const quiet = await launchBrowser(silence);
+  const { context, page, createRecord } = await signedIn("quiet@example.com", { width: 1280, height: 900 }, quiet);
+  const clock = "[data-slot=session-elapsed]";
+  const watchTicks = async (ticks: number) => {
+    await finishShortAnimations(page);
+    await startWatch(page, clock);
+    await expect.poll(() => allowedChanges(page), { timeout: scaled(30_000) }).toBeGreaterThanOrEqual(ticks);
+    return endWatch(page);
+  };
+  try {
+    await countFrames(page);
+    const { live } = await startWithMicrophone(page, createRecord);
+    // The start's own changes come to rest first: the strip says it records
+    // and the device switcher names the default microphone once its list is read.
+    await expect(page.locator("[data-slot=session-status-strip]")).toHaveAttribute("data-state", "recording");
+    await expect(page.locator("[data-slot=live-audio-device-switcher] button[data-source=microphone]")).toContainText("System default: ");
+    expectIdle(await watchTicks(3));
+
+    await page.getByRole("button", { name: "Pause" }).click();
+    await expect(live).toHaveAttribute("data-paused", "true");
+    await expect(page.locator("[data-slot=session-status-strip]")).toHaveAttribute("data-state", "paused");
+    expectIdle(await watchTicks(3));
+
+    await page.getByRole("button", { name: "End", exact: true }).click();
+    await expect(live).toHaveAttribute("data-status", "2");
+  } finally {
+    await context.close();
+    await quiet.close();
   }
 });
 

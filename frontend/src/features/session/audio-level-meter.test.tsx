@@ -32,15 +32,19 @@ describe("AudioLevelMeter", () => {
       frames = [];
       for (const frame of pending) frame(0);
     });
-  const percent = (name: string) => Number(screen.getByRole("meter", { name }).getAttribute("aria-valuenow"));
-
-  it("smooths each level, draws once per frame and skips changes below the threshold; reset shows zeros", () => {
+  const renderMeter = () => {
     const handle = createRef<AudioLevelMeterHandle>();
     render(
       <TestProviders>
         <AudioLevelMeter showSystem handleRef={handle} />
       </TestProviders>,
     );
+    return handle;
+  };
+  const percent = (name: string) => Number(screen.getByRole("meter", { name }).getAttribute("aria-valuenow"));
+
+  it("smooths each level, draws once per frame and skips changes below the threshold; reset shows zeros", () => {
+    const handle = renderMeter();
     act(() => {
       handle.current!.setLevel("system", 1);
       handle.current!.setLevel("microphone", 0.5);
@@ -50,9 +54,10 @@ describe("AudioLevelMeter", () => {
     expect(percent("System audio")).toBe(80);
     expect(percent("Microphone")).toBe(40);
 
-    // 0.8 falls by 0.0045 (0.55 × 0.8 + 0.45 × 0.79): below the threshold, so the bars stay.
+    // 0.8 falls by 0.0045 (0.55 × 0.8 + 0.45 × 0.79): below the threshold, so the bars stay
+    // and no frame is asked for.
     act(() => handle.current!.setLevel("system", 0.79));
-    runFrames();
+    expect(frames).toHaveLength(0);
     expect(percent("System audio")).toBe(80);
 
     act(() => handle.current!.setLevel("microphone", 1));
@@ -60,6 +65,18 @@ describe("AudioLevelMeter", () => {
     expect(percent("System audio")).toBe(0);
     expect(percent("Microphone")).toBe(0);
     runFrames();
+    expect(percent("Microphone")).toBe(0);
+  });
+
+  it("asks for no frame while both channels hear silence", () => {
+    const handle = renderMeter();
+    act(() => {
+      for (let i = 0; i < 50; i++) {
+        handle.current!.setLevel("system", 0);
+        handle.current!.setLevel("microphone", 0.001);
+      }
+    });
+    expect(frames).toHaveLength(0);
     expect(percent("Microphone")).toBe(0);
   });
 

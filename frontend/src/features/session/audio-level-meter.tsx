@@ -2,9 +2,9 @@
  * `AudioLevelMeter`: the levels of both capture channels. The page feeds it
  * through its handle (`setLevel` per chunk, `reset` when capture ends); each
  * value is smoothed, and at most one redraw is asked for per animation frame.
- * A redraw whose change is below `meterRedrawThreshold` for both bars keeps
- * what is shown, so steady sound does not re-render the page five times a
- * second for nothing. The compact form is one short row for narrow places.
+ * A level whose change is below `meterRedrawThreshold` for both bars asks for
+ * no frame and keeps what is shown, so silence or steady sound neither
+ * schedules frames nor re-renders the page five times a second for nothing. The compact form is one short row for narrow places.
  */
 import { useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
 import { useTranslation } from "react-i18next";
@@ -51,23 +51,29 @@ export function AudioLevelMeter({ showSystem, muted = false, compact = false, cl
   const levels = useRef<AudioLevels>({ ...zero });
   const frame = useRef<number | null>(null);
   const [shown, setShown] = useState<AudioLevels>(zero);
+  // What the bars show (or are about to show): a level that would not
+  // change them asks for no frame at all, so silence draws nothing.
+  const drawn = useRef<AudioLevels>(zero);
 
   useImperativeHandle(
     handleRef,
     () => ({
       setLevel(source, level) {
         levels.current = { ...levels.current, [source]: smoothLevel(levels.current[source], level) };
-        if (frame.current !== null) return;
+        if (frame.current !== null || !meterNeedsRedraw(drawn.current, levels.current)) return;
         frame.current = requestAnimationFrame(() => {
           frame.current = null;
           const next = levels.current;
-          setShown((old) => (meterNeedsRedraw(old, next) ? next : old));
+          if (!meterNeedsRedraw(drawn.current, next)) return;
+          drawn.current = next;
+          setShown(next);
         });
       },
       reset() {
         levels.current = { ...zero };
         if (frame.current !== null) cancelAnimationFrame(frame.current);
         frame.current = null;
+        drawn.current = zero;
         setShown(zero);
       },
     }),
