@@ -249,3 +249,36 @@ for (const provider of ["elevenlabs", "azure"] as const) {
     }
   });
 }
+
+test("an Azure session renews its token over the control stream before it expires and goes on to its finish", async () => {
+  test.setTimeout(scaled(150_000));
+  // The shortest lifetime the page takes: it asks for a new token 120 s before the end, at 60 s.
+  await control("PUT", "/asr/config", { direct: { provider: "azure", expires_in: 180 } });
+  const browser = await launchWithMicrophone();
+  try {
+    const { token } = await control("POST", "/auth/session", { email: "speech-e2e@example.com" });
+    const page = await browser.newPage();
+    // The page's clock runs on as usual; the test moves it on to the renewal instead of waiting a minute.
+    await page.clock.install();
+    await page.goto(`${harnessUrl}/?token=${encodeURIComponent(token)}&language=en-US`);
+    await page.getByRole("button", { name: "Start" }).click();
+    await expect(page.getByTestId("status")).toHaveText("capturing");
+    await expectBothQuestions(page, 90_000);
+
+    await page.clock.fastForward(61_000);
+    const controlFrames = async () => ((await control("GET", "/sockets?path=/asr/stream")).sockets[0]?.frames ?? []) as { dir: string; data?: { header?: { action?: string; event?: string }; direct?: { token?: string } } }[];
+    await expect.poll(async () => (await controlFrames()).some((f) => f.dir === "out" && f.data?.header?.event === "speech-token-refreshed"), { timeout: scaled(15_000) }).toBe(true);
+    const frames = await controlFrames();
+    expect(frames.filter((f) => f.dir === "in" && f.data?.header?.action === "refresh-token")).toHaveLength(1);
+    // Two tokens handed out for Azure: the first and its renewal, both still good.
+    const tokens = (await control("GET", "/speech/tokens")).tokens as { provider: string; revoked: boolean }[];
+    expect(tokens.filter((t) => t.provider === "azure" && !t.revoked)).toHaveLength(2);
+
+    await page.getByRole("button", { name: "Finish" }).click();
+    await expect(page.getByTestId("status")).toHaveText("finished");
+    expect((await harnessLog(page)).entries.filter((e) => e.kind === "error")).toEqual([]);
+    await expect(page.getByTestId("finals").getByRole("listitem")).toHaveText([FIRST, SECOND]);
+  } finally {
+    await browser.close();
+  }
+});
