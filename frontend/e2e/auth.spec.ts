@@ -4,8 +4,9 @@ import { hostCalls, installFakeHost, storedCredential } from "./fake-host";
 import { control, standin } from "./standin";
 
 // These tests change the stand-in's shared state (bot-check setting, queued
-// replies), so they run one after another.
-test.describe.configure({ mode: "serial" });
+// replies); their project runs one test at a time, so none sees another's
+// state. Each starts from a reset stand-in and needs no test before it, so
+// one that fails does not stop the rest.
 
 const sessionForm = /^bw_[A-Za-z0-9_-]{43}$/;
 
