@@ -26,14 +26,18 @@ async function runningRecord(name: string) {
   return { token, recordId, shortToken };
 }
 
-// Every console line and page error of each viewer page, to show the link's token is never written there.
+// Every console line of each viewer page: the page's own, its errors and the browser's (network
+// failures with their addresses), to show the link's token is never written there.
 const consoleLines = new WeakMap<Page, string[]>();
 
-function recordConsole(page: Page): void {
+async function recordConsole(page: Page): Promise<void> {
   const lines: string[] = [];
   consoleLines.set(page, lines);
   page.on("console", (message) => lines.push(`${message.type()}: ${message.text()}`));
   page.on("pageerror", (error) => lines.push(`pageerror: ${error.message}`));
+  const browserLog = await page.context().newCDPSession(page);
+  browserLog.on("Log.entryAdded", ({ entry }) => lines.push(`${entry.source}: ${entry.text} ${entry.url ?? ""}`));
+  await browserLog.send("Log.enable");
 }
 
 function expectNoTokenInConsole(page: Page, shortToken: string): void {
@@ -44,7 +48,7 @@ function expectNoTokenInConsole(page: Page, shortToken: string): void {
 async function openViewer(browser: Browser, recordId: number, shortToken: string, before?: (page: Page) => Promise<void>): Promise<Page> {
   const context = await browser.newContext({ viewport: phone, locale: "en-US" });
   const page = await context.newPage();
-  recordConsole(page);
+  await recordConsole(page);
   await before?.(page);
   await page.goto(`/sync/${recordId}?token=${shortToken}`);
   await expect(page.locator("[data-slot=viewer-status]")).toHaveText("Connected");
@@ -206,7 +210,7 @@ test.describe("sync viewer on a phone", () => {
     await control("POST", "/sync/short_tokens/expire");
     await expect(page.locator("[data-slot=viewer-expired]")).toContainText("This sync link has expired");
     const again = await browser.newPage({ viewport: phone });
-    recordConsole(again);
+    await recordConsole(again);
     await again.goto(`/sync/${recordId}?token=${shortToken}`);
     await expect(again.locator("[data-slot=viewer-expired]")).toContainText("Open Phone sync on your computer and scan the new QR code.");
     expectNoTokenInConsole(page, shortToken);
