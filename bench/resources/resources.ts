@@ -178,8 +178,31 @@ async function liveFigures(standin: LaunchedStandin, work: string): Promise<void
     console.log(`    above the bare window: ${pct(ready - bareIdleCpu)}  (target: within 1 % of a core)`);
 
     await desktop.click(await waitFor("the system-audio mode", () => desktop.find("//*[@role='radio'][normalize-space()='Online interview on this computer']")));
+    // The first Start of a fresh profile. Two watches run from the press to
+    // 5 s into the session: a 10 ms timer chain in the page (its longest
+    // gap: the page's main thread stopped) and a chain of cheap host calls
+    // (its longest round trip: the host's main thread, which draws the
+    // window, stopped too). The same watches over the ready page first give
+    // the machine's own gaps.
+    const watchStalls = () =>
+      desktop.execute(
+        "const w = window; const host = w.__BRINDLOW_HOST__; w.__stall = { page: 0, host: 0, last: performance.now(), on: true };" +
+          "const tick = () => { const now = performance.now(); w.__stall.page = Math.max(w.__stall.page, now - w.__stall.last); w.__stall.last = now; if (w.__stall.on) setTimeout(tick, 10); };" +
+          "const ping = () => { const sent = performance.now(); host.invoke('get_window_is_always_on_top', {}).catch(() => undefined).then(() => { w.__stall.host = Math.max(w.__stall.host, performance.now() - sent); if (w.__stall.on) setTimeout(ping, 10); }); };" +
+          "setTimeout(tick, 10); ping(); return null;",
+      );
+    const longestStall = () => desktop.execute<{ page: number; host: number }>("window.__stall.on = false; return { page: window.__stall.page, host: window.__stall.host };");
+    await watchStalls();
+    await sleep(5000);
+    const readyStall = await longestStall();
+    await watchStalls();
     await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
     await waitFor("the session in progress", () => desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '1';"), 30_000);
+    await sleep(5000);
+    const startStall = await longestStall();
+    const ms = (v: number) => `${v.toFixed(0)} ms`;
+    console.log("  first Start (fresh profile), longest stall from the press to 5 s into the session:");
+    console.log(`    page's main thread ${ms(startStall.page)}, host's main thread (a call's round trip) ${ms(startStall.host)}; the ready page's own over 5 s: ${ms(readyStall.page)} / ${ms(readyStall.host)}  (target: no visible freeze, under 100 ms above the ready page's)`);
     const speech = join(work, "speech.wav");
     await run("espeak-ng", ["-v", "en-us", "-w", speech, "Thank you for joining us today, we will talk about your last project and the team you worked with."]);
     await sleep(3000);

@@ -272,11 +272,21 @@ void run_case(const char* title, int width, int height, bool region, int runs) {
 
 }  // namespace
 
+// The machine's load over the last minute beside its cores: ratios grow on
+// a busy machine, since the pipeline has more steps to be held up in.
+void print_load(const char* when) {
+  double load[1] = {0};
+  if (getloadavg(load, 1) < 1) load[0] = -1;
+  std::printf("(load %.2f on %u cores %s)\n", load[0], std::thread::hardware_concurrency(), when);
+}
+
 int main() {
+  print_load("at the start");
   const char* previous = std::getenv("DISPLAY");
   const std::string saved = previous ? previous : "";
   run_case("screen capture 1920x1080, full screen", 1920, 1080, false, 40);
   run_case("screen capture 3840x2160, region path (resized to 2560x1440)", 3840, 2160, true, 15);
   if (previous) setenv("DISPLAY", saved.c_str(), 1);
+  print_load("at the end");
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <glib/gstdio.h>
 #include <gst/gst.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
@@ -11,6 +14,8 @@
 namespace brindlow::desktop::gtk {
 namespace {
 constexpr const char* kLogTarget = "app_lib::desktop";
+// The warm-up thread's niceness (0 is the default, 19 the lowest priority).
+constexpr int kWarmUpNice = 10;
 }
 
 std::string media_registry_path(const std::string& cache_dir) {
@@ -33,6 +38,10 @@ void warm_media_engine(const std::string& cache_dir) {
   // initialised: WebKit's own side of this process may use it later, and it
   // cannot be initialised a second time.
   std::thread([] {
+    // At a low priority: on a fresh profile the plug-in scan (a helper
+    // process, which inherits the thread's priority) loads every plug-in,
+    // seconds of CPU that would otherwise compete with the window's start.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWarmUpNice);
     GError* error = nullptr;
     const gint64 start = g_get_monotonic_time();
     if (!gst_init_check(nullptr, nullptr, &error)) {
