@@ -146,6 +146,31 @@ test("an update downloads with progress, replaces the program's file and restart
   }
 });
 
+test("a package served without a size reads 0 KB / 0 KB (0%) until it is downloaded, and still installs", async () => {
+  const exe = installedCopy();
+  const next = buildReporting("1.3.0");
+  await control("PUT", "/releases", { version: "1.3.0", notes: "", variant: "no-content-length", pieces: 40, pieceDelayMs: 100, packagePath: next });
+  const desktop = await openUpdateDialog(exe);
+  try {
+    await desktop.click(await desktop.find("//div[@role='dialog']//button[normalize-space()='Update now']"));
+    // Every line shown until the new file is in place (the page goes with the restart).
+    const lines = new Set<string>();
+    await waitFor(
+      "the new program file",
+      async () => {
+        const text = await dialogText(desktop, "update-progress-line").catch(() => null);
+        if (text) lines.add(text);
+        return sha256(exe) === sha256(next);
+      },
+      90_000,
+    );
+    assert.ok(lines.has("0 KB / 0 KB (0%)"), `the line while downloading; seen: ${[...lines].join(", ")}`);
+    for (const line of lines) assert.match(line, /^0 KB \/ 0 KB \((0|100)%\)$/);
+  } finally {
+    await desktop.close();
+  }
+});
+
 for (const variant of ["tampered", "bad-global-signature"] as const) {
   test(`a ${variant} package shows the error and leaves the program's file unchanged`, async () => {
     const exe = installedCopy();

@@ -6,7 +6,7 @@
 //   tampered              one byte of the package changed after signing
 //   bad-global-signature  the trusted comment changed after signing
 //   slow                  served in pieces with pauses between them
-//   no-content-length     served chunked, without Content-Length
+//   no-content-length     served chunked, without Content-Length, paced like slow
 // Beside it, the web download page's manifest /releases/latest.json with the
 // installers it names (/releases/<version>/<file>); a control route chooses
 // a valid manifest or one of the invalid variants of `latestVariants`.
@@ -155,7 +155,8 @@ async function servePackage(res: ServerResponse, release: Published): Promise<vo
   for (let offset = 0; offset < bytes.length; offset += size) {
     if (res.destroyed) return;
     res.write(bytes.subarray(offset, offset + size));
-    if (release.variant === "slow" && offset + size < bytes.length) await pause(release.pieceDelayMs);
+    // Without a size the pieces are paced too, so a test can watch the progress line while it runs.
+    if (offset + size < bytes.length) await pause(release.pieceDelayMs);
   }
   res.end();
 }
