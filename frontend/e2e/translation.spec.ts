@@ -81,6 +81,14 @@ test("the viewer shows the record's translations and those the sync connection r
   const answer = page.locator('[data-translation="parallel"][data-kind="answer"]');
   await expect(answer.getByTestId("translation-answer")).toContainText("ハッシュマップはキーと値を保存します。");
   await expect(answer).toContainText(ANSWER);
+  // A larger text size applies to the translation as to its original.
+  await page.getByRole("button", { name: "Sync settings" }).click();
+  const larger = page.getByRole("button", { name: "Larger text" });
+  for (let i = 0; i < 6; i++) await larger.click();
+  await expect(page.locator("[data-slot=viewer-font-size]")).toHaveText("20px");
+  await page.keyboard.press("Escape");
+  await expect(answer.getByTestId("translation-answer").locator('[style*="font-size"]').first()).toHaveCSS("font-size", "20px");
+  await expect(question.getByTestId("translation-question").locator('[style*="font-size"]').first()).toHaveCSS("font-size", "20px");
 
   // New settings from the sync connection: the answer language changes, the Japanese result no longer shows.
   await control("POST", "/sync/send", {

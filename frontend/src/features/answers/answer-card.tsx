@@ -213,7 +213,7 @@ function AnswerArea({ message, errorText, emptyAnswer, image, isMobile, fontSize
               {t("common.copy")}
             </Button>
           </div>
-          <TranslatedSlot kind="answer" text={answer} complete={message.isAnswerEnd === true} eligible>
+          <TranslatedSlot kind="answer" text={answer} complete={message.isAnswerEnd === true} eligible isMobile={isMobile} fontSizePx={fontSizePx}>
             <MarkdownContent content={answer} streaming={message.isAnswerEnd !== true} fitWidth isMobile={isMobile} {...(fontSizePx !== undefined ? { fontSizePx } : {})} />
           </TranslatedSlot>
         </div>

@@ -13,6 +13,9 @@ export interface TranslatedBlockProps {
   complete: boolean;
   /** The block may be translated at all. */
   eligible: boolean;
+  /** The text size of the original, which its translation takes too (the renderer's default when absent). */
+  fontSizePx?: number;
+  isMobile?: boolean;
   children: ReactNode;
 }
 

@@ -74,7 +74,7 @@ export const ViewerItemCard = memo(function ViewerItemCard({ item, fontSizePx, a
               </Button>
             )}
           </div>
-          <TranslatedSlot kind="question" text={item.question} complete={item.questionComplete} eligible={!hasImages}>
+          <TranslatedSlot kind="question" text={item.question} complete={item.questionComplete} eligible={!hasImages} fontSizePx={fontSizePx}>
             <p className="whitespace-pre-wrap font-medium" style={{ fontSize: fontSizePx }} data-slot="viewer-question-text">
               {item.question}
             </p>
@@ -126,7 +126,7 @@ export const ViewerItemCard = memo(function ViewerItemCard({ item, fontSizePx, a
               {t("interview.answerThinking")}
             </p>
           ) : (
-            <TranslatedSlot kind="answer" text={item.answer} complete={item.answerComplete} eligible>
+            <TranslatedSlot kind="answer" text={item.answer} complete={item.answerComplete} eligible fontSizePx={fontSizePx}>
               <MarkdownContent content={item.answer} streaming={!item.answerComplete} fontSizePx={fontSizePx} />
             </TranslatedSlot>
           )}

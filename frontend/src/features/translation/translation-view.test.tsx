@@ -81,6 +81,21 @@ describe("TranslatedBlock", () => {
     expect(open).toEqual([]);
   });
 
+  it("the translation takes the text size of its original", async () => {
+    const stored = { ...record, translations: [{ record_id: 7, kind: "answer", source: "A hash map stores pairs.", text: "哈希表存储键值对。", language: "zh-CN", revision: 1 }] };
+    render(
+      <TranslationProvider record={stored} recordId={7} active={false} viewer request={controlled().request}>
+        <TranslatedSlot kind="answer" text="A hash map stores pairs." complete eligible fontSizePx={20}>
+          <p>A hash map stores pairs.</p>
+        </TranslatedSlot>
+      </TranslationProvider>,
+    );
+    await flush();
+    const translation = screen.getByTestId("translation-answer");
+    expect(translation.textContent).toContain("哈希表存储键值对。");
+    expect(translation.querySelector<HTMLElement>('[style*="font-size"]')?.style.fontSize).toBe("20px");
+  });
+
   it("without a language or results only the original shows", async () => {
     render(
       <TranslationProvider record={{ info: {} }} recordId={7} active request={controlled().request}>

@@ -56,8 +56,8 @@ export function TranslationProvider({ record, recordId, active, viewer = false, 
   return (
     <TranslationContext.Provider value={store}>
       <AnswerTranslationProvider
-        render={({ kind, text, complete, eligible, children: original }) => (
-          <TranslatedBlock kind={kind} source={text} complete={complete} eligible={eligible}>
+        render={({ kind, text, complete, eligible, fontSizePx, isMobile, children: original }) => (
+          <TranslatedBlock kind={kind} source={text} complete={complete} eligible={eligible} fontSizePx={fontSizePx} isMobile={isMobile}>
             {original}
           </TranslatedBlock>
         )}
