@@ -111,6 +111,25 @@ test("a streamed answer read aloud plays through Chromium into the speaker while
   }
 });
 
+test("a streamed answer the service refuses for quota after its first audio is spoken again in full by a new task", async () => {
+  await control("POST", "/replies", { path: "/copilot/question", stream: { question: "What is a hash map?", answer: ANSWER } });
+  // The refusal cuts the first sentence's audio off after one frame, when the whole answer has been sent.
+  await control("POST", "/replies", { path: "/tts/stream", fault: { at: "audio", action: "quota", count: 1 } });
+  const page = await openHarness();
+  try {
+    const result = await page.evaluate((q) => (window as unknown as { __readAloud: { streamed(q: string): Promise<ReadAloudResult> } }).__readAloud.streamed(q), "What is a hash map?");
+    expect(result.text).toBe(ANSWER);
+    const tasks = (await control("GET", "/tts/tasks")).tasks as { texts: string[]; audioBytes: number; state: string }[];
+    expect(tasks.map((t) => t.state)).toEqual(["failed", "finished"]);
+    // Nothing of the answer is lost: the new task gets all of it and speaks it.
+    expect(tasks[1]!.texts.join("")).toBe(ANSWER);
+    expect(tasks[1]!.audioBytes).toBeGreaterThan(tasks[0]!.audioBytes);
+    expect(result.audioBytes).toBe(tasks[0]!.audioBytes + tasks[1]!.audioBytes);
+  } finally {
+    await page.close();
+  }
+});
+
 test("a one-shot synthesis is heard in full", async () => {
   const page = await openHarness();
   const recorder = SinkRecorder.start();

@@ -135,13 +135,14 @@ describe("TtsWebSocketClient", () => {
     }
   });
 
-  it("a quota refusal resends the unspoken text in a new task; text already answered by audio is not repeated", async () => {
+  it("a quota refusal resends all the refused task's text and what came meanwhile in a new task, also after audio (which does not say what it spoke)", async () => {
     const { c, socket } = await connected();
     await c.startStreaming();
     socket.receive(started);
     c.streamChunk("First part. ");
-    socket.receive(new Uint8Array([9]).buffer);
     c.streamChunk("Second part.");
+    // Audio of the first sentence, cut off by the refusal.
+    socket.receive(new Uint8Array([9]).buffer);
     socket.receive(quota);
     c.streamChunk(" Third.");
     c.sendFinishTask();
@@ -153,8 +154,20 @@ describe("TtsWebSocketClient", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(actions(next)).toEqual(["run-task"]);
     next.receive(started);
-    expect(texts(next)).toEqual(["Second part. Third."]);
+    expect(texts(next)).toEqual(["First part. Second part. Third."]);
     expect(actions(next)).toEqual(["run-task", "continue-task", "finish-task"]);
+
+    // Refused again: the same whole text once more, not twice over.
+    next.receive(new Uint8Array([9]).buffer);
+    next.receive(quota);
+    await vi.advanceTimersByTimeAsync(2000);
+    const third = FakeSocket.latest();
+    expect(third).not.toBe(next);
+    third.open();
+    await vi.advanceTimersByTimeAsync(0);
+    third.receive(started);
+    expect(texts(third)).toEqual(["First part. Second part. Third."]);
+    expect(actions(third)).toEqual(["run-task", "continue-task", "finish-task"]);
   });
 
   it.each([

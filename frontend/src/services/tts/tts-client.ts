@@ -7,10 +7,13 @@
  *
  * The speaking speed is the player's rate; the service always gets rate 1.
  *
- * A streamed task the service refuses for quota or rate is resumed: the text
- * it had not spoken yet (everything sent since its last audio segment) and
- * the text streamed meanwhile go out again in a new task, a few times at
- * growing delays, so no part of the answer is skipped.
+ * A streamed task the service refuses for quota or rate is resumed: all the
+ * text sent to it and the text streamed meanwhile go out again in a new task,
+ * a few times at growing delays, so no part of the answer is skipped. The
+ * stream does not say which text an audio segment speaks, and the service
+ * speaks whole sentences, so a refusal may cut off audio of text sent long
+ * before; the resumed task therefore repeats what the refused one may
+ * already have spoken rather than lose any of it.
  *
  * The stream's address carries the session token, so it is never logged.
  */
@@ -130,8 +133,8 @@ export class TtsWebSocketClient {
   private connectPromise: Promise<void> | null = null;
   /** The current task is streamed synthesis (not `synthesize`). */
   private streamingTask = false;
-  /** Text of the streamed task sent since its last audio segment: what a refusal leaves unspoken. */
-  private unspokenText = "";
+  /** All text sent to the current streamed task: what a refusal may leave unspoken. */
+  private taskText = "";
   /** The caller ended the streamed text. */
   private finishRequested = false;
   private resumeTimer: ReturnType<typeof setTimeout> | null = null;
@@ -293,7 +296,7 @@ export class TtsWebSocketClient {
     await this.connect();
     this.ignoreIncomingAudio = false;
     this.pendingStreamText = "";
-    this.unspokenText = "";
+    this.taskText = "";
     this.finishRequested = false;
     this.resumeAttempts = 0;
     this.cancelResume();
@@ -306,7 +309,7 @@ export class TtsWebSocketClient {
     if (!text) return;
     if (this.taskStarted && this.isConnected) {
       this.sendCommand("continue-task", { input: { text } });
-      this.unspokenText += text;
+      this.taskText += text;
     } else {
       this.pendingStreamText += text;
     }
@@ -325,7 +328,7 @@ export class TtsWebSocketClient {
     this.cancelResume();
     this.ignoreIncomingAudio = true;
     this.pendingStreamText = "";
-    this.unspokenText = "";
+    this.taskText = "";
     this.currentAudioChunks = [];
     this.audioPlayer?.stopAudio();
     this.cancelActiveSynthesis();
@@ -336,7 +339,7 @@ export class TtsWebSocketClient {
     this.stops += 1;
     this.closeSocket(options.stopAudio ?? true);
     this.pendingStreamText = "";
-    this.unspokenText = "";
+    this.taskText = "";
     this.cancelResume();
   }
 
@@ -458,7 +461,7 @@ export class TtsWebSocketClient {
         const text = this.pendingStreamText;
         this.pendingStreamText = "";
         this.sendCommand("continue-task", { input: { text } });
-        this.unspokenText += text;
+        this.taskText += text;
       }
       if (this.streamingTask && this.finishRequested) this.sendCommand("finish-task", { input: {} });
       return;
@@ -466,7 +469,7 @@ export class TtsWebSocketClient {
     if (event === "task-finished") {
       this.taskStarted = false;
       this.ignoreIncomingAudio = false;
-      this.unspokenText = "";
+      this.taskText = "";
       const player = this.audioPlayer;
       if (player && !player.canStream(this.config.format) && this.currentAudioChunks.length > 0) {
         const audio = joinSegments(this.currentAudioChunks);
@@ -487,12 +490,12 @@ export class TtsWebSocketClient {
         (typeof header.error_code === "string" && header.error_code) ||
         ttsFailureTexts.taskFailed;
       const refusal = this.streamingTask && isQuotaRefusal(header.error_code, header.error_message);
-      const unspoken = refusal ? this.unspokenText + this.pendingStreamText : "";
+      const resend = refusal ? this.taskText + this.pendingStreamText : "";
       const stops = this.stops;
       this.events.onError?.(new Error(text));
       this.closeSocket(false);
       // A handler that stopped the client (a new answer, the switch turned off) wants no resumption.
-      if (refusal && this.stops === stops) this.scheduleResume(unspoken);
+      if (refusal && this.stops === stops) this.scheduleResume(resend);
       return;
     }
     if (event === "result-generated") return;
@@ -514,7 +517,6 @@ export class TtsWebSocketClient {
   private receiveAudio(bytes: Uint8Array, play: boolean): void {
     if (this.finalizeTimer) this.scheduleFinalizeStream();
     this.currentAudioChunks.push(bytes);
-    this.unspokenText = "";
     this.events.onAudio?.(bytes);
     const player = this.audioPlayer;
     if (play && player && player.canStream("mp3") && bytes.byteLength > 0) {
@@ -522,13 +524,15 @@ export class TtsWebSocketClient {
     }
   }
 
-  /** Starts the refused streamed task again with the text it left unspoken. */
-  private scheduleResume(unspoken: string): void {
+  /** Starts the refused streamed task again with all of its text. */
+  private scheduleResume(text: string): void {
     const delay = ttsQuotaResumeDelaysMs[this.resumeAttempts];
     if (delay === undefined) return;
     this.resumeAttempts += 1;
     const finishRequested = this.finishRequested;
-    this.pendingStreamText = unspoken;
+    // The new task counts its text afresh: it starts with all of this.
+    this.taskText = "";
+    this.pendingStreamText = text;
     this.resumeTimer = setTimeout(() => {
       this.resumeTimer = null;
       this.streamingTask = true;
