@@ -1,4 +1,4 @@
-import { Check, FileUp, Pencil, Plus, Trash2, X } from "lucide-react";
+import { FileUp, Pencil, Plus, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useParams } from "react-router";
@@ -9,26 +9,21 @@ import {
   Button,
   Dialog,
   DialogContent,
-  DialogFooter,
   DialogHeader,
   DialogTitle,
   EmptyState,
-  Input,
-  Label,
   PageContainer,
   SearchInput,
   Skeleton,
-  Textarea,
   Tooltip,
   TooltipContent,
   TooltipTrigger,
 } from "@/components/ui";
 import { formatKnowledgeTime } from "@/features/knowledge/format-time";
+import { KnowledgeGroupTitle } from "@/features/knowledge/knowledge-group-title";
 import { KnowledgeImportDialog } from "@/features/knowledge/knowledge-import-dialog";
+import { KnowledgeItemForm } from "@/features/knowledge/knowledge-item-form";
 import {
-  charCount,
-  cutToChars,
-  defaultKnowledgeCharLimit,
   defaultKnowledgeItemLimit,
   itemCountOf,
   knowledgeEmptyState,
@@ -36,7 +31,6 @@ import {
   mergeKnowledgeItems,
   pageCountOf,
   pageWindow,
-  qaCharCount,
   remainingCapacity,
   type KnowledgeItem,
 } from "@/features/knowledge/knowledge-rules";
@@ -44,12 +38,8 @@ import {
   knowledgePageSize,
   useDeleteDocumentChunk,
   useDeleteKnowledgeQa,
-  useInsertKnowledgeQa,
   useKnowledgeGroups,
   useKnowledgeItems,
-  useUpsertDocumentChunk,
-  useUpsertKnowledgeGroup,
-  useUpsertKnowledgeQa,
   type DocumentChunk,
   type KnowledgeQaItem,
 } from "@/services/api-endpoint-hooks";
@@ -159,7 +149,7 @@ export default function KnowledgeGroupPage() {
     <PageContainer>
       <header className="flex flex-col gap-3 sm:flex-row sm:items-start sm:justify-between">
         <div className="min-w-0 space-y-1">
-          <GroupTitle id={group.id} name={group.group_name} />
+          <KnowledgeGroupTitle id={group.id} name={group.group_name} />
           <div className="flex flex-wrap items-center gap-2 text-sm text-muted-foreground">
             <Badge variant="secondary">{(type === "qa" ? t("knowledge.types.qa") : t("knowledge.types.document"))}</Badge>
             <span data-slot="knowledge-capacity">{t("knowledge.detail.capacity", { count: stored, max: defaultKnowledgeItemLimit })}</span>
@@ -236,138 +226,21 @@ export default function KnowledgeGroupPage() {
   );
 }
 
-/** The group's name with the pencil that renames it in place (Enter saves, Escape cancels). */
-function GroupTitle({ id, name }: { id: number; name: string }) {
-  const { t } = useTranslation();
-  const upsert = useUpsertKnowledgeGroup();
-  const [editing, setEditing] = useState(false);
-  const [value, setValue] = useState(name);
-  const input = useRef<HTMLInputElement>(null);
-  useEffect(() => {
-    if (editing) {
-      input.current?.focus();
-      input.current?.select();
-    }
-  }, [editing]);
-  const save = async () => {
-    const next = value.trim();
-    if (!next) return;
-    if (next === name) return setEditing(false);
-    try {
-      await upsert.mutateAsync({ id, group_name: next });
-      setEditing(false);
-    } catch (error) {
-      toast.error(displayErrorMessage(error) ?? t("knowledge.import.unknownError"));
-    }
-  };
-  if (!editing)
-    return (
-      <div className="flex items-center gap-2">
-        <h1 className="truncate text-2xl font-semibold tracking-tight">{name}</h1>
-        <Button variant="ghost" size="icon" aria-label={t("knowledge.detail.rename")} onClick={() => { setValue(name); setEditing(true); }}>
-          <Pencil />
-        </Button>
-      </div>
-    );
-  return (
-    <div className="flex items-center gap-2">
-      <Input
-        ref={input}
-        value={value}
-        aria-label={t("knowledge.detail.rename")}
-        onChange={(e) => setValue(e.target.value)}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") void save();
-          if (e.key === "Escape") setEditing(false);
-        }}
-      />
-      <Button size="icon" aria-label={t("common.save")} disabled={!value.trim() || upsert.isPending} onClick={() => void save()}>
-        <Check />
-      </Button>
-      <Button size="icon" variant="ghost" aria-label={t("common.cancel")} onClick={() => setEditing(false)}>
-        <X />
-      </Button>
-    </div>
-  );
-}
-
-/**
- * Question and answer inputs (or the content input) with their counts and
- * checks. Each input takes at most 400 characters counted as code points, so
- * a character outside the basic plane (an emoji) counts once, as the limit
- * of the service does.
- */
-function useItemFields(type: "qa" | "document", initial?: KnowledgeItem) {
-  const { t } = useTranslation();
-  const [question, setQuestion] = useState(initial?.title ?? "");
-  const [answer, setAnswer] = useState(initial?.body ?? "");
-  const check = (): boolean => {
-    if (type === "qa") {
-      if (!question.trim() || !answer.trim()) return void toast.error(t("knowledge.detail.qaRequired")), false;
-      if (qaCharCount(question, answer) > defaultKnowledgeCharLimit) return void toast.error(t("knowledge.detail.entryTooLong", { max: defaultKnowledgeCharLimit })), false;
-    } else {
-      if (!answer.trim()) return void toast.error(t("knowledge.detail.documentRequired")), false;
-      if (charCount(answer.trim()) > defaultKnowledgeCharLimit) return void toast.error(t("knowledge.detail.entryTooLong", { max: defaultKnowledgeCharLimit })), false;
-    }
-    return true;
-  };
-  const fields = (
-    <div className="space-y-3">
-      {type === "qa" && (
-        <div className="space-y-1">
-          <Label htmlFor="knowledge-question">{t("knowledge.detail.questionLabel")}</Label>
-          <Textarea id="knowledge-question" rows={2} value={question} onChange={(e) => setQuestion(cutToChars(e.target.value))} />
-          <p className="text-right text-xs text-muted-foreground">{charCount(question)}/{defaultKnowledgeCharLimit}</p>
-        </div>
-      )}
-      <div className="space-y-1">
-        <Label htmlFor="knowledge-answer">{(type === "qa" ? t("knowledge.detail.answerLabel") : t("knowledge.detail.contentLabel"))}</Label>
-        <Textarea id="knowledge-answer" rows={4} value={answer} onChange={(e) => setAnswer(cutToChars(e.target.value))} />
-        <p className="text-right text-xs text-muted-foreground">{charCount(answer)}/{defaultKnowledgeCharLimit}</p>
-      </div>
-      <p className="text-xs text-muted-foreground">
-        {type === "qa" ? t("knowledge.detail.lengthWarning") : t("knowledge.detail.documentLengthWarning", { limit: defaultKnowledgeCharLimit })}
-      </p>
-    </div>
-  );
-  return { question: question.trim(), answer: answer.trim(), check, fields };
-}
-
 function AddItemDialog(props: { open: boolean; onOpenChange(open: boolean): void; groupId: number; type: "qa" | "document" }) {
+  const { t } = useTranslation();
   return (
     <Dialog open={props.open} onOpenChange={props.onOpenChange}>
-      <DialogContent>{props.open && <AddItemForm {...props} />}</DialogContent>
+      <DialogContent>
+        {props.open && (
+          <>
+            <DialogHeader>
+              <DialogTitle>{props.type === "qa" ? t("knowledge.detail.addQa") : t("knowledge.detail.addDocument")}</DialogTitle>
+            </DialogHeader>
+            <KnowledgeItemForm target={{ groupId: props.groupId, type: props.type }} layout="dialog" onDone={() => props.onOpenChange(false)} />
+          </>
+        )}
+      </DialogContent>
     </Dialog>
-  );
-}
-
-function AddItemForm(props: { onOpenChange(open: boolean): void; groupId: number; type: "qa" | "document" }) {
-  const { t } = useTranslation();
-  const insertQa = useInsertKnowledgeQa();
-  const upsertChunk = useUpsertDocumentChunk();
-  const item = useItemFields(props.type);
-  const pending = insertQa.isPending || upsertChunk.isPending;
-  const submit = async () => {
-    if (!item.check()) return;
-    try {
-      if (props.type === "qa") await insertQa.mutateAsync({ group_id: props.groupId, question: item.question, answer: item.answer });
-      else await upsertChunk.mutateAsync({ group_id: props.groupId, content: item.answer });
-      props.onOpenChange(false);
-    } catch (error) {
-      toast.error(displayErrorMessage(error) ?? t("knowledge.import.unknownError"));
-    }
-  };
-  return (
-    <>
-      <DialogHeader>
-        <DialogTitle>{(props.type === "qa" ? t("knowledge.detail.addQa") : t("knowledge.detail.addDocument"))}</DialogTitle>
-      </DialogHeader>
-      {item.fields}
-      <DialogFooter>
-        <Button variant="outline" onClick={() => props.onOpenChange(false)}>{t("common.cancel")}</Button>
-        <Button disabled={pending} onClick={() => void submit()}>{t("common.save")}</Button>
-      </DialogFooter>
-    </>
   );
 }
 
@@ -377,7 +250,7 @@ function KnowledgeItemRow({ item, onDelete }: { item: KnowledgeItem; onDelete():
   return (
     <li className="rounded-xl border bg-card p-4" data-slot="knowledge-item" data-key={item.key}>
       {editing ? (
-        <EditItem item={item} onDone={() => setEditing(false)} />
+        <KnowledgeItemForm target={{ item }} layout="inline" onDone={() => setEditing(false)} />
       ) : (
         <div className="flex items-start justify-between gap-3">
           <div className="min-w-0 space-y-1">
@@ -396,31 +269,5 @@ function KnowledgeItemRow({ item, onDelete }: { item: KnowledgeItem; onDelete():
         </div>
       )}
     </li>
-  );
-}
-
-function EditItem({ item, onDone }: { item: KnowledgeItem; onDone(): void }) {
-  const { t } = useTranslation();
-  const upsertQa = useUpsertKnowledgeQa();
-  const upsertChunk = useUpsertDocumentChunk();
-  const fields = useItemFields(item.type === "qa" ? "qa" : "document", item);
-  const save = async () => {
-    if (!fields.check()) return;
-    try {
-      if (item.type === "qa") await upsertQa.mutateAsync({ id: item.id, question: fields.question, answer: fields.answer });
-      else await upsertChunk.mutateAsync({ id: item.id, content: fields.answer });
-      onDone();
-    } catch (error) {
-      toast.error(displayErrorMessage(error) ?? t("knowledge.import.unknownError"));
-    }
-  };
-  return (
-    <div className="space-y-3">
-      {fields.fields}
-      <div className="flex justify-end gap-2">
-        <Button variant="outline" onClick={onDone}>{t("common.cancel")}</Button>
-        <Button disabled={upsertQa.isPending || upsertChunk.isPending} onClick={() => void save()}>{t("common.save")}</Button>
-      </div>
-    </div>
   );
 }

@@ -100,3 +100,84 @@ describe("knowledge group capacity", () => {
     await waitFor(() => expect(service.requests.find((r) => r.path === "/knowledge/document/chunk/upsert")?.body).toEqual({ group_id: 3, content: "😀".repeat(400) }));
   });
 });
+
+describe("knowledge item forms", () => {
+  const posts = (path: string) => service.requests.filter((r) => r.method === "POST" && r.path === path);
+  const openAddPair = async () => {
+    renderRoutes("/knowledge/3");
+    await userEvent.click((await screen.findAllByRole("button", { name: "Add Q&A pair" }))[0]!);
+    return screen.findByRole("dialog", { name: "Add Q&A pair" });
+  };
+
+  it.each([
+    { case: "no answer", question: "Kafka?", answer: "   ", message: "Enter both a question and an answer.", invalid: "Answer" },
+    { case: "no question", question: "", answer: "A log.", message: "Enter both a question and an answer.", invalid: "Question" },
+    { case: "more than 400 characters together", question: "q".repeat(250), answer: "a".repeat(151), message: "An entry holds at most 400 characters.", invalid: "Answer" },
+  ])("a pair with $case is not sent and says why at its field", async ({ question, answer, message, invalid }) => {
+    service.on("POST", "/knowledge/qa/insert", { status: 200, body: {} });
+    const dialog = await openAddPair();
+    if (question) fireEvent.change(within(dialog).getByLabelText("Question"), { target: { value: question } });
+    if (answer) fireEvent.change(within(dialog).getByLabelText("Answer"), { target: { value: answer } });
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    expect((await within(dialog).findAllByText(message)).length).toBeGreaterThan(0);
+    expect(within(dialog).getByLabelText(invalid)).toHaveAttribute("aria-invalid", "true");
+    expect(posts("/knowledge/qa/insert")).toEqual([]);
+    expect(screen.getByRole("dialog", { name: "Add Q&A pair" })).toBeInTheDocument();
+  });
+
+  it("a pair is sent trimmed to the group and the dialog closes; a refused one keeps the dialog open with the service's reason", async () => {
+    service.on("POST", "/knowledge/qa/insert", { status: 500, body: { message: "Slow down" } });
+    const dialog = await openAddPair();
+    fireEvent.change(within(dialog).getByLabelText("Question"), { target: { value: "  Kafka? " } });
+    fireEvent.change(within(dialog).getByLabelText("Answer"), { target: { value: " A log.  " } });
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(posts("/knowledge/qa/insert")).toHaveLength(1));
+    expect(posts("/knowledge/qa/insert")[0]!.body).toEqual({ group_id: 3, question: "Kafka?", answer: "A log." });
+    expect(await screen.findByText("Slow down")).toBeInTheDocument();
+    expect(screen.getByRole("dialog", { name: "Add Q&A pair" })).toBeInTheDocument();
+
+    service.on("POST", "/knowledge/qa/insert", { status: 200, body: {} });
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Add Q&A pair" })).toBeNull());
+    expect(posts("/knowledge/qa/insert")).toHaveLength(2);
+  });
+
+  it("an item edited in place is saved under its id; cancel sends nothing", async () => {
+    service.on("POST", "/knowledge/qa/upsert", { status: 200, body: {} });
+    renderRoutes("/knowledge/3");
+    const row = () => screen.getAllByRole("listitem").find((item) => item.getAttribute("data-key") === "qa-1")!;
+    await screen.findByText("Page 1");
+    await userEvent.click(within(row()).getByRole("button", { name: "Edit" }));
+    expect(within(row()).getByLabelText("Question")).toHaveValue("Page 1");
+    await userEvent.click(within(row()).getByRole("button", { name: "Cancel" }));
+    expect(within(row()).queryByLabelText("Question")).toBeNull();
+
+    await userEvent.click(within(row()).getByRole("button", { name: "Edit" }));
+    fireEvent.change(within(row()).getByLabelText("Answer"), { target: { value: "  A log. " } });
+    await userEvent.click(within(row()).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(posts("/knowledge/qa/upsert").map((r) => r.body)).toEqual([{ id: 1, question: "Page 1", answer: "A log." }]));
+    await waitFor(() => expect(within(row()).queryByLabelText("Question")).toBeNull());
+  });
+
+  it("the group's name is renamed in place with Enter; Escape and an unchanged name send nothing", async () => {
+    service.on("POST", "/knowledge/group/upsert", { status: 200, body: { id: 3 } });
+    renderRoutes("/knowledge/3");
+    await userEvent.click(await screen.findByRole("button", { name: "Rename" }));
+    await userEvent.keyboard("{Escape}");
+    expect(screen.getByRole("heading", { name: "Backend" })).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole("button", { name: "Rename" }));
+    await userEvent.keyboard("{Enter}");
+    await waitFor(() => expect(screen.getByRole("heading", { name: "Backend" })).toBeInTheDocument());
+    expect(posts("/knowledge/group/upsert")).toEqual([]);
+
+    await userEvent.click(screen.getByRole("button", { name: "Rename" }));
+    const field = screen.getByRole("textbox", { name: "Rename" });
+    await userEvent.clear(field);
+    await userEvent.type(field, "   ");
+    expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
+    await userEvent.clear(field);
+    await userEvent.type(field, " Platform {Enter}");
+    await waitFor(() => expect(posts("/knowledge/group/upsert").map((r) => r.body)).toEqual([{ id: 3, group_name: "Platform" }]));
+  });
+});
