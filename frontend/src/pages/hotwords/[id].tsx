@@ -1,28 +1,20 @@
-import { useQueryClient } from "@tanstack/react-query";
-import { Pin, PinOff, Plus, Trash2 } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { Pin, PinOff, Trash2 } from "lucide-react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useParams } from "react-router";
 import { toast } from "sonner";
-import { Badge, Button, EmptyState, Input, Label, mergeClassNames, PageContainer, SearchInput, Skeleton, Textarea } from "@/components/ui";
+import { Badge, Button, EmptyState, mergeClassNames, PageContainer, SearchInput, Skeleton } from "@/components/ui";
+import { AddHotwordForm, BatchHotwordForm } from "@/features/hotwords/hotword-word-forms";
 import {
   foldWord,
   hotwordsChanged,
   mergeHotwordDrafts,
-  parseHotwordInput,
   removedHotwords,
   removeHotword,
   togglePinned,
   type HotwordDraft,
 } from "@/features/hotwords/hotword-text-rules";
-import {
-  hotwordGroupListKeyHead,
-  hotwordListKey,
-  useBatchUpsertHotwords,
-  useDeleteHotwords,
-  useHotwordGroups,
-  useHotwords,
-} from "@/services/api-endpoint-hooks";
+import { useHotwordGroups, useHotwords, useSaveHotwordLibrary } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 
 /** One hot-word library: add words one by one or from a pasted list, pin, delete and save. */
@@ -30,19 +22,14 @@ export default function HotwordLibraryPage() {
   const { t } = useTranslation();
   const params = useParams();
   const groupId = Number(params.id);
-  const client = useQueryClient();
   const libraries = useHotwordGroups();
   const library = libraries.data?.find((l) => l.id === groupId);
   const words = useHotwords(groupId);
-  const deleteWords = useDeleteHotwords();
-  const upsertWords = useBatchUpsertHotwords();
+  const saveLibrary = useSaveHotwordLibrary();
 
   const [saved, setSaved] = useState<HotwordDraft[]>([]);
   const [working, setWorking] = useState<HotwordDraft[]>([]);
-  const [single, setSingle] = useState("");
-  const [batch, setBatch] = useState("");
   const [filter, setFilter] = useState("");
-  const [saving, setSaving] = useState(false);
 
   useEffect(() => {
     if (!words.data) return;
@@ -51,37 +38,23 @@ export default function HotwordLibraryPage() {
     setWorking(loaded);
   }, [words.data]);
 
-  const parsedBatch = useMemo(() => parseHotwordInput(batch), [batch]);
   const changed = hotwordsChanged(working, saved);
 
-  const addSingle = () => {
-    const { words: found } = parseHotwordInput(single);
-    if (found.length === 0) return;
+  const addWords = (found: readonly string[]) => {
     const merged = mergeHotwordDrafts(working, found);
     setWorking(merged.drafts);
-    if (merged.added.length > 0) setSingle("");
+    return merged.added.length;
   };
 
-  const importBatch = () => {
-    setWorking(mergeHotwordDrafts(working, parsedBatch.words).drafts);
-    setBatch("");
-  };
-
-  // Removed words go first, so a failure before the upsert leaves the library as it was.
   const save = async () => {
-    setSaving(true);
+    const list = working.map((w) => ({ word: w.word, pinned: w.pinned }));
     try {
-      const removed = removedHotwords(working, saved);
-      if (removed.length > 0) await deleteWords.mutateAsync({ group_id: groupId, words: removed });
-      const list = working.map((w) => ({ word: w.word, pinned: w.pinned }));
-      await upsertWords.mutateAsync({ group_id: groupId, words: list });
+      // Removed words go first, so a failure before the upsert leaves the library as it was.
+      await saveLibrary.mutateAsync({ group_id: groupId, removed: removedHotwords(working, saved), words: list });
       setSaved(list);
-      await Promise.all([client.invalidateQueries({ queryKey: hotwordListKey(groupId) }), client.invalidateQueries({ queryKey: hotwordGroupListKeyHead() })]);
       toast.success(t("hotwords.detail.saveSuccess"));
     } catch (error) {
       toast.error(displayErrorMessage(error) ?? t("hotwords.detail.saveFailed"));
-    } finally {
-      setSaving(false);
     }
   };
 
@@ -102,8 +75,8 @@ export default function HotwordLibraryPage() {
   const needle = foldWord(filter.trim());
   const shown = working.filter((w) => !needle || foldWord(w.word).includes(needle));
   const saveButton = (
-    <Button disabled={!changed || saving} onClick={() => void save()}>
-      {saving ? t("hotwords.detail.saving") : t("hotwords.detail.save")}
+    <Button disabled={!changed || saveLibrary.isPending} onClick={() => void save()}>
+      {saveLibrary.isPending ? t("hotwords.detail.saving") : t("hotwords.detail.save")}
     </Button>
   );
 
@@ -120,39 +93,8 @@ export default function HotwordLibraryPage() {
       </header>
       <div className="grid gap-6 lg:grid-cols-[1fr_18rem]">
         <div className="space-y-4">
-          <div className="flex gap-2">
-            <Input
-              value={single}
-              aria-label={t("hotwords.detail.addPlaceholder")}
-              placeholder={t("hotwords.detail.addPlaceholder")}
-              onChange={(e) => setSingle(e.target.value)}
-              onKeyDown={(e) => {
-                if (e.key === "Enter" && !e.nativeEvent.isComposing) {
-                  e.preventDefault();
-                  addSingle();
-                }
-              }}
-            />
-            <Button variant="outline" onClick={addSingle}>
-              <Plus />
-              {t("hotwords.detail.add")}
-            </Button>
-          </div>
-          <div className="space-y-2">
-            <Label htmlFor="hotword-batch">{t("hotwords.detail.batchLabel")}</Label>
-            <Textarea id="hotword-batch" rows={4} value={batch} placeholder={t("hotwords.detail.batchPlaceholder")} onChange={(e) => setBatch(e.target.value)} />
-            {batch.trim() && (
-              <div className="space-y-1 text-sm" data-slot="hotword-batch-summary">
-                <p>{t("hotwords.detail.batchCount", { count: parsedBatch.words.length })}</p>
-                {parsedBatch.duplicates.length > 0 && <p className="text-amber-600">{t("hotwords.detail.duplicateWarning", { count: parsedBatch.duplicates.length })}</p>}
-                {parsedBatch.invalid.length > 0 && <p className="text-destructive">{t("hotwords.detail.invalidWarning", { count: parsedBatch.invalid.length })}</p>}
-                {parsedBatch.tooLong.length > 0 && <p className="text-destructive">{t("hotwords.detail.tooLongWarning", { count: parsedBatch.tooLong.length })}</p>}
-              </div>
-            )}
-            <Button variant="secondary" disabled={parsedBatch.words.length === 0} onClick={importBatch}>
-              {t("hotwords.detail.importWords")}
-            </Button>
-          </div>
+          <AddHotwordForm onAdd={addWords} />
+          <BatchHotwordForm onAdd={addWords} />
           <SearchInput value={filter} placeholder={t("hotwords.detail.filterPlaceholder")} aria-label={t("hotwords.detail.filterPlaceholder")} onChange={(e) => setFilter(e.target.value)} />
           {working.length === 0 ? (
             <EmptyState title={t("hotwords.detail.empty.title")} />

@@ -1,6 +1,6 @@
 /** The hot-word endpoints: libraries (groups) and their words. */
-import { useQuery, useQueryClient, type QueryKey } from "@tanstack/react-query";
-import { endpointQueryKey, getJson, useEndpointMutation } from "./define-endpoint";
+import { useMutation, useQuery, useQueryClient, type QueryKey } from "@tanstack/react-query";
+import { endpointQueryKey, getJson, postJson, useEndpointMutation } from "./define-endpoint";
 import { fetchEveryPage } from "./knowledge";
 
 export interface HotwordGroup {
@@ -79,8 +79,30 @@ function useHotwordMutation<TBody, TData = unknown>(url: string, refreshWords: b
 export type UpsertHotwordGroupBody = { group_name: string } | { id: number; group_name: string };
 export const useUpsertHotwordGroup = () => useHotwordMutation<UpsertHotwordGroupBody, { id: number }>("/hotword/group/upsert", false);
 export const useDeleteHotwordGroup = () => useHotwordMutation<{ id: number }>("/hotword/group/delete", false);
-/** Sends the library's whole word list. The page refreshes after the whole save, not after each step. */
-export const useBatchUpsertHotwords = () =>
-  useEndpointMutation<unknown, { group_id: number; words: { word: string; pinned: boolean }[] }>("/hotword/batch_upsert", { mutation: { meta: { handlesOwnErrors: true } } });
-export const useDeleteHotwords = () =>
-  useEndpointMutation<unknown, { group_id: number; words: string[] }>("/hotword/delete", { mutation: { meta: { handlesOwnErrors: true } } });
+export interface SaveHotwordLibraryBody {
+  group_id: number;
+  /** Words of the saved list that the new list no longer holds. */
+  removed: string[];
+  /** The whole new list. */
+  words: { word: string; pinned: boolean }[];
+}
+
+/**
+ * Saves a library's word list: the removed words are deleted first, so a
+ * failure before the upsert leaves the library as it was, then the whole
+ * list is sent. The library and its words are read again after the whole
+ * save, not after each step.
+ */
+export function useSaveHotwordLibrary() {
+  const client = useQueryClient();
+  return useMutation({
+    meta: { handlesOwnErrors: true },
+    mutationFn: async ({ group_id, removed, words }: SaveHotwordLibraryBody) => {
+      if (removed.length > 0) await postJson("/hotword/delete", { group_id, words: removed }, undefined);
+      await postJson("/hotword/batch_upsert", { group_id, words }, undefined);
+    },
+    onSuccess: async (_, { group_id }) => {
+      await Promise.all([client.invalidateQueries({ queryKey: hotwordListKey(group_id) }), client.invalidateQueries({ queryKey: hotwordGroupListKeyHead() })]);
+    },
+  });
+}
