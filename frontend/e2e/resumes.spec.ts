@@ -45,7 +45,9 @@ test("a new resume saved twice is one record, and the editor takes up its id", a
   await expect(page.getByRole("textbox", { name: "Project Experience 1" })).toHaveValue("");
   await page.getByRole("button", { name: "Add Education" }).click();
   await page.getByLabel("School").fill("Cambridge");
-  await page.getByLabel("Degree").selectOption("硕士");
+  await expect(page.getByLabel("Degree")).toHaveText("Bachelor");
+  await page.getByLabel("Degree").click();
+  await page.getByRole("option", { name: "Master" }).click();
   await page.getByRole("button", { name: "Save Resume" }).click();
   await expect(page).toHaveURL(/\/resume\/[1-9]\d*$/);
   const id = Number(new URL(page.url()).pathname.split("/").pop());
@@ -185,7 +187,8 @@ test("a prep guide is created from a resume and becomes ready while its page pol
   await page.goto("/prediction");
   await page.getByRole("button", { name: "Create prep guide" }).click();
   await expect(page.getByText("Choose a resume first.")).toBeVisible();
-  await page.getByLabel("Choose a resume").selectOption({ label: "Guide source" });
+  await page.getByLabel("Choose a resume").click();
+  await page.getByRole("option", { name: "Guide source" }).click();
   // Pasting 1,000 characters keeps the first 800.
   const jd = page.getByLabel("Job description (optional)");
   await jd.focus();
@@ -216,7 +219,8 @@ test("a prep guide is created from a resume and becomes ready while its page pol
   await expect(row).toContainText("Ready");
 
   // A failed guide shows its message; an address that is not digits sends nothing.
-  await page.getByLabel("Choose a resume").selectOption({ label: "Guide source" });
+  await page.getByLabel("Choose a resume").click();
+  await page.getByRole("option", { name: "Guide source" }).click();
   await page.getByRole("button", { name: "Create prep guide" }).click();
   await expect(page).toHaveURL(/\/prediction\/\d+$/);
   const failed = Number(new URL(page.url()).pathname.split("/").pop());
@@ -298,7 +302,7 @@ test.describe("the older single-step prediction", () => {
     const second = await seedResume(session.token, "Second resume");
     await page.goto(`/resume/prediction?resumeId=${second}`);
     const choice = page.getByLabel("Select resume");
-    await expect(choice.locator("option:checked")).toHaveText("Second resume");
+    await expect(choice).toHaveText("Second resume");
     await page.getByLabel("Job description (optional)").fill("  Go backend role  ");
     await page.getByRole("button", { name: "Start Prediction" }).click();
     const result = page.locator("[data-slot=prediction-result]");
@@ -313,7 +317,8 @@ test.describe("the older single-step prediction", () => {
     const [request] = (await standin.requests(`/prediction/${second}/predict`, "POST")).filter((r) => r.headers["jwt-token"] === session.token);
     expect(request!.body).toEqual({ jd: "Go backend role" });
 
-    await choice.selectOption({ label: "First resume" });
+    await choice.click();
+    await page.getByRole("option", { name: "First resume" }).click();
     await expect(result).toHaveCount(0);
   });
 
@@ -322,7 +327,7 @@ test.describe("the older single-step prediction", () => {
     const foreign = await seedResume(other.token, "Someone else's");
     await seedResume(session.token, "Mine");
     await page.goto(`/resume/prediction?resumeId=${foreign}`);
-    await expect(page.getByLabel("Select resume").locator("option:checked")).toHaveText("Mine");
+    await expect(page.getByLabel("Select resume")).toHaveText("Mine");
   });
 
   const failures: [string, { status: number; body: unknown }, string][] = [

@@ -48,7 +48,3 @@ export const sheetDialogBodyClass = "min-h-0 flex-1 overflow-y-auto overscroll-c
 /** Footer of full-width 44 px buttons on narrow screens. */
 export const sheetDialogFooterClass =
   "shrink-0 border-t px-6 pt-4 pb-[calc(1rem+env(safe-area-inset-bottom))] flex flex-col-reverse gap-2 [&>*]:h-11 [&>*]:w-full sm:flex-row sm:justify-end sm:pb-4 sm:[&>*]:h-9 sm:[&>*]:w-auto";
-
-/** A native select styled like the kit's inputs (full width, 36 px). */
-export const nativeSelectClass =
-  "h-9 w-full rounded-md border border-input bg-transparent px-3 text-sm shadow-xs focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none disabled:opacity-50";

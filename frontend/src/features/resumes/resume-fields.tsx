@@ -14,7 +14,11 @@ import {
   Button,
   Input,
   Label,
-  nativeSelectClass,
+  Select,
+  SelectContent,
+  SelectItem,
+  SelectTrigger,
+  SelectValue,
   Textarea,
   mergeClassNames,
 } from "@/components/ui";
@@ -161,14 +165,19 @@ export function ResumeFields({ draft, onChange, mode, disabled = false }: { draf
               <Input aria-label={t("resume.edit.schoolName")} placeholder={t("resume.edit.schoolName")} value={entry.school} disabled={disabled} onChange={(e) => setEducation(index, { school: e.target.value })} />
               <Input aria-label={t("resume.edit.major")} placeholder={t("resume.edit.major")} value={entry.major} disabled={disabled} onChange={(e) => setEducation(index, { major: e.target.value })} />
               {editor ? (
-                <select aria-label={t("resume.edit.degree")} className={nativeSelectClass} value={entry.degree} disabled={disabled} onChange={(e) => setEducation(index, { degree: e.target.value })}>
-                  {!degreeOptions.some((d) => d.value === entry.degree) && <option value={entry.degree}>{entry.degree}</option>}
-                  {degreeOptions.map((d) => (
-                    <option key={d.value} value={d.value}>
-                      {degreeLabels[d.key]}
-                    </option>
-                  ))}
-                </select>
+                <Select value={entry.degree} disabled={disabled} onValueChange={(degree) => setEducation(index, { degree })}>
+                  <SelectTrigger aria-label={t("resume.edit.degree")} className="w-full">
+                    <SelectValue />
+                  </SelectTrigger>
+                  <SelectContent>
+                    {entry.degree !== "" && !degreeOptions.some((d) => d.value === entry.degree) && <SelectItem value={entry.degree}>{entry.degree}</SelectItem>}
+                    {degreeOptions.map((d) => (
+                      <SelectItem key={d.value} value={d.value}>
+                        {degreeLabels[d.key]}
+                      </SelectItem>
+                    ))}
+                  </SelectContent>
+                </Select>
               ) : (
                 <Input aria-label={t("resume.edit.degree")} placeholder={t("resume.edit.degree")} value={entry.degree} disabled={disabled} onChange={(e) => setEducation(index, { degree: e.target.value })} />
               )}

@@ -1,21 +1,15 @@
-import { ChevronRight, Lightbulb, Loader2, Plus, RefreshCw } from "lucide-react";
-import { useState, type ClipboardEvent } from "react";
+import { ChevronRight, Lightbulb, RefreshCw } from "lucide-react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate } from "react-router";
-import { toast } from "sonner";
-import { Badge, Button, Label, nativeSelectClass, PageContainer, PageHeader, Skeleton, Textarea } from "@/components/ui";
+import { Badge, Button, PageContainer, PageHeader, Skeleton } from "@/components/ui";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInPromptCard } from "@/features/auth/sign-in-dialog";
 import { PredictionStatusBadge, usePredictionStatus } from "@/features/prediction/prediction-status-badge";
-import { cutText, isPredictionActive, pageCount, predictionJobDescriptionLimit, predictionPageSize } from "@/features/prediction/prediction-rules";
-import { createdGuideId, useCreatePrediction, usePredictionRecords, useResumeList, type PredictionRecord } from "@/services/api-endpoint-hooks";
+import { GuideCreateForm } from "@/features/prediction/guide-create-form";
+import { isPredictionActive, pageCount, predictionPageSize } from "@/features/prediction/prediction-rules";
+import { usePredictionRecords, useResumeList, type PredictionRecord } from "@/services/api-endpoint-hooks";
 
-
-function serviceMessage(error: unknown): string | undefined {
-  const data = (error as { response?: { data?: { message?: unknown } } } | null)?.response?.data;
-  if (typeof data?.message === "string" && data.message) return data.message;
-  return error instanceof Error && error.message ? error.message : undefined;
-}
 
 function GuideRow({ guide, onOpen }: { guide: PredictionRecord; onOpen(): void }) {
   const { t } = useTranslation();
@@ -50,14 +44,9 @@ export default function PredictionPage() {
   const { isAuthenticated, isLoading } = useAuth();
   const navigate = useRouterNavigate();
   const resumes = useResumeList(isAuthenticated);
-  const [resumeId, setResumeId] = useState<number | undefined>(undefined);
-  const [jobDescription, setJobDescription] = useState("");
   const [page, setPage] = useState(1);
   const guides = usePredictionRecords(page, isAuthenticated);
-  const create = useCreatePrediction(resumeId);
   const list = resumes.data ?? [];
-  const noResumes = resumes.isSuccess && list.length === 0;
-  const chosen = list.some((r) => r.id === resumeId) ? resumeId : undefined;
 
   if (!isAuthenticated && !isLoading)
     return (
@@ -66,30 +55,6 @@ export default function PredictionPage() {
         <SignInPromptCard title={t("auth.loginRequired")} description={t("auth.loginDescription")} actionLabel={t("auth.loginAction")} />
       </PageContainer>
     );
-
-  const start = async () => {
-    if (chosen === undefined) {
-      toast.warning(t("interfaceText.selectResumeFirst"));
-      return;
-    }
-    const jd = jobDescription.trim();
-    try {
-      const reply = await create.mutateAsync(jd ? { jd } : {});
-      const id = createdGuideId(reply);
-      setJobDescription("");
-      toast.success(t("interfaceText.prepStarted"));
-      if (id !== null) void navigate(`/prediction/${id}`);
-    } catch (error) {
-      toast.error(serviceMessage(error) ?? t("interfaceText.prepStartFailed"));
-    }
-  };
-  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
-    event.preventDefault();
-    const area = event.currentTarget;
-    const pasted = event.clipboardData.getData("text");
-    const next = area.value.slice(0, area.selectionStart) + pasted + area.value.slice(area.selectionEnd);
-    setJobDescription(cutText(next, predictionJobDescriptionLimit));
-  };
 
   const total = guides.data?.total ?? 0;
   const pages = pageCount(total, predictionPageSize);
@@ -127,55 +92,14 @@ export default function PredictionPage() {
             <h2 className="text-lg font-semibold">{t("interfaceText.interviewPrep")}</h2>
             <p className="text-sm text-muted-foreground">{t("interfaceText.prepDescription")}</p>
           </div>
-          <div className="grid gap-4 md:grid-cols-2">
-            <div className="flex flex-col gap-2">
-              <Label htmlFor="prediction-resume">{t("interfaceText.chooseResume")}</Label>
-              <select
-                id="prediction-resume"
-                className={nativeSelectClass}
-                value={chosen ?? ""}
-                disabled={resumes.isLoading || list.length === 0}
-                onChange={(e) => setResumeId(e.target.value ? Number(e.target.value) : undefined)}
-              >
-                <option value="">{t("interfaceText.resumePlaceholder")}</option>
-                {list.map((r) => (
-                  <option key={r.id} value={r.id}>
-                    {r.name}
-                  </option>
-                ))}
-              </select>
-              <div className="flex flex-wrap gap-2">
-                <Button disabled={create.isPending || resumes.isLoading || list.length === 0} onClick={() => void start()}>
-                  {create.isPending ? <Loader2 className="animate-spin" /> : <Lightbulb />}
-                  {t("interfaceText.createPrep")}
-                </Button>
-                {noResumes && (
-                  <Button variant="outline" onClick={() => void navigate("/resume")}>
-                    <Plus />
-                    {t("interfaceText.createResumeFirst")}
-                  </Button>
-                )}
-              </div>
-            </div>
-            <div className="flex flex-col gap-2">
-              <div className="flex items-center justify-between">
-                <Label htmlFor="prediction-jd">{t("interfaceText.optionalJobDescription")}</Label>
-                <span className="text-xs text-muted-foreground" data-slot="prediction-jd-counter">
-                  {jobDescription.length}/{predictionJobDescriptionLimit}
-                </span>
-              </div>
-              <Textarea
-                id="prediction-jd"
-                rows={5}
-                value={jobDescription}
-                placeholder={t("interfaceText.jobDescriptionPlaceholder")}
-                onPaste={onPaste}
-                onChange={(e) => {
-                  if (e.target.value.length <= predictionJobDescriptionLimit) setJobDescription(e.target.value);
-                }}
-              />
-            </div>
-          </div>
+          <GuideCreateForm
+            resumes={list}
+            resumesLoading={resumes.isLoading}
+            onCreated={(id) => {
+              if (id !== null) void navigate(`/prediction/${id}`);
+            }}
+            onCreateResume={() => void navigate("/resume")}
+          />
         </section>
         <aside className="flex flex-col gap-3 rounded-xl border p-4 text-sm">
           <h3 className="font-semibold">{t("interfaceText.prepFocus")}</h3>

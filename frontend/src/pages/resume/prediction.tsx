@@ -3,7 +3,25 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate as useRouterNavigate, useSearchParams } from "react-router";
 import { toast } from "sonner";
-import { Button, EmptyState, Label, nativeSelectClass, PageContainer, Skeleton, Textarea, useMediaQuery } from "@/components/ui";
+import { zodResolver } from "@hookform/resolvers/zod";
+import { useForm } from "react-hook-form";
+import { z } from "@/lib/schema";
+import {
+  Button,
+  EmptyState,
+  Form,
+  FormControl,
+  FormDescription,
+  FormField,
+  FormItem,
+  FormLabel,
+  FormSelect,
+  noChoice,
+  PageContainer,
+  Skeleton,
+  Textarea,
+  useMediaQuery,
+} from "@/components/ui";
 import { MarkdownContent } from "@/components/markdown";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInDialog, SignInRequiredState } from "@/features/auth/sign-in-dialog";
@@ -18,6 +36,10 @@ interface PredictionResult {
   resumeName: string;
   questions: PredictedAnswer[];
 }
+
+/** The chosen resume's id as text ("" for none yet) and the optional job description. */
+const predictionSchema = z.object({ resume_id: z.string(), job_desc: z.string() });
+type PredictionValues = z.infer<typeof predictionSchema>;
 
 /** A resume id of the address: a positive whole number, else none. */
 function resumeIdOf(value: string | null): number | undefined {
@@ -39,8 +61,9 @@ export default function ResumePredictionPage() {
   const narrow = !useMediaQuery("(min-width: 768px)");
   const resumes = useResumeList(isAuthenticated);
   const list = resumes.data ?? [];
-  const [chosenId, setChosenId] = useState<number | undefined>(undefined);
-  const [jobDescription, setJobDescription] = useState("");
+  // The resume field is "" until the user chooses one; until then the address's resume (or the first) stands.
+  const form = useForm<PredictionValues>({ resolver: zodResolver(predictionSchema), defaultValues: { resume_id: noChoice, job_desc: "" } });
+  const chosenId = resumeIdOf(form.watch("resume_id") || null);
   const [result, setResult] = useState<PredictionResult | null>(null);
   const [signInOpen, setSignInOpen] = useState(false);
 
@@ -75,10 +98,10 @@ export default function ResumePredictionPage() {
       </PageContainer>
     );
 
-  const start = async () => {
+  const start = form.handleSubmit(async ({ job_desc }) => {
     if (!isAuthenticated) return setSignInOpen(true);
     if (!resume) return void toast.warning(t("resume.prediction.needResume"));
-    const jd = jobDescription.trim();
+    const jd = job_desc.trim();
     try {
       const questions = predictedAnswersOf(await predict.mutateAsync(jd ? { jd } : {}));
       if (questions.length === 0) {
@@ -90,10 +113,10 @@ export default function ResumePredictionPage() {
     } catch (error) {
       toast.error(error instanceof InvalidPredictionReplyError ? t("resume.prediction.invalidResponse") : predictionErrorText(error, t));
     }
-  };
+  });
 
   const startButton = (
-    <Button className="w-full md:w-auto" disabled={resume === undefined || predict.isPending} onClick={() => void start()}>
+    <Button type="submit" form="resume-prediction-form" className="w-full md:w-auto" disabled={resume === undefined || predict.isPending}>
       {predict.isPending ? <Loader2 className="animate-spin" /> : <Sparkles />}
       {t("resume.prediction.start")}
     </Button>
@@ -106,38 +129,42 @@ export default function ResumePredictionPage() {
           <h2 className="text-lg font-semibold">{t("resume.prediction.setupTitle")}</h2>
           <p className="text-sm text-muted-foreground">{t("resume.prediction.setupDescription")}</p>
         </div>
-        <div className="flex flex-col gap-2">
-          <Label htmlFor="resume-prediction-resume">{t("resume.prediction.resumeLabel")}</Label>
-          <select
-            id="resume-prediction-resume"
-            className={nativeSelectClass}
-            value={resumeId ?? ""}
-            disabled={predict.isPending}
-            onChange={(e) => {
-              setChosenId(e.target.value ? Number(e.target.value) : undefined);
-              setResult(null);
-            }}
-          >
-            {resumeId === undefined && <option value="">{t("resume.prediction.resumePlaceholder")}</option>}
-            {list.map((r) => (
-              <option key={r.id} value={r.id}>
-                {r.name}
-              </option>
-            ))}
-          </select>
-        </div>
-        <div className="flex flex-col gap-2">
-          <Label htmlFor="resume-prediction-jd">{t("resume.prediction.jobDescriptionLabel")}</Label>
-          <Textarea
-            id="resume-prediction-jd"
-            rows={5}
-            value={jobDescription}
-            disabled={predict.isPending}
-            placeholder={t("resume.prediction.jobDescriptionPlaceholder")}
-            onChange={(e) => setJobDescription(e.target.value)}
-          />
-          <p className="text-xs text-muted-foreground">{t("resume.prediction.jobDescriptionHelper")}</p>
-        </div>
+        <Form {...form}>
+          <form id="resume-prediction-form" onSubmit={(e) => void start(e)} className="flex flex-col gap-4" noValidate>
+            <FormField
+              control={form.control}
+              name="resume_id"
+              render={({ field }) => (
+                <FormItem className="flex flex-col gap-2">
+                  <FormLabel>{t("resume.prediction.resumeLabel")}</FormLabel>
+                  <FormSelect
+                    value={resumeId === undefined ? noChoice : String(resumeId)}
+                    onChange={(next) => {
+                      field.onChange(next);
+                      setResult(null);
+                    }}
+                    none={resumeId === undefined ? t("resume.prediction.resumePlaceholder") : undefined}
+                    choices={list.map((r) => ({ value: String(r.id), label: r.name }))}
+                    disabled={predict.isPending}
+                  />
+                </FormItem>
+              )}
+            />
+            <FormField
+              control={form.control}
+              name="job_desc"
+              render={({ field }) => (
+                <FormItem className="flex flex-col gap-2">
+                  <FormLabel>{t("resume.prediction.jobDescriptionLabel")}</FormLabel>
+                  <FormControl>
+                    <Textarea rows={5} {...field} disabled={predict.isPending} placeholder={t("resume.prediction.jobDescriptionPlaceholder")} />
+                  </FormControl>
+                  <FormDescription className="text-xs">{t("resume.prediction.jobDescriptionHelper")}</FormDescription>
+                </FormItem>
+              )}
+            />
+          </form>
+        </Form>
         {!narrow && <div>{startButton}</div>}
       </section>
 

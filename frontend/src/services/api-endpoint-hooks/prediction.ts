@@ -2,7 +2,7 @@
 import { useQuery, useQueryClient, type QueryKey } from "@tanstack/react-query";
 import { z } from "@/lib/schema";
 import { isPredictionActive, predictionPageSize, predictionPollMs } from "@/features/prediction/prediction-rules";
-import { getJson, useEndpointMutation } from "./define-endpoint";
+import { endpointQueryKey, fillPathTemplate, getJson, useEndpointMutation } from "./define-endpoint";
 
 export interface PredictionRecord {
   id: number;
@@ -50,11 +50,14 @@ function readRecord(value: unknown): PredictionRecord | null {
 
 const pageSchema = z.object({ list: z.array(z.unknown()).nullish(), total: z.number().nullish() }).loose();
 
+const predictionRecordListUrl = "/prediction/record";
+const predictionRecordDetailUrl = "/prediction/:id/detail";
+
 export function predictionRecordsKey(page: number, size = predictionPageSize): QueryKey {
-  return ["prediction", "records", page, size];
+  return endpointQueryKey(predictionRecordListUrl, { page, size });
 }
 export function predictionRecordKey(id: string): QueryKey {
-  return ["prediction", "record", id];
+  return [{ url: predictionRecordDetailUrl, params: { id } }];
 }
 
 /** One page of guides; reloads every 5 s while a guide on it is active. */
@@ -69,7 +72,7 @@ export function usePredictionRecords(page: number, enabled = true, size = predic
     enabled,
     placeholderData: (previous) => previous,
     queryFn: async ({ signal }) => {
-      const parsed = pageSchema.safeParse(await getJson<unknown>("/prediction/record", { page, size }, undefined, signal));
+      const parsed = pageSchema.safeParse(await getJson<unknown>(predictionRecordListUrl, { page, size }, undefined, signal));
       const list = parsed.success ? (parsed.data.list ?? []).flatMap((item) => readRecord(item) ?? []) : [];
       return { list, total: parsed.success ? (parsed.data.total ?? list.length) : 0 };
     },
@@ -82,7 +85,7 @@ export function usePredictionRecord(id: string | null) {
   return useQuery({
     queryKey: predictionRecordKey(id ?? ""),
     enabled: id !== null,
-    queryFn: async ({ signal }): Promise<PredictionRecord | null> => readRecord(await getJson<unknown>(`/prediction/${id}/detail`, undefined, undefined, signal)),
+    queryFn: async ({ signal }): Promise<PredictionRecord | null> => readRecord(await getJson<unknown>(fillPathTemplate(predictionRecordDetailUrl, { id: id ?? "" }), undefined, undefined, signal)),
     refetchInterval: (query) => (isPredictionActive(query.state.data?.status) ? predictionPollMs : false),
   });
 }
@@ -100,7 +103,7 @@ export function useCreatePrediction(resumeId: number | undefined) {
   return useEndpointMutation<unknown, { jd?: string }>(`/prediction/${resumeId ?? 0}/predict`, {
     mutation: {
       onSuccess: async () => {
-        await client.invalidateQueries({ queryKey: ["prediction", "records"] });
+        await client.invalidateQueries({ queryKey: endpointQueryKey(predictionRecordListUrl) });
       },
     },
   });
