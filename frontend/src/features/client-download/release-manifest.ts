@@ -1,4 +1,5 @@
 import { getAppConfig } from "@/config/app-config";
+import { z } from "@/lib/schema";
 
 /** The platforms a download can be offered for, in the order they are checked. */
 export const downloadPlatforms = ["darwin-universal", "windows-x86_64"] as const;
@@ -44,9 +45,20 @@ function invalidArtifact(): Error {
   return new Error("Invalid download artifact");
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
+/** The top of "latest.json"; `platforms` is read entry by entry (anything but an object offers nothing). */
+const manifestSchema = z.looseObject({
+  version: z.string().regex(versionPattern),
+  pub_date: z.string().refine((date) => !Number.isNaN(Date.parse(date))),
+  notes: z.string(),
+  platforms: z.unknown(),
+});
+const platformsSchema = z.record(z.string(), z.unknown());
+/** One installer entry; its address is checked against the release folder afterwards. */
+const artifactSchema = z.looseObject({
+  url: z.string(),
+  sha256: z.string().regex(digestPattern),
+  size: z.number().int().positive().max(Number.MAX_SAFE_INTEGER),
+});
 
 /**
  * Checks one installer entry against the release folder. The address is
@@ -56,8 +68,10 @@ function isRecord(value: unknown): value is Record<string, unknown> {
  * decode them into the same climb.
  */
 function parseArtifact(entry: unknown, platform: DownloadPlatform, folder: URL, version: string): ReleaseArtifact {
-  if (!isRecord(entry) || typeof entry.url !== "string") throw invalidArtifact();
-  const url = new URL(entry.url);
+  const parsed = artifactSchema.safeParse(entry);
+  if (!parsed.success) throw invalidArtifact();
+  const { sha256, size } = parsed.data;
+  const url = new URL(parsed.data.url);
   const prefix = `${folder.pathname}${version}/`;
   if (
     url.origin !== folder.origin ||
@@ -65,8 +79,8 @@ function parseArtifact(entry: unknown, platform: DownloadPlatform, folder: URL, 
     url.password !== "" ||
     url.search !== "" ||
     url.hash !== "" ||
-    entry.url.includes("?") ||
-    entry.url.includes("#") ||
+    parsed.data.url.includes("?") ||
+    parsed.data.url.includes("#") ||
     /%(2e|2f|5c)/i.test(url.pathname) ||
     !url.pathname.startsWith(prefix) ||
     url.pathname.length <= prefix.length + installerSuffix[platform].length ||
@@ -74,9 +88,6 @@ function parseArtifact(entry: unknown, platform: DownloadPlatform, folder: URL, 
   ) {
     throw invalidArtifact();
   }
-  const { sha256, size } = entry;
-  if (typeof sha256 !== "string" || !digestPattern.test(sha256)) throw invalidArtifact();
-  if (typeof size !== "number" || !Number.isSafeInteger(size) || size <= 0) throw invalidArtifact();
   return { url: url.toString(), sha256, size };
 }
 
@@ -87,12 +98,11 @@ function parseArtifact(entry: unknown, platform: DownloadPlatform, folder: URL, 
  */
 export function parseReleaseManifest(manifest: unknown, base: string = defaultReleaseBaseUrl): ReleaseManifest {
   const folder = new URL(`${base.replace(/\/+$/, "")}/`);
-  if (!isRecord(manifest)) throw invalidManifest();
-  const { version, notes, pub_date: pubDate, platforms } = manifest;
-  if (typeof version !== "string" || !versionPattern.test(version)) throw invalidManifest();
-  if (typeof pubDate !== "string" || Number.isNaN(Date.parse(pubDate))) throw invalidManifest();
-  if (typeof notes !== "string") throw invalidManifest();
-  const offered = isRecord(platforms) ? platforms : {};
+  const parsed = manifestSchema.safeParse(manifest);
+  if (!parsed.success) throw invalidManifest();
+  const { version, notes, pub_date: pubDate, platforms } = parsed.data;
+  const offeredPlatforms = platformsSchema.safeParse(platforms);
+  const offered = offeredPlatforms.success ? offeredPlatforms.data : {};
   const accepted: Partial<Record<DownloadPlatform, ReleaseArtifact>> = {};
   for (const platform of downloadPlatforms) {
     if (!Object.prototype.hasOwnProperty.call(offered, platform)) continue;
