@@ -44,6 +44,15 @@ export const InterviewType = {
 } as const;
 export type InterviewType = (typeof InterviewType)[keyof typeof InterviewType];
 
+/** The kind of a resume (`resume_type`); any value but the example's reads as the user's own. */
+export const ResumeType = {
+  /** A resume of the user's own. */
+  ResumeTypeOwn: 1,
+  /** An example resume the service provides: it cannot be deleted. */
+  ResumeTypeExample: 2,
+} as const;
+export type ResumeType = (typeof ResumeType)[keyof typeof ResumeType];
+
 /** Who a question card or stored detail belongs to (`role`); a card without one is still undecided. */
 export const MessageRole = {
   /** A question of the interviewer: it gets an answer. */

@@ -6,6 +6,7 @@
  */
 import dayjs from "dayjs";
 import { isRecord } from "@/lib/is-record";
+import { ResumeType } from "@/services/service-enums";
 
 export interface ResumeEducation {
   school: string;
@@ -17,8 +18,7 @@ export interface Resume {
   /** 0 for a resume not saved yet. */
   id: number;
   resume_id?: number;
-  /** 2 for an example resume of the service, 1 for the user's own. */
-  resume_type: 1 | 2;
+  resume_type: ResumeType;
   name: string;
   update_time?: string;
   education: ResumeEducation[];
@@ -64,7 +64,7 @@ export function newEducation(): ResumeEducation {
 }
 
 export function emptyResumeDraft(): Resume {
-  return { id: 0, resume_type: 1, name: "", education: [], work_experience: [""], project_experience: [""], project: [""] };
+  return { id: 0, resume_type: ResumeType.ResumeTypeOwn, name: "", education: [], work_experience: [""], project_experience: [""], project: [""] };
 }
 
 const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
@@ -123,7 +123,7 @@ export function normalizeResume(value: unknown): Resume {
   const combined = combineExperience(work, project);
   const resume: Resume = {
     id: typeof source.id === "number" && Number.isFinite(source.id) ? source.id : 0,
-    resume_type: source.resume_type === 2 ? 2 : 1,
+    resume_type: source.resume_type === ResumeType.ResumeTypeExample ? ResumeType.ResumeTypeExample : ResumeType.ResumeTypeOwn,
     name: textOf(source.name),
     education: normalizeEducation(source.education),
     work_experience: work,

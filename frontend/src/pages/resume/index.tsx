@@ -24,6 +24,7 @@ import { ResumeDiagnosisDialog } from "@/features/resumes/resume-diagnosis-dialo
 import { ResumeImportDialog } from "@/features/resumes/resume-import-dialog";
 import { experienceCount, formatResumeTime, hasExperience, resumeCompleteness, type Resume } from "@/features/resumes/resume-rules";
 import { useResumeDelete, useResumeList } from "@/services/api-endpoint-hooks";
+import { ResumeType } from "@/services/service-enums";
 
 function ResumeCard({ resume, wide, actions }: { resume: Resume; wide: boolean; actions: { edit(): void; diagnose(): void; history(): void; remove(): void } }) {
   const { t } = useTranslation();
@@ -50,7 +51,7 @@ function ResumeCard({ resume, wide, actions }: { resume: Resume; wide: boolean; 
         <div className="min-w-0">
           <h3 className="flex flex-wrap items-center gap-2 font-semibold">
             <span className="truncate">{resume.name}</span>
-            {resume.resume_type === 2 && <Badge variant="secondary">{t("resume.example")}</Badge>}
+            {resume.resume_type === ResumeType.ResumeTypeExample && <Badge variant="secondary">{t("resume.example")}</Badge>}
             {count > 3 && <Badge variant="outline">{t("resume.rich")}</Badge>}
           </h3>
           <p className="text-xs text-muted-foreground">{formatResumeTime(resume.update_time)}</p>
@@ -103,7 +104,7 @@ function ResumeCard({ resume, wide, actions }: { resume: Resume; wide: boolean; 
           <History />
           {t("resume.list.diagnosisRecords")}
         </Button>
-        {resume.resume_type !== 2 && (
+        {resume.resume_type !== ResumeType.ResumeTypeExample && (
           <Button size="sm" variant="ghost" onClick={actions.remove}>
             <Trash2 />
             {t("resume.delete")}
