@@ -9,6 +9,7 @@
  * results), independent of the order in which payloads arrive: entries keep
  * the fixed order of the tool names, events are sorted by time.
  */
+import { isRecord } from "@/lib/is-record";
 
 export const toolNames = ["web_search", "image_process", "calculator", "code_interpreter", "knowledge_recall"] as const;
 export type ToolName = (typeof toolNames)[number];
@@ -93,11 +94,7 @@ const terminalExecutionStatuses = new Set(["completed", "failed", "incomplete", 
 
 // --- small readers of untrusted values ---
 
-type Json = Record<string, unknown>;
 
-function isObject(value: unknown): value is Json {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 function text(value: unknown): string | undefined {
   return typeof value === "string" ? value : undefined;
 }
@@ -119,7 +116,7 @@ export function isToolStatus(value: unknown): value is ToolStatus {
 }
 
 function readEvent(value: unknown): ToolEvent | null {
-  if (!isObject(value) || typeof value.stage !== "string") return null;
+  if (!isRecord(value) || typeof value.stage !== "string") return null;
   return definedFields({
     stage: value.stage,
     time: finiteNumber(value.time),
@@ -131,12 +128,12 @@ function readEvent(value: unknown): ToolEvent | null {
 }
 
 function readSource(value: unknown): ToolSource | null {
-  if (!isObject(value)) return null;
+  if (!isRecord(value)) return null;
   return definedFields({ url: text(value.url), title: text(value.title), site: text(value.site), site_name: text(value.site_name) });
 }
 
 function readOperation(value: unknown): ImageOperation | null {
-  if (!isObject(value)) return null;
+  if (!isRecord(value)) return null;
   return definedFields({
     type: text(value.type),
     action: text(value.action),
@@ -153,7 +150,7 @@ function readOperation(value: unknown): ImageOperation | null {
 }
 
 function readExecution(value: unknown): CodeExecution | null {
-  if (!isObject(value)) return null;
+  if (!isRecord(value)) return null;
   const id = text(value.id) ?? (typeof value.id === "number" ? String(value.id) : undefined);
   if (id === undefined) return null;
   return definedFields({
@@ -166,10 +163,10 @@ function readExecution(value: unknown): CodeExecution | null {
 }
 
 function readResults(value: unknown): ToolResults | undefined {
-  if (!isObject(value)) return undefined;
+  if (!isRecord(value)) return undefined;
   const results: ToolResults = {};
   if (Array.isArray(value.sources)) results.sources = value.sources.map(readSource).filter((s): s is ToolSource => s !== null);
-  if (isObject(value.image_process)) {
+  if (isRecord(value.image_process)) {
     const image = value.image_process;
     results.image_process = definedFields({
       image_count: finiteNumber(image.image_count),
@@ -177,11 +174,11 @@ function readResults(value: unknown): ToolResults | undefined {
       actions: Array.isArray(image.actions) ? image.actions.map(readOperation).filter(isOperation) : undefined,
     });
   }
-  if (isObject(value.calculator)) {
+  if (isRecord(value.calculator)) {
     const calc = value.calculator;
     results.calculator = definedFields({ expression: scalarText(calc.expression), result: scalarText(calc.result), error: text(calc.error) });
   }
-  if (isObject(value.code_interpreter)) {
+  if (isRecord(value.code_interpreter)) {
     const code = value.code_interpreter;
     results.code_interpreter = definedFields({
       execution_count: finiteNumber(code.execution_count),
@@ -189,9 +186,9 @@ function readResults(value: unknown): ToolResults | undefined {
       details_truncated: typeof code.details_truncated === "boolean" ? code.details_truncated : undefined,
     });
   }
-  if (isObject(value.knowledge)) {
+  if (isRecord(value.knowledge)) {
     const items = list(value.knowledge.items)
-      .filter(isObject)
+      .filter(isRecord)
       .map((item) => ({ question: text(item.question) ?? "", answer: text(item.answer) ?? "" }));
     results.knowledge = { items };
   }
@@ -210,7 +207,7 @@ function scalarText(value: unknown): string | undefined {
 
 /** An entry of a stored or streamed trace; unknown tool names give null, an invalid status reads as "in_progress". */
 function readEntry(value: unknown, strictStatus: boolean): ToolEntry | null {
-  if (!isObject(value) || !isToolName(value.tool)) return null;
+  if (!isRecord(value) || !isToolName(value.tool)) return null;
   if (strictStatus && !isToolStatus(value.status)) return null;
   const results = readResults(value.results);
   return definedFields({
@@ -240,7 +237,7 @@ function holdsSomething(entry: ToolEntry): boolean {
 
 /** A stored or streamed trace, or null when the value has no `tools` list. */
 export function parseToolTrace(value: unknown): ToolTrace | null {
-  if (!isObject(value) || !Array.isArray(value.tools)) return null;
+  if (!isRecord(value) || !Array.isArray(value.tools)) return null;
   let trace: ToolTrace = { version: finiteNumber(value.version) ?? 1, tools: [] };
   for (const raw of value.tools) {
     const entry = readEntry(raw, false);
@@ -436,7 +433,7 @@ function statusOfStage(stage: string): ToolStatus {
 /** Merges a tool payload ({trace} or {tool, event}) into a trace; invalid payloads leave it as it is. */
 export function mergeToolTrace(trace: ToolTrace | null | undefined, payload: unknown): ToolTrace | null {
   const base: ToolTrace = trace ?? { version: 1, tools: [] };
-  if (!isObject(payload)) return trace ?? null;
+  if (!isRecord(payload)) return trace ?? null;
   let next = base;
   if (payload.trace !== undefined) {
     const incoming = parseToolTrace(payload.trace);

@@ -6,6 +6,7 @@
  * and this one changed (`legacyShortcutDefaults`).
  */
 import { uiKey, type UiTextKey } from "@/i18n";
+import { isRecord } from "@/lib/is-record";
 import { localStorageOrNull } from "@/lib/local-storage";
 import { detectPlatform, formatAccelerator, normalizeAccelerator, type ShortcutPlatform } from "./accelerators";
 
@@ -102,10 +103,6 @@ function defaultFor(definition: ShortcutDefinition, platform: ShortcutPlatform):
 
 export function getDefaultShortcutConfig(platform: ShortcutPlatform): ShortcutConfig {
   return Object.fromEntries(shortcutDefinitions.map((d) => [d.action, defaultFor(d, platform)])) as ShortcutConfig;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
 }
 
 function storedText(stored: Record<string, unknown>, action: ShortcutAction): string | null {
