@@ -10,12 +10,12 @@ import { useRef, useState, type DragEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
-import { Alert, AlertDescription, AlertTitle, Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, mergeClassNames } from "@/components/ui";
+import { Alert, AlertDescription, AlertTitle, Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, Form, mergeClassNames } from "@/components/ui";
 import { savedResumeId, useImportResumeFile, useResumeSave } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 import { keepFromMe } from "@/lib/from-me-navigation";
-import { ResumeFields, saveProblemText } from "./resume-fields";
-import { formatFileSize, isResumeImportFile, nameFromFile, prepareResumeSave, type Resume } from "./resume-rules";
+import { ResumeFields, useResumeForm } from "./resume-fields";
+import { emptyResumeDraft, formatFileSize, isResumeImportFile, nameFromFile } from "./resume-rules";
 
 export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
   const { t } = useTranslation();
@@ -26,7 +26,9 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
   const save = useResumeSave();
   const [file, setFile] = useState<File | null>(null);
   const [dragging, setDragging] = useState(false);
-  const [draft, setDraft] = useState<Resume | null>(null);
+  // The parsed draft is reviewed in the form; until a parse succeeded the file choice shows.
+  const { form, onInvalid } = useResumeForm("import", emptyResumeDraft());
+  const [parsed, setParsed] = useState(false);
   const [draftId, setDraftId] = useState<string | undefined>(undefined);
   const busy = parse.isPending || save.isPending;
   // Each closing starts a new visit; a request's reply belongs to the visit that sent it.
@@ -35,7 +37,8 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
   const close = () => {
     visit.current += 1;
     setFile(null);
-    setDraft(null);
+    setParsed(false);
+    form.reset(emptyResumeDraft());
     setDraftId(undefined);
     setDragging(false);
     parse.reset();
@@ -59,8 +62,9 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
     try {
       const result = await parse.mutateAsync(file);
       if (visit.current !== sent) return;
-      const parsed = result.parsed_resume;
-      setDraft({ ...parsed, id: 0, name: parsed.name || nameFromFile(file.name) });
+      const draft = result.parsed_resume;
+      form.reset({ ...draft, id: 0, name: draft.name || nameFromFile(file.name) });
+      setParsed(true);
       setDraftId(result.draft_id);
       toast.success(t("resume.import.parseSuccess"));
     } catch (error) {
@@ -68,16 +72,10 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
     }
   };
 
-  const saveDraft = async () => {
-    if (!draft) return;
-    const prepared = prepareResumeSave({ ...draft, id: 0 }, { trimName: true, draftId });
-    if (!prepared.ok) {
-      toast.error(saveProblemText(t as never, prepared.problem));
-      return;
-    }
+  const saveDraft = form.handleSubmit(async (body) => {
     const sent = visit.current;
     try {
-      const reply = await save.mutateAsync(prepared.body);
+      const reply = await save.mutateAsync(draftId !== undefined ? { ...body, draft_id: draftId } : body);
       if (visit.current !== sent) return;
       toast.success(t("resume.import.saveSuccess"));
       const id = savedResumeId(reply);
@@ -86,7 +84,7 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
     } catch (error) {
       if (visit.current === sent) toast.error(displayErrorMessage(error) ?? t("resume.import.saveFailed"));
     }
-  };
+  }, onInvalid);
 
   const onDrop = (event: DragEvent) => {
     event.preventDefault();
@@ -96,12 +94,12 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
 
   return (
     <Dialog open={open} onOpenChange={(o) => (o ? onOpenChange(true) : close())}>
-      <DialogContent className={mergeClassNames("max-h-[90vh] overflow-y-auto", draft ? "sm:max-w-4xl" : "sm:max-w-lg")}>
+      <DialogContent className={mergeClassNames("max-h-[90vh] overflow-y-auto", parsed ? "sm:max-w-4xl" : "sm:max-w-lg")}>
         <DialogHeader>
           <DialogTitle>{t("resume.import.title")}</DialogTitle>
           <DialogDescription>{t("resume.import.description")}</DialogDescription>
         </DialogHeader>
-        {draft === null ? (
+        {!parsed ? (
           <>
             <button
               type="button"
@@ -157,22 +155,24 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
             </DialogFooter>
           </>
         ) : (
-          <>
-            <Alert>
-              <AlertTitle>{t("resume.import.previewReady")}</AlertTitle>
-              <AlertDescription>{t("resume.import.previewDescription")}</AlertDescription>
-            </Alert>
-            <ResumeFields draft={draft} onChange={setDraft} mode="import" disabled={busy} />
-            <DialogFooter>
-              <Button variant="outline" disabled={busy} onClick={close}>
-                {t("common.cancel")}
-              </Button>
-              <Button disabled={busy} onClick={() => void saveDraft()}>
-                {save.isPending && <Loader2 className="animate-spin" />}
-                {t("resume.import.saveAsResume")}
-              </Button>
-            </DialogFooter>
-          </>
+          <Form {...form}>
+            <form onSubmit={(e) => void saveDraft(e)} className="flex flex-col gap-4" noValidate>
+              <Alert>
+                <AlertTitle>{t("resume.import.previewReady")}</AlertTitle>
+                <AlertDescription>{t("resume.import.previewDescription")}</AlertDescription>
+              </Alert>
+              <ResumeFields mode="import" disabled={busy} />
+              <DialogFooter>
+                <Button type="button" variant="outline" disabled={busy} onClick={close}>
+                  {t("common.cancel")}
+                </Button>
+                <Button type="submit" disabled={busy}>
+                  {save.isPending && <Loader2 className="animate-spin" />}
+                  {t("resume.import.saveAsResume")}
+                </Button>
+              </DialogFooter>
+            </form>
+          </Form>
         )}
       </DialogContent>
     </Dialog>

@@ -3,11 +3,11 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate as useRouterNavigate, useParams } from "react-router";
 import { toast } from "sonner";
-import { Button, EmptyState, PageContainer, PageHeader, Skeleton } from "@/components/ui";
+import { Button, EmptyState, Form, PageContainer, PageHeader, Skeleton } from "@/components/ui";
 import { useMediaQuery } from "@/components/ui/use-media-query";
 import { keepFromMe } from "@/lib/from-me-navigation";
-import { ResumeFields, saveProblemText } from "@/features/resumes/resume-fields";
-import { emptyResumeDraft, parseResumeSlug, prepareResumeSave, type Resume } from "@/features/resumes/resume-rules";
+import { ResumeFields, useResumeForm } from "@/features/resumes/resume-fields";
+import { emptyResumeDraft, parseResumeSlug } from "@/features/resumes/resume-rules";
 import { savedResumeId, useResumeList, useResumeSave } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 
@@ -26,36 +26,31 @@ export default function ResumeEditorPage() {
   const id = parseResumeSlug(slug);
   const list = useResumeList(id !== null && id > 0);
   const save = useResumeSave();
-  const [draft, setDraft] = useState<Resume>(emptyResumeDraft);
+  const { form, onInvalid } = useResumeForm("editor", emptyResumeDraft());
   const [seededFrom, setSeededFrom] = useState<number | null>(id === 0 ? 0 : null);
 
   const found = id !== null && id > 0 ? list.data?.find((r) => r.id === id) : undefined;
   useEffect(() => {
     if (found && seededFrom !== found.id) {
-      setDraft(found);
+      form.reset(found);
       setSeededFrom(found.id);
     }
-  }, [found, seededFrom]);
+  }, [found, seededFrom, form]);
 
-  const submit = async () => {
-    const prepared = prepareResumeSave(draft, { trimName: false });
-    if (!prepared.ok) {
-      toast.error(saveProblemText(t as never, prepared.problem));
-      return;
-    }
+  const submit = form.handleSubmit(async (body) => {
     try {
-      const reply = await save.mutateAsync(prepared.body);
+      const reply = await save.mutateAsync(body);
       toast.success(t("resume.edit.errors.saveSuccess"));
       const newId = savedResumeId(reply);
-      if (draft.id === 0 && newId !== undefined) {
-        setDraft((d) => ({ ...d, id: newId }));
+      if (body.resume_id === 0 && newId !== undefined) {
+        form.setValue("id", newId);
         setSeededFrom(newId);
         void navigate(keepFromMe(location.search, `/resume/${newId}`), { replace: true });
       }
     } catch (error) {
       toast.error(displayErrorMessage(error) ?? t("resume.edit.errors.saveFailed"));
     }
-  };
+  }, onInvalid);
 
   let body;
   if (id === null || (id > 0 && list.isSuccess && !found && seededFrom !== id)) {
@@ -72,8 +67,10 @@ export default function ResumeEditorPage() {
     body = <Skeleton className="h-64 w-full" />;
   } else {
     body = (
-      <>
-        <ResumeFields draft={draft} onChange={setDraft} mode="editor" disabled={save.isPending} />
+      <Form {...form}>
+        <form id="resume-editor-form" onSubmit={(e) => void submit(e)} noValidate>
+          <ResumeFields mode="editor" disabled={save.isPending} />
+        </form>
         <div className="h-16" />
         <div className="fixed inset-x-0 bottom-0 z-10 flex justify-end gap-2 border-t bg-background/95 p-3 md:left-[var(--app-sidebar-offset,0px)]">
           {wide && (
@@ -81,12 +78,12 @@ export default function ResumeEditorPage() {
               {t("resume.edit.backToList")}
             </Button>
           )}
-          <Button onClick={() => void submit()} disabled={save.isPending}>
+          <Button type="submit" form="resume-editor-form" disabled={save.isPending}>
             {save.isPending && <Loader2 className="animate-spin" />}
             {t("resume.edit.saveResume")}
           </Button>
         </div>
-      </>
+      </Form>
     );
   }
 
