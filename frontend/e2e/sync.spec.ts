@@ -85,17 +85,26 @@ test.describe("sync viewer on a phone", () => {
     await expect(page.locator("[data-slot=viewer-record]")).toHaveText("Acme - Backend engineer");
     await expect(page.locator("[data-slot=viewer-waiting]")).toBeVisible();
 
-    // The desktop asks its question: the answer stream's chunks reach the viewer.
-    const answer = await fetch(`${standinUrl}/copilot/question`, {
+    // The desktop asks its question: the answer stream's chunks reach the viewer while they stream,
+    // a few seconds apart.
+    await control("POST", "/replies", {
+      path: "/copilot/question",
+      stream: { question: "What is a hash map", pieces: ["A hash map ", "stores values ", "under keys."], delayMs: scaled(2500) },
+    });
+    const answer = fetch(`${standinUrl}/copilot/question`, {
       method: "POST",
       headers: { "jwt-token": token },
       body: JSON.stringify({ question: "What is a hash map", record_id: recordId }),
-    });
-    await answer.text();
+    }).then((reply) => reply.text());
     const item = page.locator("[data-slot=viewer-item]").first();
+    const shown = item.locator("[data-slot=viewer-answer]");
     await expect(item.locator("[data-slot=viewer-question-text]")).toHaveText("What is a hash map");
-    await expect(item.locator("[data-slot=viewer-answer]")).toHaveAttribute("data-complete", "true");
-    await expect(item.locator("[data-slot=viewer-answer]")).toContainText("hash map");
+    await expect(shown).toContainText("A hash map");
+    await expect(shown).toHaveAttribute("data-complete", "false");
+    expect(await shown.textContent()).not.toContain("under keys.");
+    await answer;
+    await expect(shown).toHaveAttribute("data-complete", "true");
+    await expect(shown).toContainText("A hash map stores values under keys.");
 
     // The viewer's requests carry the short token and no referrer, never the session.
     const reads = await standin.requests("/copilot/detail", "GET");
