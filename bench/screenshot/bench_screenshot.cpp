@@ -5,9 +5,6 @@
 // The frame is a synthetic desktop: flat window areas, gradients and rows of
 // text-like detail. Prints medians and ratios (the region path also its
 // resize alone, vector and portable kernels); never fails.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -15,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,8 +24,8 @@
 #include "screenshot/capture.h"
 #include "screenshot/payload.h"
 #include "screenshot/resize.h"
+#include "support/own_xvfb.h"
 
-extern char** environ;
 
 namespace {
 
@@ -62,46 +58,6 @@ class NullApp final : public desktop::App {
   std::vector<desktop::Facility*> facilities() const override { return {}; }
   Queue queue_;
   desktop::Context context_;
-};
-
-class Xvfb {
- public:
-  Xvfb(int width, int height) {
-    for (int n = 990; n < 1090; ++n) {
-      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        name_ = ":" + std::to_string(n);
-        break;
-      }
-    }
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> args{"Xvfb", name_, "-nolisten", "tcp", "-screen", "0", screen};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    for (int i = 0; i < 200 && pid_; ++i) {
-      if (Display* d = XOpenDisplay(name_.c_str())) {
-        XCloseDisplay(d);
-        ready_ = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool ready() const { return ready_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  pid_t pid_ = 0;
-  bool ready_ = false;
 };
 
 // Paints the synthetic desktop as the root window's background.
@@ -206,8 +162,8 @@ void print_breakdown(Records& records) {
 
 void run_case(const char* title, int width, int height, bool region, int runs) {
   std::printf("%s\n", title);
-  Xvfb server(width, height);
-  if (!server.ready() || !paint_desktop(server.name())) {
+  OwnXvfb server({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
+  if (!server.wait_ready(std::chrono::seconds(60)) || !paint_desktop(server.name())) {
     std::printf("    could not start Xvfb %dx%d\n", width, height);
     return;
   }
