@@ -75,6 +75,9 @@ const dialogText = (desktop: DesktopSession, testId: string) =>
     testId,
   );
 
+const pressUpdateNow = async (desktop: DesktopSession) =>
+  desktop.click(await desktop.find("//div[@role='dialog']//button[normalize-space()='Update now']"));
+
 async function openUpdateDialog(exe: string): Promise<DesktopSession> {
   const { publicKeySetting } = await control<{ publicKeySetting: string }>("GET", "/releases/key");
   const desktop = await startDesktop({ binary: exe, env: { BRINDLOW_UPDATER_PUBLIC_KEY: publicKeySetting } });
@@ -97,7 +100,7 @@ test("an update downloads with progress, replaces the program's file and restart
     assert.equal(await dialogText(desktop, "update-notes"), "Faster answers\nFewer crashes");
     const before = processesRunning(exe);
     assert.equal(before.length, 1, `one program runs from ${exe}`);
-    await desktop.click(await desktop.find("//div[@role='dialog']//button[normalize-space()='Update now']"));
+    await pressUpdateNow(desktop);
     const line = /^(\d+) KB \/ (\d+) KB \((\d+)%\)$/;
     const midway = await waitFor(
       "the download under way",
@@ -152,7 +155,7 @@ test("a package served without a size reads 0 KB / 0 KB (0%) until it is downloa
   await control("PUT", "/releases", { version: "1.3.0", notes: "", variant: "no-content-length", pieces: 40, pieceDelayMs: 100, packagePath: next });
   const desktop = await openUpdateDialog(exe);
   try {
-    await desktop.click(await desktop.find("//div[@role='dialog']//button[normalize-space()='Update now']"));
+    await pressUpdateNow(desktop);
     // Every line shown until the new file is in place (the page goes with the restart).
     const lines = new Set<string>();
     await waitFor(
@@ -178,7 +181,7 @@ for (const variant of ["tampered", "bad-global-signature"] as const) {
     await control("PUT", "/releases", { version: "1.3.0", notes: "", variant, packagePath: buildReporting("1.3.0") });
     const desktop = await openUpdateDialog(exe);
     try {
-      await desktop.click(await desktop.find("//div[@role='dialog']//button[normalize-space()='Update now']"));
+      await pressUpdateNow(desktop);
       const alert = await waitFor(
         "the install error",
         () => desktop.execute<string | null>("const e = document.querySelector('[role=dialog] [role=alert]'); return e ? e.textContent : null;"),
