@@ -16,7 +16,7 @@ export default defineConfig({
     { name: "browser", testMatch: ["app.spec.ts", "settings.spec.ts"] },
     // Tests that sign in share the one stand-in (its sessions, queued replies
     // and bot-check setting): one at a time.
-    { name: "stand-in", testMatch: ["auth.spec.ts", "shell.spec.ts", "knowledge.spec.ts", "hotwords.spec.ts", "start-position.spec.ts", "translation.spec.ts", "sync.spec.ts", "records.spec.ts", "home.spec.ts", "resumes.spec.ts", "share.spec.ts", "client-download.spec.ts", "idle.spec.ts"], workers: 1 },
+    { name: "stand-in", testMatch: ["auth.spec.ts", "shell.spec.ts", "knowledge.spec.ts", "hotwords.spec.ts", "start-position.spec.ts", "translation.spec.ts", "sync.spec.ts", "records.spec.ts", "home.spec.ts", "resumes.spec.ts", "share.spec.ts", "client-download.spec.ts", "idle.spec.ts", "texts.spec.ts"], workers: 1 },
     // Capture and recognition: builds its own test page and runs its own stand-in on a free port.
     { name: "speech", testMatch: "speech.spec.ts" },
     // Read aloud into the sound server: builds its own test page and runs its own stand-in on a free port.

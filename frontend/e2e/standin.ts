@@ -12,6 +12,18 @@ export const standinUrl = `http://127.0.0.1:${standinPort}`;
 /** A call of the stand-in's control API. */
 export const control = <T = any>(method: string, path: string, body?: unknown) => standinControl<T>(standinUrl, method, path, body);
 
+/** A call of the service's own API as the signed-in page makes it (the session token in "jwt-token"); a refusal throws. */
+export async function serviceCall<T = Record<string, unknown>>(token: string, method: string, path: string, body?: unknown): Promise<T> {
+  const reply = await fetch(`${standinUrl}${path}`, {
+    method,
+    headers: { "Content-Type": "application/json", "jwt-token": token },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await reply.text();
+  if (!reply.ok) throw new Error(`${method} ${path} answered ${reply.status}: ${text}`);
+  return (text ? JSON.parse(text) : {}) as T;
+}
+
 export interface RecordedRequest {
   id: number;
   method: string;

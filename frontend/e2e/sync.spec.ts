@@ -1,22 +1,13 @@
 import { expect, test, type Browser, type Page } from "@playwright/test";
 import { StreamClient } from "../../standin/test/helpers";
-import { control, standin, standinUrl } from "./standin";
+import { control, serviceCall, standin, standinUrl } from "./standin";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 
 // The phone viewer through the real stand-in relay: the session's side is driven
 // over the service's own REST calls and the host socket, as the desktop page makes them.
 const phone = { width: 390, height: 844 };
 
-async function api<T = Record<string, unknown>>(token: string, method: string, path: string, body?: unknown): Promise<T> {
-  const reply = await fetch(`${standinUrl}${path}`, {
-    method,
-    headers: { "Content-Type": "application/json", "jwt-token": token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await reply.text();
-  if (!reply.ok) throw new Error(`${method} ${path} answered ${reply.status}: ${text}`);
-  return (text ? JSON.parse(text) : {}) as T;
-}
+const api = serviceCall;
 
 async function runningRecord(name: string) {
   const { token } = await standin.session(`${name}-${Date.now().toString(36)}@example.com`);
