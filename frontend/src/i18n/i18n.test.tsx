@@ -154,4 +154,9 @@ describe("lookup", () => {
     expect(text).toContain(expected);
     expect(text).not.toContain("{{");
   });
+
+  it.each(["en", "zh"] as const)("reads the home page's motivation lines in %s as one list of 20 texts", (language) => {
+    const lines = createUiI18n({ language }).t("home.motivational.phrases" as never, { returnObjects: true } as never) as unknown;
+    expect(Array.isArray(lines) && lines.length === 20 && lines.every((line) => typeof line === "string" && line.trim() !== "")).toBe(true);
+  });
 });
