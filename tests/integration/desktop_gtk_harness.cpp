@@ -213,13 +213,19 @@ void remove_tree(const std::string& path) {
   std::filesystem::remove_all(path, ec);
 }
 
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + brindlow::testing::scaled(timeout);
+  GSource* tick = g_timeout_source_new(10);
+  g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr,
+                        nullptr);
+  g_source_attach(tick, nullptr);
   bool ok = condition();
   while (!ok && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
+    g_main_context_iteration(nullptr, TRUE);
     ok = condition();
   }
+  g_source_destroy(tick);
+  g_source_unref(tick);
   return ok;
 }
 
@@ -395,21 +401,7 @@ int TestHost::run(const std::function<void(TestHost&)>& body) {
 
 bool TestHost::wait_until(const std::function<bool()>& condition,
                           std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + brindlow::testing::scaled(timeout);
-  // Wakes the loop now and then for conditions that change outside it (the
-  // X server's state, other threads).
-  GSource* tick = g_timeout_source_new(10);
-  g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr,
-                        nullptr);
-  g_source_attach(tick, nullptr);
-  bool ok = condition();
-  while (!ok && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, TRUE);
-    ok = condition();
-  }
-  g_source_destroy(tick);
-  g_source_unref(tick);
-  return ok;
+  return pump_until(condition, timeout);
 }
 
 Result<Json> TestHost::js(const std::string& async_body, std::chrono::milliseconds timeout,

@@ -191,8 +191,12 @@ bool register_child_mode(const std::string& name, ChildMain main);
 // goes in BRINDLOW_GTK_TEST_CHILD), for programs that start it (WebDriver).
 std::vector<std::string> child_command_line();
 
-// Polls a condition (off the main loop) until it holds or the time is up.
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+// Iterates the main loop until the condition holds or the time (scaled by
+// the time-out scale) is up; a tick wakes the loop now and then for
+// conditions that change outside it (the X server's state, other threads).
+// Waits off the main loop take brindlow::testing::wait_until.
+bool pump_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // A free TCP port on 127.0.0.1.
 int free_port();

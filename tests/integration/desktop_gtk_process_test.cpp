@@ -19,6 +19,7 @@
 #include "desktop/gtk/gtk_backend.h"
 #include "desktop/gtk/web_window.h"
 #include "desktop_gtk_harness.h"
+#include "support/process.h"
 
 extern char** environ;
 
@@ -195,7 +196,7 @@ TEST(DesktopGtkProcess, OpenUrlHandsTheAddressToTheDefaultBrowserUnchanged) {
                      {{"XDG_DATA_HOME", home + "/data"}, {"XDG_CONFIG_HOME", home + "/config"}});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("OPENED"), std::string::npos) << r.out << r.err;
-  ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(out); }, 20s)) << "the browser never ran";
+  ASSERT_TRUE(testing::wait_until([&] { return std::filesystem::exists(out); }, 20s)) << "the browser never ran";
   EXPECT_EQ(read_text(out), "[" + url + "]") << "one argument, unchanged";
   EXPECT_FALSE(std::filesystem::exists(home + "/pwned"));
 
@@ -346,7 +347,7 @@ TEST(DesktopGtkWebDriver, TheDriverRunsScriptsThatCallTheBridge) {
     };
     std::unique_ptr<StopDriver> stop(new StopDriver{driver});
 
-    ASSERT_TRUE(wait_for([&] { return http_call(port, "GET", "/status", "", 2s).has_value(); }, 20s))
+    ASSERT_TRUE(testing::wait_until([&] { return http_call(port, "GET", "/status", "", 2s).has_value(); }, 20s))
         << "WebKitWebDriver did not start";
 
     std::vector<std::string> command = child_command_line();
@@ -382,7 +383,7 @@ TEST(DesktopGtkWebDriver, TheDriverRunsScriptsThatCallTheBridge) {
     // A window that stays open is reported back as "no such window".
     EXPECT_EQ(closed->status, mode == "automation" ? 200 : 404) << closed->body;
     const std::string expected = mode == "automation" ? " ended 0" : " close refused";
-    EXPECT_TRUE(wait_for([&] { return read_text(report).find(expected) != std::string::npos; }, 20s))
+    EXPECT_TRUE(testing::wait_until([&] { return read_text(report).find(expected) != std::string::npos; }, 20s))
         << read_text(report);
 
     const pid_t host = std::atoi(read_text(report).c_str());
@@ -396,8 +397,8 @@ TEST(DesktopGtkWebDriver, TheDriverRunsScriptsThatCallTheBridge) {
     // the session's end or when it is stopped) is the driver's business; a
     // host it leaves behind is ended here, so nothing outlives the test (it
     // holds the test's output open).
-    if (!wait_for(host_gone, 5s) && host > 0) kill(host, SIGTERM);
-    EXPECT_TRUE(wait_for(host_gone, 20s)) << "the host did not end";
+    if (!testing::wait_until(host_gone, 5s) && host > 0) kill(host, SIGTERM);
+    EXPECT_TRUE(testing::wait_until(host_gone, 20s)) << "the host did not end";
     remove_tree(data_home);
   }
 }

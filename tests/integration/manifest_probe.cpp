@@ -120,20 +120,7 @@ int ProbeHost::run(const std::function<void(ProbeHost&)>& body) {
 
 bool ProbeHost::wait_until(const std::function<bool()>& condition,
                            std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + brindlow::testing::scaled(timeout);
-  // Wakes the loop now and then for conditions that change outside it.
-  GSource* tick = g_timeout_source_new(10);
-  g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr,
-                        nullptr);
-  g_source_attach(tick, nullptr);
-  bool ok = condition();
-  while (!ok && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, TRUE);
-    ok = condition();
-  }
-  g_source_destroy(tick);
-  g_source_unref(tick);
-  return ok;
+  return gtk_test::pump_until(condition, timeout);
 }
 
 std::optional<Json> ProbeHost::report(const std::string& key, std::chrono::milliseconds timeout) {

@@ -36,15 +36,7 @@ constexpr const char* kTitle = "Brindlow Window Test";
 const char* kPage = R"(<!doctype html><html><head><meta charset="utf-8">
 <style>html,body{margin:0;height:100%;background:#203040}</style></head><body></body></html>)";
 
-// Iterates the main loop until the condition holds or the time is up.
-bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
+using gtk_test::pump_until;
 
 // The program's application on the GTK backend with a plain page.
 class RealDesktop {
