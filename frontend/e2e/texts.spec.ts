@@ -83,6 +83,8 @@ interface Route {
   phone?: boolean;
   /** What shows that the page has its content, beyond the network being quiet. */
   ready?(page: Page): Promise<void>;
+  /** For a dialog route: opens the dialog over the page, as the page's button does. */
+  openDialog?(page: Page, texts: typeof en): Promise<void>;
   /** Text of the other language that belongs on this page: the service's own words. */
   allow?: RegExp[];
 }
@@ -114,6 +116,27 @@ const routes: Route[] = [
     ready: (page) => expect(page.locator("[data-slot=ready-screen]")).toBeVisible(),
   },
   listWith("/written-test", (s) => seeds.record(s, 2)),
+  // The dialogs a page opens over itself (their route is kept in the history's state, not the address).
+  {
+    route: "/start-interview",
+    open: at("/interview"),
+    openDialog: (page, texts) => page.getByRole("button", { name: texts.buttons.startInterview, exact: true }).first().click(),
+    allow: [/^Interview records$/],
+  },
+  {
+    route: "/start-written-test",
+    open: at("/written-test"),
+    openDialog: (page, texts) => page.getByRole("button", { name: texts.buttons.startWrittenTest, exact: true }).first().click(),
+  },
+  {
+    route: "/delete-interview",
+    open: async (seed) => {
+      await seeds.record(seed);
+      return "/interview";
+    },
+    openDialog: (page, texts) => page.getByRole("button", { name: texts.common.delete, exact: true }).first().click(),
+    allow: [/^Interview records$/],
+  },
   { route: "/mock-interview", open: at("/mock-interview"), guest: "/mock-interview" },
   { route: "/mock-interview/:slug", open: ({ language }) => `/mock-interview/${encodeURIComponent(data[language].position)}` },
   // The job taxonomy's families and positions are English in both languages.
@@ -207,10 +230,14 @@ async function shownTexts(page: Page): Promise<Finding[]> {
   });
 }
 
+/** Texts the interface kit writes as they are in either language: the dialog's screen-reader "Close". */
+const kitTexts: { text: RegExp; where: RegExp }[] = [{ text: /^Close$/, where: /\[data-slot=dialog-close-button\]/ }];
+
 /** What on the page is a raw key or text of the other language. */
 function misplaced(texts: Finding[], language: Language, allow: RegExp[]): string[] {
   return texts.flatMap(({ text, where }) => {
     if (allow.some((pattern) => pattern.test(text))) return [];
+    if (kitTexts.some((kit) => kit.text.test(text) && kit.where.test(where))) return [];
     const faults: string[] = [];
     for (const [key] of text.matchAll(rawKeyPattern)) {
       if (!fileExtension.test(key)) faults.push(`raw key "${key}" (${where}): ${text}`);
@@ -228,6 +255,11 @@ async function sweep(page: Page, route: Route, seed: Seed) {
   // The page's own loading notices are gone.
   await expect(page.getByRole("status").filter({ hasText: /^(Loading\.\.\.|加载中\.\.\.)$/ })).toHaveCount(0);
   await route.ready?.(page);
+  if (route.openDialog) {
+    await route.openDialog(page, seed.language === "zh" ? (zh as unknown as typeof en) : en);
+    await expect(page.getByRole("dialog").or(page.getByRole("alertdialog"))).toBeVisible();
+    await page.waitForLoadState("networkidle");
+  }
   await expect(page.locator("html")).toHaveAttribute("lang", seed.language === "zh" ? "zh-CN" : "en");
   const texts = await shownTexts(page);
   // The page shows something at all, or the search proves nothing.
