@@ -131,6 +131,20 @@ describe("describeError", () => {
     });
   });
 
+  it.each([
+    [1213, "Session In Progress", "会话进行中"],
+    [1215, "Daily Limit Exceeded", "每日使用量已超限"],
+    [1302, "Record Not In Progress", "记录不在进行中"],
+  ])("describes code %i from the catalogue in both languages, with a suggestion", (code, english, chinese) => {
+    for (const [language, title] of [["en", english], ["zh", chinese]] as const) {
+      useLanguage(language);
+      const described = describeError(serviceError(400, { code, message: "x" }));
+      expect(described.title).toBe(title);
+      expect(described.suggestion).not.toBe("");
+      expect(described.suggestion).not.toContain("error.");
+    }
+  });
+
   it("an ECONNABORTED time-out is described as a network failure", () => {
     useLanguage("en");
     expect(describeError(new AxiosError("timeout of 1ms exceeded", "ECONNABORTED")).title).toBe("Network Error");
