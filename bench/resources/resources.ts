@@ -1,9 +1,10 @@
 // The program's cost beside a video call, measured on this machine under
 // Xvfb (software rendering) beside a bare WebKitGTK window of the same size
 // in the same run: CPU idle on the home page, on the session page before
-// its start, while listening to speech played into the null sink and while
-// answers stream; start-up to the first contentful frame and to the painted
-// home page (fresh and reused profile); resident memory idle and after ten
+// its start, while listening to silence and to speech played into the null
+// sink, while answers stream and while paused; the first Start's longest
+// stall; start-up to the first contentful frame and to the painted home
+// page (fresh and reused profile); resident memory idle and after ten
 // answers. Prints figures with their targets; never fails.
 //
 // Run inside scripts/with-test-env (scripts/bench does), from standin/ for
@@ -203,6 +204,10 @@ async function liveFigures(standin: LaunchedStandin, work: string): Promise<void
     const ms = (v: number) => `${v.toFixed(0)} ms`;
     console.log("  first Start (fresh profile), longest stall from the press to 5 s into the session:");
     console.log(`    page's main thread ${ms(startStall.page)}, host's main thread (a call's round trip) ${ms(startStall.host)}; the ready page's own over 5 s: ${ms(readyStall.page)} / ${ms(readyStall.host)}  (target: no visible freeze, under 100 ms above the ready page's)`);
+    await sleep(3000);
+    // Silence first (the capture runs and its events flow, nothing is heard), then speech.
+    const silent = await cpuLine("program, listening to silence", procs);
+    console.log(`    ratio to the bare window with the same events: ${(silent / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
     const speech = join(work, "speech.wav");
     await run("espeak-ng", ["-v", "en-us", "-w", speech, "Thank you for joining us today, we will talk about your last project and the team you worked with."]);
     await sleep(3000);
@@ -230,6 +235,14 @@ async function liveFigures(standin: LaunchedStandin, work: string): Promise<void
     console.log(`  program, idle on the home page: ${(idleRss.host + idleRss.web).toFixed(0)} (host ${idleRss.host.toFixed(0)}, web ${idleRss.web.toFixed(0)})`);
     console.log(`  program, session page after ten answers: ${(after.host + after.web).toFixed(0)} (host ${after.host.toFixed(0)}, web ${after.web.toFixed(0)})`);
     console.log(`    ratio after ten answers / idle: ${((after.host + after.web) / (idleRss.host + idleRss.web)).toFixed(2)}x  (target: within 1.5x)`);
+
+    // Paused: the capture goes on, the page shows nothing new.
+    await desktop.click(await desktop.find("//button[normalize-space()='Pause']"));
+    await waitFor("the pause", () => desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.paused === 'true';"), 30_000);
+    await sleep(3000);
+    console.log("");
+    const paused = await cpuLine("program, paused (silence)", procs);
+    console.log(`    ratio to the bare window with the same events: ${(paused / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
   } finally {
     await desktop.close();
   }

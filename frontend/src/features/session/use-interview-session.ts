@@ -23,6 +23,7 @@ import { useContentFontSize } from "@/features/window/content-font-size";
 import { useSnapshot } from "@/lib/snapshot-store";
 import { isDesktopRuntime } from "@/native";
 import { useAudioCapture } from "@/services/audio/use-audio-capture";
+import { useMediaDevicesWarmUp } from "@/services/audio/use-audio-devices";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { CopilotMode, QuestionSource, RecordStatus, type MessageRole } from "@/services/service-enums";
 import { useSpeechRecognition } from "@/services/speech/use-speech-recognition";
@@ -129,6 +130,8 @@ export function useInterviewSession(recordId: number): InterviewSession {
     },
   });
   const status = state.status;
+  // The web view's media engine starts while the record waits, not on the press of Start.
+  useMediaDevicesWarmUp(status === RecordStatus.RecordStatusReady);
 
   // Stored details become cards on every load of the record, except once this page saw the record end.
   useEffect(() => {

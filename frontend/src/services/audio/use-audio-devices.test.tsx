@@ -1,7 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "@/native/testing/fake-host";
-import { browserMicrophones, useAudioDevices, type AudioDeviceInfo } from "./use-audio-devices";
+import { browserMicrophones, mediaWarmUpDelayMs, useAudioDevices, useMediaDevicesWarmUp, type AudioDeviceInfo } from "./use-audio-devices";
 
 type Device = Pick<MediaDeviceInfo, "deviceId" | "kind" | "label" | "groupId">;
 
@@ -112,5 +112,34 @@ describe("useAudioDevices", () => {
     await act(async () => finish(browserList));
     expect(result.current.loading).toBe(true);
     expect(errors).not.toHaveBeenCalled();
+  });
+});
+
+describe("useMediaDevicesWarmUp", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("lists the web view's devices once, a moment after a record starts waiting, only inside the desktop host", () => {
+    vi.useFakeTimers();
+    // A browser starts nothing.
+    const browser = renderHook(({ waiting }) => useMediaDevicesWarmUp(waiting), { initialProps: { waiting: true } });
+    vi.advanceTimersByTime(mediaWarmUpDelayMs * 2);
+    expect(enumerateDevices).not.toHaveBeenCalled();
+    browser.unmount();
+
+    installFakeHost("linux");
+    const desktop = renderHook(({ waiting }) => useMediaDevicesWarmUp(waiting), { initialProps: { waiting: false } });
+    vi.advanceTimersByTime(mediaWarmUpDelayMs * 2);
+    expect(enumerateDevices).not.toHaveBeenCalled();
+    desktop.rerender({ waiting: true });
+    vi.advanceTimersByTime(mediaWarmUpDelayMs - 1);
+    expect(enumerateDevices).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(enumerateDevices).toHaveBeenCalledTimes(1);
+    // Once per page: another waiting record lists nothing more.
+    desktop.rerender({ waiting: false });
+    desktop.rerender({ waiting: true });
+    vi.advanceTimersByTime(mediaWarmUpDelayMs * 2);
+    expect(enumerateDevices).toHaveBeenCalledTimes(1);
+    desktop.unmount();
   });
 });

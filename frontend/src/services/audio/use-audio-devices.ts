@@ -58,6 +58,35 @@ async function listBrowserMicrophones(): Promise<BrowserAudioDevice[]> {
   return browserMicrophones(await mediaDevices.enumerateDevices());
 }
 
+let mediaDevicesWarmed = false;
+
+/**
+ * Lists the web view's devices once, for nothing but the side effect: the
+ * web view starts its media engine (plug-in registry, device monitors) on
+ * its main thread at the first device list, which freezes the window for a
+ * moment. Done while a record waits for its start, that moment is not the
+ * press of Start. Only in the desktop host, once per page.
+ */
+export function warmMediaDevices(): void {
+  if (mediaDevicesWarmed || !isDesktopRuntime()) return;
+  const mediaDevices = typeof navigator === "undefined" ? undefined : navigator.mediaDevices;
+  if (!mediaDevices || typeof mediaDevices.enumerateDevices !== "function") return;
+  mediaDevicesWarmed = true;
+  mediaDevices.enumerateDevices().catch(() => undefined);
+}
+
+/** How long after a waiting record's page shows the media engine is started. */
+export const mediaWarmUpDelayMs = 1000;
+
+/** Starts the web view's media engine soon after `waiting` turns true (see `warmMediaDevices`). */
+export function useMediaDevicesWarmUp(waiting: boolean): void {
+  useEffect(() => {
+    if (!waiting) return;
+    const timer = setTimeout(warmMediaDevices, mediaWarmUpDelayMs);
+    return () => clearTimeout(timer);
+  }, [waiting]);
+}
+
 export function useAudioDevices(): AudioDevicesState {
   const isDesktop = isDesktopRuntime();
   const [devices, setDevices] = useState<AudioDeviceLists>({ system: [], microphone: [] });
