@@ -98,6 +98,20 @@ class AppImpl final : public App {
 
   Backend& backend() { return *backend_; }
 
+  // The program's icon, from the embedded assets: every size there is.
+  void set_icons() {
+    static constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+    std::vector<std::string> images;
+    if (context_.assets) {
+      for (int size : kIconSizes) {
+        auto asset = context_.assets->resolve("/icons/brindlow-" + std::to_string(size) + ".png");
+        // The single-page fall-back answers a missing file with the page.
+        if (asset && asset->mime_type == "image/png") images.push_back(std::move(asset->bytes));
+      }
+    }
+    if (!images.empty()) backend_->set_icons(images);
+  }
+
   Status create_start_windows() {
     for (const auto& options : context_.windows) {
       if (!options.create_at_start) continue;
@@ -330,6 +344,7 @@ class ApplicationImpl final : public Application {
     std::exception_ptr failure;
     int code = app_->backend().run([&] {
       try {
+        app_->set_icons();
         if (auto s = app_->create_start_windows(); !s) {
           throw std::runtime_error(s.error());
         }

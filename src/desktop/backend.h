@@ -88,6 +88,10 @@ class Backend {
   virtual HotKeyService& hotkeys() = 0;
   virtual TrayService& tray() = 0;
   virtual Status open_url(const std::string& url) = 0;
+
+  // The program's icon in several sizes (PNG files), for every window and
+  // the tray. Main thread, after open() and before the first window.
+  virtual void set_icons(const std::vector<std::string>& png_images) = 0;
 };
 
 }  // namespace brindlow::desktop

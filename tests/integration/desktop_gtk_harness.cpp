@@ -683,6 +683,29 @@ std::string wm_name(std::uint64_t window) {
   return out;
 }
 
+std::vector<std::pair<long, long>> icon_sizes(std::uint64_t window) {
+  Display* dpy = test_display();
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::pair<long, long>> sizes;
+  // Long enough for every image of a full icon list (256 × 256 included).
+  if (XGetWindowProperty(dpy, window, atom("_NET_WM_ICON"), 0, 1L << 20, False, XA_CARDINAL,
+                         &actual, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    auto* items = reinterpret_cast<unsigned long*>(data);
+    for (unsigned long at = 0; at + 2 <= count;) {
+      const long width = static_cast<long>(items[at]), height = static_cast<long>(items[at + 1]);
+      if (width <= 0 || height <= 0) break;
+      sizes.emplace_back(width, height);
+      at += 2 + static_cast<unsigned long>(width * height);
+    }
+  }
+  if (data) XFree(data);
+  return sizes;
+}
+
 std::uint64_t window_at(int px, int py) {
   Display* dpy = test_display();
   ::Window current = DefaultRootWindow(dpy);

@@ -225,6 +225,8 @@ std::optional<std::vector<long>> cardinals(std::uint64_t window, const std::stri
 // _MOTIF_WM_HINTS as five longs (flags, functions, decorations, …).
 std::optional<std::vector<long>> motif_hints(std::uint64_t window);
 std::string wm_name(std::uint64_t window);
+// The sizes (width, height) of the images in _NET_WM_ICON, in order.
+std::vector<std::pair<long, long>> icon_sizes(std::uint64_t window);
 // The top-level (child of the root) under a root position, and the deepest
 // window there that takes pointer input.
 std::uint64_t window_at(int x, int y);

@@ -264,6 +264,118 @@ TEST(DesktopGtkWindow, PointerInputPassesThroughAndDragsTheWindow) {
   EXPECT_EQ(code, 0);
 }
 
+// The page counts its presses, and those that landed within the edge band.
+const char* kEdgePage = R"(<!doctype html><html><head><meta charset="utf-8">
+<style>html,body{margin:0;height:100%;background:rgba(20,20,20,0.5)}</style></head>
+<body><script>
+  window.__downs = 0;
+  window.__edgeDowns = 0;
+  document.addEventListener("mousedown", (e) => {
+    window.__downs++;
+    const band = 6;
+    if (e.clientX < band || e.clientY < band || e.clientX >= innerWidth - band ||
+        e.clientY >= innerHeight - band) window.__edgeDowns++;
+  });
+</script></body></html>)";
+
+TEST(DesktopGtkWindow, AFramelessWindowResizesFromItsEdgesAndCorners) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html", kEdgePage);
+  HostConfig config;
+  config.window.width = 400;
+  config.window.height = 300;
+  TestHost host(std::move(pages), config);
+  int code = host.run([](TestHost& h) {
+    desktop::Window& w = h.window();
+    const std::uint64_t id = w.native_handle();
+    ASSERT_TRUE(w.set_position({300, 200}));
+    ASSERT_TRUE(h.wait_until([&] {
+      auto g = x::geometry(id);
+      return g && g->x == 300 && g->y == 200 && g->width == 400 && g->height == 300;
+    }));
+    auto count = [&](const char* name) {
+      auto n = h.js(std::string("return window.") + name + ";");
+      return n ? n->get<int>() : -1;
+    };
+
+    // Presses on an edge or corner, dragged by (dx, dy), and the geometry that
+    // follows: the opposite edges stay where they were.
+    struct Case {
+      const char* name;
+      int px, py, dx, dy;
+      int x, y, width, height;
+    };
+    const Case cases[] = {
+        {"bottom-right corner", 300 + 397, 200 + 297, 60, 40, 300, 200, 460, 340},
+        {"left edge", 300 + 3, 200 + 170, -50, 0, 250, 200, 510, 340},
+        {"top edge", 250 + 255, 200 + 3, 0, -30, 250, 170, 510, 370},
+    };
+    for (const Case& c : cases) {
+      // A click inside first, until the page sees one: the page takes input
+      // (the window manager may swallow the first press after it ended a
+      // resize).
+      const int before = count("__downs");
+      ASSERT_TRUE(h.wait_until([&] {
+        x::move_pointer(c.x + 100, c.y + 100);
+        x::button(true);
+        x::button(false);
+        return count("__downs") > before;
+      })) << c.name << ": a click inside the window did not reach the page";
+
+      x::move_pointer(c.px, c.py);
+      x::button(true);
+      // The window manager takes the pointer once it handled the request:
+      // nudge until the size starts to follow, then go to the target.
+      int nudge = 0;
+      const bool started = h.wait_until([&] {
+        ++nudge;
+        x::move_pointer(c.px + (c.dx == 0 ? 0 : (c.dx > 0 ? nudge % 4 : -(nudge % 4))),
+                        c.py + (c.dy == 0 ? 0 : (c.dy > 0 ? nudge % 4 : -(nudge % 4))));
+        auto g = x::geometry(id);
+        return g && (static_cast<int>(g->width) != c.width - std::abs(c.dx) ||
+                     static_cast<int>(g->height) != c.height - std::abs(c.dy));
+      });
+      EXPECT_TRUE(started) << c.name << ": the window manager did not start resizing";
+      x::move_pointer(c.px + c.dx, c.py + c.dy);
+      EXPECT_TRUE(h.wait_until([&] {
+        auto g = x::geometry(id);
+        return g && g->x == c.x && g->y == c.y && static_cast<int>(g->width) == c.width &&
+               static_cast<int>(g->height) == c.height;
+      })) << c.name << ": the window did not reach " << c.width << "x" << c.height << " at " << c.x
+          << "," << c.y;
+      x::button(false);
+      if (!started) break;
+    }
+    EXPECT_EQ(count("__edgeDowns"), 0) << "a press on the window's edge reached the page";
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(DesktopGtkWindow, TheWindowCarriesTheProgramsIconFromTheAssets) {
+  require_window_manager();
+  auto icon = [](int size) {
+    std::ifstream in(std::string(BRINDLOW_SOURCE_DIR) + "/frontend/public/icons/brindlow-" +
+                         std::to_string(size) + ".png",
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  pages.add("/icons/brindlow-16.png", "image/png", icon(16));
+  pages.add("/icons/brindlow-48.png", "image/png", icon(48));
+  // Not an image: left out, the others still set.
+  pages.add("/icons/brindlow-32.png", "image/png", "not a png");
+  TestHost host(std::move(pages));
+  int code = host.run([](TestHost& h) {
+    const std::uint64_t id = h.window().native_handle();
+    const std::vector<std::pair<long, long>> expected = {{16, 16}, {48, 48}};
+    EXPECT_TRUE(h.wait_until([&] { return x::icon_sizes(id) == expected; }))
+        << "the window's icons are not the program's 16 and 48 pixel images";
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST(DesktopGtkWindow, CloseRequestsGoThroughTheCloseHandler) {
   require_window_manager();
   TestPages pages;

@@ -185,6 +185,7 @@ class FakeBackend final : public Backend {
   HotKeyService& hotkeys() override { return hotkeys_; }
   TrayService& tray() override { return tray_; }
   Status open_url(const std::string& url) override;
+  void set_icons(const std::vector<std::string>& png_images) override { icons = png_images; }
 
   // ---- test controls
   FakeMainThread& fake_main() { return main_; }
@@ -195,6 +196,8 @@ class FakeBackend final : public Backend {
   std::optional<int> quit_code() const { return quit_code_; }
   std::vector<std::string> opened_urls;
   std::optional<std::string> open_url_failure;
+  // The icon images given by set_icons.
+  std::vector<std::string> icons;
   std::optional<std::string> open_failure;
 
   // The backend most recently made by make_backend() (for tests that go

@@ -242,6 +242,28 @@ Status GtkBackend::open_url(const std::string& url) {
   return ok();
 }
 
+void GtkBackend::set_icons(const std::vector<std::string>& png_images) {
+  GList* icons = nullptr;
+  for (const std::string& png : png_images) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) break;
+    const bool written = gdk_pixbuf_loader_write(
+        loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+    // Closed whether or not the write worked (the loader wants one close).
+    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    if (GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+      icons = g_list_append(icons, g_object_ref(pixbuf));
+    } else {
+      log::warn(kLogTarget, "an icon image could not be read; it is left out");
+    }
+    g_object_unref(loader);
+  }
+  // The window manager picks the size it shows from the list; the tray takes
+  // the largest (see tray_gtk.cpp).
+  if (icons) gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 void GtkBackend::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                        gpointer self) {
   guarded([&] {

@@ -44,6 +44,7 @@ class GtkBackend final : public Backend {
   HotKeyService& hotkeys() override { return *hotkeys_; }
   TrayService& tray() override { return *tray_; }
   Status open_url(const std::string& url) override;
+  void set_icons(const std::vector<std::string>& png_images) override;
 
   // The web context (null before the first window).
   WebKitWebContext* web_context() const { return context_; }

@@ -7,6 +7,7 @@
 
 #include "common/log.h"
 #include "desktop/bridge.h"
+#include "desktop/gtk/edge_resize.h"
 #include "desktop/gtk/guard.h"
 #include "desktop/gtk/main_thread_gtk.h"
 #include "desktop/gtk/x11_state.h"
@@ -87,6 +88,8 @@ GtkWebWindow::GtkWebWindow(Setup setup)
   connect_signals();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
+  // A frameless window has no frame to grab: its own edges resize it.
+  if (!options_.decorations) enable_edge_resize(window_, GTK_WIDGET(view_));
   // Realized at once so the window has its X id (for the platform layer's
   // per-window services) even before it is shown.
   gtk_widget_realize(GTK_WIDGET(window_));
