@@ -46,13 +46,20 @@ test("the diagnosis and its history open as dialogs in a narrow desktop window, 
     assert.equal(await desktop.execute<string>("return location.pathname;"), "/resume");
     await desktop.click(await button(desktop, "//*[@role='dialog']", "Start Diagnosis"));
     await desktop.click(await button(desktop, "//*[@role='alertdialog']", "Confirm Diagnosis"));
-    await waitFor(
-      "the streamed review in the dialog",
-      () => desktop.execute<boolean>("const r = document.querySelector('[role=dialog] [data-slot=diagnosis-result]'); return !!r && r.textContent.includes('Suggestions') && !document.querySelector('[role=dialog] [aria-busy=true]');"),
-      30000,
-    );
-    const streams = await standinControl<{ streams: { state: string }[] }>(standin.url, "GET", "/resume/diagnose/streams");
-    assert.equal(streams.streams.at(-1)?.state, "completed");
+    const streams = async () => (await standinControl<{ streams: { state: string }[] }>(standin.url, "GET", "/resume/diagnose/streams")).streams;
+    await waitFor("the diagnosis request at the stand-in", async () => (await streams()).length > 0);
+    try {
+      await waitFor(
+        "the streamed review in the dialog",
+        () => desktop.execute<boolean>("const r = document.querySelector('[role=dialog] [data-slot=diagnosis-result]'); return !!r && r.textContent.includes('Suggestions') && !document.querySelector('[role=dialog] [aria-busy=true]');"),
+        30000,
+      );
+    } catch (error) {
+      // What the dialog and the stand-in show, for a failure seen elsewhere.
+      const shown = await desktop.execute<string>("return document.querySelector('[role=dialog]')?.textContent ?? '(no dialog)';").catch((e) => String(e));
+      throw new Error(`${(error as Error).message}\nthe dialog reads: ${shown}\nthe stand-in's streams: ${JSON.stringify(await streams())}`);
+    }
+    assert.equal((await streams()).at(-1)?.state, "completed");
     await desktop.click(await button(desktop, "//*[@role='dialog']", "Close"));
     await waitFor("the dialog closed", async () => (await dialogTitle(desktop)) === null);
 

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync, mkdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { scaled } from "../support/timeout-scale.ts";
 import { waitFor as waitUntil } from "../support/wait.ts";
 
 export const root = new URL("../../", import.meta.url).pathname;
@@ -27,6 +28,25 @@ async function freePort(): Promise<number> {
 export async function waitFor<T>(what: string, probe: () => Promise<T | undefined | null | false>, timeoutMs = 20000): Promise<T> {
   return (await waitUntil(what, probe, { timeoutMs })) as T;
 }
+
+/** Scrolls the element to the middle and resolves once its box has held still for three readings 20 ms apart (at most 3 s). */
+const settleScript = `
+  const element = arguments[0];
+  const done = arguments[arguments.length - 1];
+  element.scrollIntoView({ block: "center", inline: "nearest" });
+  const started = performance.now();
+  let last = "";
+  let same = 0;
+  const read = () => {
+    const box = element.getBoundingClientRect();
+    const now = [box.x, box.y, box.width, box.height].join(" ");
+    same = now === last ? same + 1 : 0;
+    last = now;
+    if (same >= 2 || !element.isConnected || performance.now() - started > 3000) done(null);
+    else setTimeout(read, 20);
+  };
+  read();
+`;
 
 export interface DesktopSession {
   /** Finds one element by XPath (fails when there is none). */
@@ -76,12 +96,23 @@ export async function startDesktop(options: SessionOptions = {}): Promise<Deskto
   driver.stdout?.on("data", (d) => (driverLog += d));
   driver.stderr?.on("data", (d) => (driverLog += d));
   const base = `http://127.0.0.1:${port}`;
-  const request = async (method: string, path: string, body?: unknown) => {
-    const res = await fetch(base + path, {
-      method,
-      headers: { "content-type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+  // Every command is bounded, so a driver or page that stops answering fails
+  // the test with the command's name instead of holding it until the run's
+  // own time-out.
+  const commandBound = scaled(120_000);
+  const request = async (method: string, path: string, body?: unknown, bound = commandBound) => {
+    let res: Response;
+    try {
+      res = await fetch(base + path, {
+        method,
+        headers: { "content-type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(bound),
+      });
+    } catch (error) {
+      if (error instanceof DOMException && error.name === "TimeoutError") throw new Error(`${method} ${path}: no answer within ${bound} ms`);
+      throw error;
+    }
     const json = (await res.json()) as { value: unknown };
     if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
     return json.value;
@@ -93,6 +124,9 @@ export async function startDesktop(options: SessionOptions = {}): Promise<Deskto
       capabilities: {
         alwaysMatch: {
           "webkitgtk:browserOptions": { binary: options.binary ?? program, args: [] },
+          // A page that does not finish loading fails the next command within
+          // a minute (the driver's default is five) and names the page load.
+          timeouts: { pageLoad: scaled(60_000), script: scaled(30_000) },
         },
       },
     })) as { sessionId: string };
@@ -110,13 +144,18 @@ export async function startDesktop(options: SessionOptions = {}): Promise<Deskto
       return found[elementKey]!;
     },
     async screenshot() {
-      return Buffer.from((await request("GET", `/session/${sessionId}/screenshot`)) as string, "base64");
+      // Kept short: the driver's screenshot can wait minutes on a page it
+      // does not see drawn, and it only serves a failure's record.
+      return Buffer.from((await request("GET", `/session/${sessionId}/screenshot`, undefined, scaled(20_000))) as string, "base64");
     },
     async click(element: string) {
       // Centred first: the driver scrolls an element only just into view,
-      // where the window's sticky top bar may cover it.
-      await request("POST", `/session/${sessionId}/execute/sync`, {
-        script: "arguments[0].scrollIntoView({ block: 'center', inline: 'nearest' });",
+      // where the window's sticky top bar may cover it. Then the element
+      // must keep its place for a few readings: a dialog that is still
+      // zooming in would move its buttons from under the pointer between
+      // the driver's reading of the centre and its press.
+      await request("POST", `/session/${sessionId}/execute/async`, {
+        script: settleScript,
         args: [{ [elementKey]: element }],
       });
       await request("POST", `/session/${sessionId}/element/${element}/click`, {});

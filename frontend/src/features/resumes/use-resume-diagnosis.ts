@@ -41,9 +41,14 @@ export function useResumeDiagnosis() {
       running.current = controller;
       setState({ result: "", isLoading: true, error: null });
       try {
-        await streamResumeDiagnosis(body, (chunk) => setState((s) => (running.current === controller ? { ...s, result: s.result + chunk } : s)), {
-          signal: controller.signal,
-        });
+        // Whether this run still counts is decided as each piece arrives:
+        // an updater runs only at the next render, when a finished run has
+        // already let go of `running`, and would drop every piece that
+        // arrived since the last render.
+        const append = (chunk: string) => {
+          if (running.current === controller) setState((s) => ({ ...s, result: s.result + chunk }));
+        };
+        await streamResumeDiagnosis(body, append, { signal: controller.signal });
         if (running.current !== controller) return "stopped";
         setState((s) => ({ ...s, isLoading: false }));
         return "completed";
