@@ -157,11 +157,17 @@ test("a recognition fault that fails both channels is told once, and the status 
   const desktop = await startDesktop();
   try {
     await openReadyRecord(desktop, token, recordId);
-    // The page records every set of notices on show and every state of the status strip, so none is missed between two looks.
+    // The page records every set of notices on show and every state of the
+    // status strip, so none is missed between two looks. Each notice is
+    // numbered in the order it first appeared, so a notice that is leaving
+    // (the warning giving way to the error) is told from one that came after.
     await desktop.execute<void>(
-      "window.__notices = []; window.__strip = [];" +
+      "window.__notices = []; window.__strip = []; const order = new WeakMap(); let count = 0;" +
         "const look = () => {" +
-        "  const shown = Array.from(document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])')).map((t) => t.dataset.type + ': ' + t.textContent);" +
+        "  const shown = Array.from(document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])')).map((t) => {" +
+        "    if (!order.has(t)) order.set(t, ++count);" +
+        "    return order.get(t) + ' ' + t.dataset.type + ': ' + t.textContent;" +
+        "  });" +
         "  const last = window.__notices[window.__notices.length - 1];" +
         "  if (shown.length && JSON.stringify(shown) !== JSON.stringify(last)) window.__notices.push(shown);" +
         "  const strip = document.querySelector('[data-slot=session-status-strip]')?.dataset.state;" +
@@ -188,11 +194,21 @@ test("a recognition fault that fails both channels is told once, and the status 
       return states.includes("recognition-lost") && states.at(-1) === "recording";
     }, 30000);
 
-    const notices = await desktop.execute<string[][]>("return window.__notices;");
+    const notices = (await desktop.execute<string[][]>("return window.__notices;")).map((set) =>
+      set.map((entry) => {
+        const [, number, text] = /^(\d+) (.*)$/s.exec(entry)!;
+        return { number: Number(number), text: text! };
+      }),
+    );
     const told = `error: Speech recognition connection failed: ${fault}`;
-    assert.ok(notices.some((set) => set.includes(told)), `the fault was never told: ${JSON.stringify(notices)}`);
-    // Never two notices of the one fault at once.
-    for (const set of notices) assert.ok(set.filter((n) => n.endsWith(fault)).length <= 1, JSON.stringify(notices));
+    const errors = notices.flat().filter((n) => n.text === told);
+    assert.ok(errors.length > 0, `the fault was never told: ${JSON.stringify(notices)}`);
+    // Told once: one error for it, and no other notice of it appears once the
+    // error has (a warning shown before may still be leaving while it comes).
+    const firstError = Math.min(...errors.map((n) => n.number));
+    const later = notices.flat().filter((n) => n.text.endsWith(fault) && n.number > firstError && n.text !== told);
+    assert.deepEqual(later, [], JSON.stringify(notices));
+    assert.equal(new Set(errors.map((n) => n.number)).size, 1, `the error was shown more than once: ${JSON.stringify(notices)}`);
 
     await desktop.click(await desktop.find("//button[normalize-space()='End']"));
     await waitFor("the finished session", () =>
