@@ -135,12 +135,15 @@ test.describe("in a browser", () => {
 
   test("a 403 on /user/info signs the user out and removes the token", async ({ page }) => {
     const { token } = await standin.session(newEmail());
+    // Queued before the token is stored: the page may look at the stored
+    // token again on its own (a focus or page-show) before the reload, and
+    // that first probe must meet the 403 as well.
+    await standin.queueReply({ path: "/user/info", method: "GET", status: 403, body: { code: 1211, message: "Forbidden" } });
     await page.goto("/home");
     await page.evaluate((value) => {
       localStorage.setItem("authing_token", value);
       localStorage.setItem("tall-wick-jwt", value);
     }, token);
-    await standin.queueReply({ path: "/user/info", method: "GET", status: 403, body: { code: 1211, message: "Forbidden" } });
     await page.reload();
     await expect(sidebar(page).getByText("Sign in to use all features.")).toBeVisible();
     await expect.poll(() => browserToken(page)).toEqual([null, null]);
