@@ -73,8 +73,9 @@ function captureAdapter(pick: () => AudioCaptureControls | undefined): CaptureCh
     startRecordAndWait: (mode, options, signal) => channel().startRecordAndWait(mode, options, signal),
     stop: () => channel().stop(),
     flush: () => channel().flush(),
-    // Asked once while the controller is built, before the page's first render filled the channels.
-    isRecording: () => pick()?.isRecording ?? false,
+    // Asked once while the controller is built, before the page's first render filled the channels;
+    // otherwise asked while the controller handles a capture event, before the page rendered it.
+    isRecording: () => pick()?.isRecordingNow() ?? false,
   };
 }
 

@@ -15,7 +15,14 @@ export interface AudioCaptureCallbacks {
 }
 
 export interface AudioCaptureControls {
+  /** Whether the capture runs, as of the last render. */
   isRecording: boolean;
+  /**
+   * Whether the capture runs at this moment. Code that acts on a capture
+   * event reads this: `isRecording` changes only with the next render, which
+   * comes after the callbacks of that event have run.
+   */
+  isRecordingNow(): boolean;
   startRecord(mode?: CaptureMode, options?: CaptureStartOptions): void;
   startRecordAndWait(mode?: CaptureMode, options?: CaptureStartOptions, signal?: AbortSignal | null): Promise<void>;
   stop(): Promise<void>;
@@ -32,18 +39,23 @@ export function useAudioCapture(
   const callbacksRef = useRef(callbacks);
   callbacksRef.current = callbacks;
   const [isRecording, setRecording] = useState(false);
+  const recordingNow = useRef(false);
 
   useEffect(() => {
+    const record = (on: boolean) => {
+      recordingNow.current = on;
+      setRecording(on);
+    };
     const onStart = () => {
-      setRecording(true);
+      record(true);
       callbacksRef.current.onStart?.();
     };
     const onStop = () => {
-      setRecording(false);
+      record(false);
       callbacksRef.current.onStop?.();
     };
     const onError = (error: Error) => {
-      setRecording(false);
+      record(false);
       callbacksRef.current.onError?.(error);
     };
     const onData = (chunk: Int8Array) => callbacksRef.current.onData?.(chunk);
@@ -79,6 +91,7 @@ export function useAudioCapture(
   );
   const stop = useCallback(() => service.stop(), [service]);
   const flush = useCallback(() => service.flush(), [service]);
+  const isRecordingNow = useCallback(() => recordingNow.current, []);
 
-  return { isRecording, startRecord, startRecordAndWait, stop, flush };
+  return { isRecording, isRecordingNow, startRecord, startRecordAndWait, stop, flush };
 }
