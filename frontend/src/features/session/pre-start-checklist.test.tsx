@@ -13,19 +13,21 @@ afterEach(() => {
 
 const statusOf = (id: string) => document.querySelector(`[data-item=${id}]`)?.getAttribute("data-status");
 
+const report = (screenshot: boolean) => ({
+  platform: "linux",
+  isElevated: false,
+  elevationMessage: null,
+  systemAudio: { available: true, message: null },
+  microphone: { available: true, message: null },
+  screenshot: { available: screenshot, message: screenshot ? null : "no display" },
+  mouseHook: { available: true, message: null },
+});
+
 describe("PreStartChecklist in the Linux desktop host (the Windows branch)", () => {
   it("asks get_windows_preflight_status, shows the report, and asks again when the window gains focus", async () => {
     fake = installFakeHost("linux");
     let screenshot = false;
-    fake.handle("get_windows_preflight_status", () => ({
-      platform: "linux",
-      isElevated: false,
-      elevationMessage: null,
-      systemAudio: { available: true, message: null },
-      microphone: { available: true, message: null },
-      screenshot: { available: screenshot, message: screenshot ? null : "no display" },
-      mouseHook: { available: true, message: null },
-    }));
+    fake.handle("get_windows_preflight_status", () => report(screenshot));
     render(
       <TestProviders>
         <PreStartChecklist isWrittenTest={false} sourceMode={1} />
@@ -39,6 +41,25 @@ describe("PreStartChecklist in the Linux desktop host (the Windows branch)", () 
     act(() => void window.dispatchEvent(new Event("focus")));
     await waitFor(() => expect(statusOf("screenshot")).toBe("ready"));
     expect(fake.calls.filter((c) => c.command === "get_windows_preflight_status")).toHaveLength(2);
+  });
+
+  it("keeps the newest report when an older check answers after it", async () => {
+    fake = installFakeHost("linux");
+    const answers: ((value: unknown) => void)[] = [];
+    fake.handle("get_windows_preflight_status", () => new Promise((resolve) => answers.push(resolve)));
+    render(
+      <TestProviders>
+        <PreStartChecklist isWrittenTest={false} sourceMode={1} />
+      </TestProviders>,
+    );
+    await waitFor(() => expect(answers).toHaveLength(1));
+    act(() => void window.dispatchEvent(new Event("focus")));
+    await waitFor(() => expect(answers).toHaveLength(2));
+    await act(async () => answers[1]!(report(true)));
+    await waitFor(() => expect(statusOf("screenshot")).toBe("ready"));
+    await act(async () => answers[0]!(report(false)));
+    expect(statusOf("screenshot")).toBe("ready");
+    expect(screen.getByRole("button", { name: "Check again" })).toBeEnabled();
   });
 
   it("a failing check reads unknown", async () => {

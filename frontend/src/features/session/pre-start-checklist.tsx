@@ -2,7 +2,7 @@
  * The pre-start checklist: what this machine can do, from the desktop host's
  * readiness report. It never blocks starting.
  */
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button } from "@/components/ui";
 import { invoke, isDesktopRuntime, isWindowsDesktop } from "@/native";
@@ -129,20 +129,25 @@ export function PreStartChecklist({ isWrittenTest, sourceMode, isDesktopEnvironm
   const windows = desktop && isWindowsDesktop();
   const [report, setReport] = useState<WindowsPreflightStatus | null>(null);
   const [busy, setBusy] = useState(false);
+  // Checks overlap (the mount's and a focus's): only the newest one's answer is shown.
+  const latest = useRef(0);
 
   const refresh = useCallback(async () => {
+    const number = ++latest.current;
     if (!windows) {
       setReport(null);
       return;
     }
     setBusy(true);
+    let next: WindowsPreflightStatus | null;
     try {
-      setReport(parseReport(await invoke("get_windows_preflight_status")));
+      next = parseReport(await invoke("get_windows_preflight_status"));
     } catch {
-      setReport(null);
-    } finally {
-      setBusy(false);
+      next = null;
     }
+    if (number !== latest.current) return;
+    setReport(next);
+    setBusy(false);
   }, [windows]);
 
   useEffect(() => {
