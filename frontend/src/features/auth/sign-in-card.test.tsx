@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { pageNavigation } from "@/lib/page-navigation";
@@ -81,6 +81,27 @@ describe("sign-in card", () => {
     expect(reload).not.toHaveBeenCalled();
     // The card is usable again.
     expect(screen.getByRole("button", { name: "Sign in" })).toBeEnabled();
+  });
+
+  it("a sign-in submitted twice before the card re-renders asks once and signs in", async () => {
+    // The service takes a code once; a second request for it is refused.
+    let used = false;
+    service.on("POST", "/auth/email/verify", () => {
+      if (used) return { status: 400, body: { code: 1106, message: "The verification code entered is incorrect" } };
+      used = true;
+      return { status: 200, body: { token: TOKEN } };
+    });
+    renderCard();
+    const user = await sendCode();
+    await user.type(screen.getByLabelText("Verification code"), "123456");
+    const form = screen.getByRole("button", { name: "Sign in" }).closest("form")!;
+    act(() => {
+      fireEvent.submit(form);
+      fireEvent.submit(form);
+    });
+    await waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+    expect(sent("/auth/email/verify")).toHaveLength(1);
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("a code that is not six digits is refused on the card and never sent", async () => {

@@ -72,6 +72,10 @@ export function SignInCard({ className }: { className?: string }) {
   const attemptRef = useRef(0);
   const unmountedRef = useRef(false);
   const sendingRef = useRef(false);
+  // The running sign-in's check (false once replaced). A second submit can come
+  // before the card re-renders with `busy`, which the submit handler reads; a
+  // code is taken once, so one sign-in runs at a time.
+  const verifyingRef = useRef<(() => boolean) | null>(null);
 
   useEffect(() => {
     const container = containerRef.current;
@@ -136,7 +140,9 @@ export function SignInCard({ className }: { className?: string }) {
   };
 
   const verify = async ({ email, code }: SignInValues) => {
+    if (verifyingRef.current?.()) return;
     const isCurrent = startAttempt();
+    verifyingRef.current = isCurrent;
     setBusy(true);
     setError("");
     try {
@@ -149,6 +155,7 @@ export function SignInCard({ className }: { className?: string }) {
       pageNavigation.reload();
     } catch (failure) {
       if (isCurrent()) {
+        verifyingRef.current = null;
         setError(messageOf(failure) || TRY_AGAIN);
         setBusy(false);
       }
