@@ -1,5 +1,5 @@
 import { Pin, PinOff, Trash2 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useParams } from "react-router";
 import { toast } from "sonner";
@@ -30,13 +30,25 @@ export default function HotwordLibraryPage() {
   const [saved, setSaved] = useState<HotwordDraft[]>([]);
   const [working, setWorking] = useState<HotwordDraft[]>([]);
   const [filter, setFilter] = useState("");
+  // The library the lists belong to, the list last sent by a save (null after a failed one), and the lists the last render showed.
+  const loadedFor = useRef<number | null>(null);
+  const sent = useRef<HotwordDraft[] | null>(null);
+  const lists = useRef({ working, saved });
+  lists.current = { working, saved };
 
+  // A list read from the service (the first load, the read-back of a save, a refresh) replaces the
+  // working list only when the user changed nothing since the saved or sent list; words added or
+  // removed while a save was on its way stay, and show as not saved. Another library starts afresh.
   useEffect(() => {
     if (!words.data) return;
     const loaded = (words.data.list ?? []).map((w) => ({ word: w.word, pinned: w.pinned === true }));
+    const { working: current, saved: base } = lists.current;
+    const untouched =
+      loadedFor.current !== groupId || !hotwordsChanged(current, base) || (sent.current !== null && !hotwordsChanged(current, sent.current));
+    loadedFor.current = groupId;
     setSaved(loaded);
-    setWorking(loaded);
-  }, [words.data]);
+    if (untouched) setWorking(loaded);
+  }, [words.data, groupId]);
 
   const changed = hotwordsChanged(working, saved);
 
@@ -48,12 +60,14 @@ export default function HotwordLibraryPage() {
 
   const save = async () => {
     const list = working.map((w) => ({ word: w.word, pinned: w.pinned }));
+    sent.current = list;
     try {
       // Removed words go first, so a failure before the upsert leaves the library as it was.
       await saveLibrary.mutateAsync({ group_id: groupId, removed: removedHotwords(working, saved), words: list });
       setSaved(list);
       toast.success(t("hotwords.detail.saveSuccess"));
     } catch (error) {
+      sent.current = null;
       toast.error(displayErrorMessage(error) ?? t("hotwords.detail.saveFailed"));
     }
   };
