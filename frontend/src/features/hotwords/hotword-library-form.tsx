@@ -58,7 +58,8 @@ export function HotwordLibraryForm(props: HotwordLibraryFormProps) {
               {t("common.cancel")}
             </Button>
           )}
-          <Button type="submit" disabled={name.trim() === "" || upsert.isPending}>
+          {/* Also while submitting: that shows at once, the mutation's pending state only a moment later, after a second click could land. */}
+          <Button type="submit" disabled={name.trim() === "" || upsert.isPending || form.formState.isSubmitting}>
             {props.id ? t("common.save") : t("hotwords.dialog.create")}
           </Button>
         </div>

@@ -87,7 +87,8 @@ export function KnowledgeGroupForm(props: { onCreated(id: number): void; onCance
               {t("common.cancel")}
             </Button>
           )}
-          <Button type="submit" disabled={name.trim() === "" || upsert.isPending}>
+          {/* Also while submitting: that shows at once, the mutation's pending state only a moment later, after a second click could land. */}
+          <Button type="submit" disabled={name.trim() === "" || upsert.isPending || form.formState.isSubmitting}>
             {upsert.isPending ? t("knowledge.dialog.creating") : t("knowledge.dialog.create")}
           </Button>
         </div>

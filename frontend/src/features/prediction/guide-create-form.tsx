@@ -82,7 +82,8 @@ export function GuideCreateForm({ resumes, resumesLoading, onCreated, onCreateRe
               />
               <FormMessage />
               <div className="flex flex-wrap gap-2">
-                <Button type="submit" disabled={create.isPending || resumesLoading || resumes.length === 0}>
+                {/* Also while submitting: that shows at once, the mutation's pending state only a moment later, after a second click could land. */}
+                <Button type="submit" disabled={create.isPending || form.formState.isSubmitting || resumesLoading || resumes.length === 0}>
                   {create.isPending ? <Loader2 className="animate-spin" /> : <Lightbulb />}
                   {t("interfaceText.createPrep")}
                 </Button>
