@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
@@ -55,5 +55,20 @@ describe("ResumeImportDialog", () => {
     expect(within(again).getByRole("button", { name: "Start parsing" })).toBeDisabled();
     expect(within(again).queryByText("Parsed draft is ready")).toBeNull();
     expect(screen.queryByText("Parsing complete. Please review the draft.")).toBeNull();
+  });
+
+  it("a parsed draft saved by two clicks in a row, the second before the dialog shows the save running, becomes one resume", async () => {
+    service.on("POST", "/resume/import_file", { status: 200, body: { data: { draft_id: "d1", parsed_resume: { name: "Ada" } } } });
+    service.on("POST", "/resume/save", { status: 200, body: { resume_id: 9 } });
+    const user = userEvent.setup();
+    renderDialog();
+    const dialog = await screen.findByRole("dialog", { name: "Import resume" });
+    await user.upload(within(dialog).getByLabelText("Choose a resume file"), new File(["%PDF"], "cv.pdf"));
+    await user.click(within(dialog).getByRole("button", { name: "Start parsing" }));
+    const save = await within(dialog).findByRole("button", { name: "Save as resume" });
+    act(() => void fireEvent.click(save));
+    act(() => void fireEvent.click(save));
+    await screen.findByText("Resume imported successfully");
+    expect(service.requests.filter((r) => r.path === "/resume/save")).toHaveLength(1);
   });
 });

@@ -166,7 +166,8 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
                 <Button type="button" variant="outline" disabled={busy} onClick={close}>
                   {t("common.cancel")}
                 </Button>
-                <Button type="submit" disabled={busy}>
+                {/* Also while submitting: that shows at once, the save's pending state only a moment later, after a second click could land. */}
+                <Button type="submit" disabled={busy || form.formState.isSubmitting}>
                   {save.isPending && <Loader2 className="animate-spin" />}
                   {t("resume.import.saveAsResume")}
                 </Button>

@@ -78,7 +78,8 @@ export default function ResumeEditorPage() {
               {t("resume.edit.backToList")}
             </Button>
           )}
-          <Button type="submit" form="resume-editor-form" disabled={save.isPending}>
+          {/* Also while submitting: that shows at once, the save's pending state only a moment later, after a second click could land. */}
+          <Button type="submit" form="resume-editor-form" disabled={save.isPending || form.formState.isSubmitting}>
             {save.isPending && <Loader2 className="animate-spin" />}
             {t("resume.edit.saveResume")}
           </Button>

@@ -1,4 +1,4 @@
-import { screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeService, type FakeService } from "@/test/fake-service";
@@ -26,6 +26,16 @@ describe("resume editor", () => {
     await userEvent.click(screen.getByRole("button", { name: "Save Resume" }));
     const saves = () => service.requests.filter((r) => r.path === "/resume/save").map((r) => (r.body as { resume_id: number }).resume_id);
     await expect.poll(saves).toEqual([0, 9]);
+  });
+
+  it("a new resume saved by two clicks in a row, the second before the page shows the save running, is created once", async () => {
+    renderRoutes("/resume/0");
+    await userEvent.type(await screen.findByLabelText(/Resume name/), "N");
+    const save = screen.getByRole("button", { name: "Save Resume" });
+    act(() => void fireEvent.click(save));
+    act(() => void fireEvent.click(save));
+    await screen.findByText("Resume saved");
+    expect(service.requests.filter((r) => r.path === "/resume/save").map((r) => (r.body as { resume_id: number }).resume_id)).toEqual([0]);
   });
 
   it("a resume without a name is not sent, and the name field says why", async () => {
