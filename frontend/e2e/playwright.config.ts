@@ -6,6 +6,26 @@ import { standinPort } from "./standin";
 const port = Number(process.env.E2E_PORT ?? 4173);
 
 /**
+ * The shared stand-in's tests in two groups. Those that change what every
+ * user of the stand-in meets (queued replies, a reset, the bot check, the
+ * latest release, guide timing, counts of every user's requests) run one at a
+ * time. Those that only create and read their own user's data run side by
+ * side, in a second run after the first (`e2e/run`), so no reset or queued
+ * reply of the first group can reach them.
+ */
+const standinOneAtATime = ["auth.spec.ts", "knowledge.spec.ts", "hotwords.spec.ts", "translation.spec.ts", "sync.spec.ts", "records.spec.ts", "resumes.spec.ts", "client-download.spec.ts"];
+const standinSideBySide = ["shell.spec.ts", "start-position.spec.ts", "home.spec.ts", "share.spec.ts", "idle.spec.ts", "texts.spec.ts"];
+
+/**
+ * Which projects this run has: E2E_STAGE=1 all but the side-by-side stand-in
+ * group, E2E_STAGE=2 only that group, unset every project (a run of one
+ * project or spec).
+ */
+const stage = process.env.E2E_STAGE ?? "";
+const sideBySideProject = "stand-in-side-by-side";
+const inStage = (project: { name: string }) => stage === "" || (stage === "2") === (project.name === sideBySideProject);
+
+/**
  * Browser end-to-end tests: Debian's Chromium against the built front end
  * (frontend/dist, served by e2e/serve-dist.mjs). Run `npm run build` first.
  */
@@ -14,9 +34,8 @@ export default defineConfig({
   testMatch: "*.spec.ts",
   projects: [
     { name: "browser", testMatch: ["app.spec.ts", "settings.spec.ts"] },
-    // Tests that sign in share the one stand-in (its sessions, queued replies
-    // and bot-check setting): one at a time.
-    { name: "stand-in", testMatch: ["auth.spec.ts", "shell.spec.ts", "knowledge.spec.ts", "hotwords.spec.ts", "start-position.spec.ts", "translation.spec.ts", "sync.spec.ts", "records.spec.ts", "home.spec.ts", "resumes.spec.ts", "share.spec.ts", "client-download.spec.ts", "idle.spec.ts", "texts.spec.ts"], workers: 1 },
+    { name: "stand-in", testMatch: standinOneAtATime, workers: 1 },
+    { name: sideBySideProject, testMatch: standinSideBySide },
     // Capture and recognition: builds its own test page and runs its own stand-in on a free port.
     { name: "speech", testMatch: "speech.spec.ts" },
     // Read aloud into the sound server: builds its own test page and runs its own stand-in on a free port.
@@ -28,7 +47,7 @@ export default defineConfig({
     { name: "session", testMatch: "session.spec.ts" },
     // The mock interview: its own stand-in and build, a fake microphone, and the speaker's monitor.
     { name: "mock-interview", testMatch: "mock-interview.spec.ts" },
-  ],
+  ].filter(inStage),
   outputDir: "results",
   fullyParallel: true,
   forbidOnly: !!process.env.CI,

@@ -39,8 +39,9 @@ const ROUTES: { open: string; route?: string; leadsTo?: string }[] = [
   { open: "/language-test", leadsTo: "/home" },
   { open: "/websocket-test", leadsTo: "/home" },
   { open: "/spec", leadsTo: "/home" },
-  { open: "/no/such/page", route: "*" },
-  { open: "/en/interview", route: "*" },
+  // An address no page has, also one under a language segment, is replaced by the home page.
+  { open: "/no/such/page", leadsTo: "/home" },
+  { open: "/en/interview", leadsTo: "/home" },
 ];
 
 const sidebar = (page: Page) => page.locator("aside[data-slot=sidebar]").first();
