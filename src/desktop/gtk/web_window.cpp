@@ -756,7 +756,14 @@ Status GtkWebWindow::set_theme(std::optional<std::string> theme) {
     initial_prefer_dark_ = dark;
   }
   gboolean dark = theme ? (*theme == "dark" ? TRUE : FALSE) : *initial_prefer_dark_;
-  g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  // Setting the property reloads the toolkit's theme for every widget (tens of
+  // milliseconds on the main thread, at start-up while the first page shows),
+  // even when the value stays the same.
+  if ((current != FALSE) != (dark != FALSE)) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  }
   return ok();
 }
 
