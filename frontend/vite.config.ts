@@ -53,6 +53,11 @@ export default defineConfig({
     // The page runs in WebKitGTK 2.50 and current Chromium.
     target: "es2022",
     rolldownOptions: {
+      treeshake: {
+        // The interface kit's modules only define components: a page that imports the kit
+        // evaluates only the parts it uses (not the form parts and their library).
+        moduleSideEffects: (id: string) => (/[\\/]src[\\/]components[\\/]ui[\\/][^\\/]+\.tsx?$/.test(id) ? false : undefined),
+      },
       output: {
         // Libraries change less often than the application: their own chunk.
         codeSplitting: {

@@ -6,7 +6,7 @@
  * changes that the global shortcuts make.
  */
 import { LogOutIcon, MessageCircleQuestionIcon, SettingsIcon } from "lucide-react";
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation } from "react-router";
 import {
@@ -26,7 +26,6 @@ import {
   TooltipTrigger,
 } from "@/components/ui";
 import { ContactSupportDialog } from "@/features/home/contact-support-dialog";
-import { SettingsDialog } from "@/features/window/settings-dialog";
 import { formatAccelerator } from "@/features/shortcuts/shortcut-registry";
 import { ShortcutSettings, useShortcutSettingsConfig } from "@/features/shortcuts/shortcut-settings";
 import { applySkipTaskbar, readSkipTaskbarEnabled } from "@/features/window/skip-taskbar";
@@ -40,6 +39,9 @@ import {
 } from "@/features/window/window-controls";
 import type { ContentProtectionStatus, ShortcutStatuses } from "@/features/window/window-status";
 import { getAppVersion, isDesktopRuntime, isMacDesktop } from "@/native";
+
+// The settings dialog loads when it is first opened, not with the first page.
+const SettingsDialog = lazy(() => import("@/features/window/settings-dialog").then((module) => ({ default: module.SettingsDialog })));
 
 export interface SidebarControlsProps {
   collapsed: boolean;
@@ -147,6 +149,12 @@ export function SidebarControls({ collapsed, shortcutStatuses, screenShareProtec
   const { pathname } = useLocation();
   const [supportOpen, setSupportOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  // Mounted from its first opening on, so that it closes with its animation.
+  const [settingsMounted, setSettingsMounted] = useState(false);
+  const openSettings = () => {
+    setSettingsMounted(true);
+    setSettingsOpen(true);
+  };
   const settings = useWindowSettingsState();
   const shortcuts = useShortcutSettingsConfig();
 
@@ -182,36 +190,40 @@ export function SidebarControls({ collapsed, shortcutStatuses, screenShareProtec
       <FooterButton label={t("home.contactSupport.button")} collapsed={collapsed} onClick={() => setSupportOpen(true)}>
         <MessageCircleQuestionIcon aria-hidden="true" />
       </FooterButton>
-      <FooterButton label={t("window.settings")} collapsed={collapsed} onClick={() => setSettingsOpen(true)}>
+      <FooterButton label={t("window.settings")} collapsed={collapsed} onClick={openSettings}>
         <SettingsIcon aria-hidden="true" />
       </FooterButton>
       <ContactSupportDialog open={supportOpen} onOpenChange={setSupportOpen} />
-      <SettingsDialog
-        open={settingsOpen}
-        onOpenChange={setSettingsOpen}
-        desktop={settings.desktop}
-        appVersion={settings.appVersion}
-        alwaysOnTop={settings.alwaysOnTop}
-        alwaysOnTopBusy={settings.alwaysOnTopBusy}
-        onAlwaysOnTopChange={settings.changeAlwaysOnTop}
-        controlsError={settings.controlsError}
-        screenShareProtectionStatus={screenShareProtectionStatus}
-        screenShareProtectionPending={screenShareProtectionPending}
-        onScreenShareHiddenChange={onScreenShareHiddenChange}
-        skipTaskbar={settings.skipTaskbar}
-        onSkipTaskbarChange={settings.changeSkipTaskbar}
-        recoveryShortcut={formatAccelerator(shortcuts.config.toggleMainWindow, shortcuts.platform)}
-        shortcuts={
-          <ShortcutSettings
-            config={shortcuts.config}
-            platform={shortcuts.platform}
-            statuses={shortcutStatuses}
+      {settingsMounted && (
+        <Suspense fallback={null}>
+          <SettingsDialog
+            open={settingsOpen}
+            onOpenChange={setSettingsOpen}
             desktop={settings.desktop}
-            iconsHidden={settings.skipTaskbar}
-            path={pathname}
+            appVersion={settings.appVersion}
+            alwaysOnTop={settings.alwaysOnTop}
+            alwaysOnTopBusy={settings.alwaysOnTopBusy}
+            onAlwaysOnTopChange={settings.changeAlwaysOnTop}
+            controlsError={settings.controlsError}
+            screenShareProtectionStatus={screenShareProtectionStatus}
+            screenShareProtectionPending={screenShareProtectionPending}
+            onScreenShareHiddenChange={onScreenShareHiddenChange}
+            skipTaskbar={settings.skipTaskbar}
+            onSkipTaskbarChange={settings.changeSkipTaskbar}
+            recoveryShortcut={formatAccelerator(shortcuts.config.toggleMainWindow, shortcuts.platform)}
+            shortcuts={
+              <ShortcutSettings
+                config={shortcuts.config}
+                platform={shortcuts.platform}
+                statuses={shortcutStatuses}
+                desktop={settings.desktop}
+                iconsHidden={settings.skipTaskbar}
+                path={pathname}
+              />
+            }
           />
-        }
-      />
+        </Suspense>
+      )}
     </div>
   );
 }

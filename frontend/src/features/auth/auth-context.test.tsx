@@ -143,7 +143,8 @@ describe("authentication state", () => {
     renderState();
     await userEvent.click(screen.getByRole("button", { name: "ask" }));
     expect(await screen.findByRole("dialog", { name: "Sign in to continue" })).toBeInTheDocument();
-    expect(screen.getByText("Welcome to Brindlow")).toBeInTheDocument();
+    // The card loads with the dialog's first opening.
+    expect(await screen.findByText("Welcome to Brindlow")).toBeInTheDocument();
   });
 
   it("requestLogin while signed in shows nothing", async () => {

@@ -1,7 +1,10 @@
 import { LogInIcon } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { lazy, Suspense, useState, type ReactNode } from "react";
 import { Button, Dialog, DialogContent, DialogTitle, mergeClassNames } from "@/components/ui";
-import { SignInCard } from "./sign-in-card";
+
+// The card (its forms, checks and the form library) loads when a dialog first
+// opens: a guest's first page shows only the prompt.
+const SignInCard = lazy(() => import("./sign-in-card").then((module) => ({ default: module.SignInCard })));
 
 export const DEFAULT_SIGN_IN_TITLE = "Sign in to continue";
 export const DEFAULT_SIGN_IN_DESCRIPTION = "Sign in to access your workspace.";
@@ -23,7 +26,9 @@ export function SignInDialog({ open, onOpenChange, title = DEFAULT_SIGN_IN_TITLE
         className="justify-items-center border-0 bg-transparent p-3 pb-[calc(0.75rem+env(safe-area-inset-bottom))] shadow-none sm:max-w-sm sm:p-0"
       >
         <DialogTitle className="sr-only">{title}</DialogTitle>
-        <SignInCard />
+        <Suspense fallback={null}>
+          <SignInCard />
+        </Suspense>
       </DialogContent>
     </Dialog>
   );

@@ -11,7 +11,8 @@ import { LanguageSwitcher } from "@/components/language-switcher";
 import { useAppTheme } from "@/components/theme/app-theme-provider";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Label, mergeClassNames, Slider, Switch } from "@/components/ui";
 import { clampAutoScreenshotInterval, readAutoScreenshotInterval, saveAutoScreenshotInterval } from "@/features/image-questions/auto-screenshot";
-import { maxTtsSpeed, minTtsSpeed, readTtsSpeed, saveTtsSpeed } from "@/services/tts";
+// The speed helpers alone: the read-aloud client and player stay out of the start-up script.
+import { maxTtsSpeed, minTtsSpeed, readTtsSpeed, saveTtsSpeed } from "@/services/tts/tts-speed";
 import { uiKey } from "@/i18n";
 import type { AppTheme } from "@/startup/theme";
 import { defaultContentFontSize, maxContentFontSize, minContentFontSize, readContentFontSize, saveContentFontSize } from "./content-font-size";
