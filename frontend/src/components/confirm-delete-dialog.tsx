@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import {
   AlertDialog,
@@ -29,6 +29,17 @@ export interface ConfirmDeleteDialogProps {
 /** The confirmation before something is deleted, as every list page asks it. */
 export function ConfirmDeleteDialog({ open, onCancel, title, description, confirmLabel, cancelLabel, pending = false, onConfirm }: ConfirmDeleteDialogProps) {
   const { t } = useTranslation();
+  // Set in the click itself, so the button is disabled before a second click can land; the caller's
+  // `pending` (a mutation's) reaches the dialog only a moment later.
+  const [confirming, setConfirming] = useState(false);
+  const confirm = async () => {
+    setConfirming(true);
+    try {
+      await onConfirm();
+    } finally {
+      setConfirming(false);
+    }
+  };
   return (
     <AlertDialog open={open} onOpenChange={(next) => !next && onCancel()}>
       <AlertDialogContent>
@@ -39,10 +50,10 @@ export function ConfirmDeleteDialog({ open, onCancel, title, description, confir
         <AlertDialogFooter>
           <AlertDialogCancel>{cancelLabel ?? t("common.cancel")}</AlertDialogCancel>
           <AlertDialogAction
-            disabled={pending}
+            disabled={pending || confirming}
             onClick={(e) => {
               e.preventDefault();
-              void onConfirm();
+              void confirm();
             }}
           >
             {confirmLabel ?? t("common.delete")}
