@@ -29,12 +29,13 @@ describe("resume editor", () => {
   });
 
   it("a new resume saved by two clicks in a row, the second before the page shows the save running, is created once", async () => {
-    renderRoutes("/resume/0");
+    const { router } = renderRoutes("/resume/0");
     await userEvent.type(await screen.findByLabelText(/Resume name/), "N");
     const save = screen.getByRole("button", { name: "Save Resume" });
     act(() => void fireEvent.click(save));
     act(() => void fireEvent.click(save));
-    await screen.findByText("Resume saved");
+    // Saved: the page moves to the new resume's address.
+    await waitFor(() => expect(router.state.location.pathname).toBe("/resume/9"));
     expect(service.requests.filter((r) => r.path === "/resume/save").map((r) => (r.body as { resume_id: number }).resume_id)).toEqual([0]);
   });
 
