@@ -1,6 +1,6 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup, configure } from "@testing-library/react";
-import { afterEach } from "vitest";
+import { afterAll, afterEach } from "vitest";
 import { scaled } from "../../../tests/support/timeout-scale.ts";
 
 // Pages load on first use; on a busy machine that can take seconds, so the
@@ -35,7 +35,18 @@ if (typeof window.ResizeObserver === "undefined") {
   } as unknown as typeof ResizeObserver;
 }
 
+// A toast that is leaving when its test ends removes itself a moment later
+// (200 ms, the toast library's own timer, which unmounting does not clear).
+// Its file's environment must outlive that timer: a React update after the
+// DOM is gone fails the whole run with "window is not defined". Timers fire
+// in the order they fall due, so waiting out a longer one is enough.
+let toastsShown = false;
+afterAll(async () => {
+  if (toastsShown) await new Promise((resolve) => setTimeout(resolve, 300));
+});
+
 afterEach(() => {
+  if (document.querySelector("[data-sonner-toast]")) toastsShown = true;
   cleanup();
   window.localStorage.clear();
   window.sessionStorage.clear();
