@@ -52,6 +52,7 @@ export function DeleteInterviewModal() {
   const modals = useModals();
   const [input] = useState(() => pendingInput);
   const remove = useDeleteCopilotRecord();
+  const [confirming, setConfirming] = useState(false);
   const close = () => {
     pendingInput = null;
     modals.close();
@@ -65,18 +66,25 @@ export function DeleteInterviewModal() {
   if (!input) return null;
 
   const writtenTest = input.recordType === "writtenTest";
+  const busy = remove.isPending || confirming;
   const confirm = async () => {
+    // Set in the click itself: the mutation's pending state reaches the
+    // dialog only a moment later, and a second click meanwhile would send a
+    // second deletion, whose refusal would show as a failure.
+    setConfirming(true);
     try {
       await remove.mutateAsync(input.interviewId);
       toast.success(t("recordList.delete.success"));
       close();
     } catch (error) {
       toast.error(displayErrorMessage(error) ?? t("recordList.delete.failed"));
+    } finally {
+      setConfirming(false);
     }
   };
 
   return (
-    <AlertDialog open onOpenChange={(next) => !next && !remove.isPending && close()}>
+    <AlertDialog open onOpenChange={(next) => !next && !busy && close()}>
       <AlertDialogContent data-slot="delete-record-dialog">
         <AlertDialogHeader>
           <div className="mb-2 flex size-10 items-center justify-center rounded-full bg-destructive/10 text-destructive">
@@ -86,9 +94,9 @@ export function DeleteInterviewModal() {
           <AlertDialogDescription>{writtenTest ? t("recordList.delete.writtenTestDescription") : t("recordList.delete.interviewDescription")}</AlertDialogDescription>
         </AlertDialogHeader>
         <AlertDialogFooter>
-          <AlertDialogCancel disabled={remove.isPending}>{t("common.cancel")}</AlertDialogCancel>
-          <Button variant="destructive" disabled={remove.isPending} onClick={() => void confirm()}>
-            {remove.isPending ? (
+          <AlertDialogCancel disabled={busy}>{t("common.cancel")}</AlertDialogCancel>
+          <Button variant="destructive" disabled={busy} onClick={() => void confirm()}>
+            {busy ? (
               <>
                 <Loader2 className="animate-spin" />
                 {t("recordList.delete.deleting")}

@@ -62,3 +62,22 @@ describe("the record list's search", () => {
     expect(searched).toEqual([{ page: 1, size: 10, type: 1, keyword: "acme", sort_order: "desc" }]);
   });
 });
+
+describe("deleting a record", () => {
+  it("sends one deletion when Confirm Delete is clicked twice before the deletion shows as running", async () => {
+    let settle: () => void = () => undefined;
+    service.on("POST", "/copilot/delete", () => new Promise((resolve) => (settle = () => resolve({ status: 200, body: { code: 0 } }))));
+    renderRoutes("/copilot");
+    await screen.findByText("Acme 1-0");
+    await userEvent.click(screen.getAllByRole("button", { name: "Delete" })[0]!);
+    const confirm = await screen.findByRole("button", { name: "Confirm Delete" });
+    // The second click comes after React rendered the first click's own
+    // updates, before the mutation's pending state reached the dialog.
+    act(() => void fireEvent.click(confirm));
+    act(() => void fireEvent.click(confirm));
+    await waitFor(() => expect(service.requests.filter((r) => r.path === "/copilot/delete")).toHaveLength(1));
+    await act(async () => settle());
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+    expect(service.requests.filter((r) => r.path === "/copilot/delete")).toHaveLength(1);
+  });
+});
