@@ -44,9 +44,14 @@ function profileEnv(home: string): Record<string, string> {
   };
 }
 
-/** Start to the first frame with content and to the still screen, in ms. */
+/**
+ * Start to the first frame with content and to the still screen, in ms. The
+ * screen must stay still for 2 s: the bare window shows its empty frame at
+ * once and its page only later, on a busy machine more than a second later,
+ * which a shorter wait took for the end.
+ */
 async function watchStart(command: string[], env: Record<string, string>): Promise<{ contentful: number; settled: number }> {
-  const { stdout } = await run(helper, ["watch", "1000", "30000", "--", ...command], { env, timeout: 60_000 });
+  const { stdout } = await run(helper, ["watch", "2000", "30000", "--", ...command], { env, timeout: 60_000 });
   const contentful = Number(/contentful_ms=(-?\d+)/.exec(stdout)?.[1]);
   const settled = Number(/settled_ms=(-?\d+)/.exec(stdout)?.[1]);
   return { contentful, settled };
