@@ -312,31 +312,42 @@ TEST(DesktopGtkWindow, AFramelessWindowResizesFromItsEdgesAndCorners) {
         {"top edge", 250 + 255, 200 + 3, 0, -30, 250, 170, 510, 370},
     };
     for (const Case& c : cases) {
-      // A click inside first, until the page sees one: the page takes input
-      // (the window manager may swallow the first press after it ended a
-      // resize).
-      const int before = count("__downs");
-      ASSERT_TRUE(h.wait_until([&] {
-        x::move_pointer(c.x + 100, c.y + 100);
-        x::button(true);
-        x::button(false);
-        return count("__downs") > before;
-      })) << c.name << ": a click inside the window did not reach the page";
+      // On a busy machine the window manager may pass over a resize request
+      // (the press then starts nothing): the press is made again, a few times
+      // at most, so what is checked is that the edge starts the window
+      // manager's resize, not how soon.
+      bool started = false;
+      for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        // A click inside first, until the page sees one: the page takes input
+        // (the window manager may swallow the first press after it ended a
+        // resize).
+        const int before = count("__downs");
+        ASSERT_TRUE(h.wait_until([&] {
+          x::move_pointer(c.x + 100, c.y + 100);
+          x::button(true);
+          x::button(false);
+          return count("__downs") > before;
+        })) << c.name << ": a click inside the window did not reach the page";
 
-      x::move_pointer(c.px, c.py);
-      x::button(true);
-      // The window manager takes the pointer once it handled the request:
-      // nudge until the size starts to follow, then go to the target.
-      int nudge = 0;
-      const bool started = h.wait_until([&] {
-        ++nudge;
-        x::move_pointer(c.px + (c.dx == 0 ? 0 : (c.dx > 0 ? nudge % 4 : -(nudge % 4))),
-                        c.py + (c.dy == 0 ? 0 : (c.dy > 0 ? nudge % 4 : -(nudge % 4))));
-        auto g = x::geometry(id);
-        return g && (static_cast<int>(g->width) != c.width - std::abs(c.dx) ||
-                     static_cast<int>(g->height) != c.height - std::abs(c.dy));
-      });
-      EXPECT_TRUE(started) << c.name << ": the window manager did not start resizing";
+        x::move_pointer(c.px, c.py);
+        x::button(true);
+        // The window manager takes the pointer once it handled the request:
+        // nudge until the size starts to follow.
+        int nudge = 0;
+        started = h.wait_until(
+            [&] {
+              ++nudge;
+              x::move_pointer(c.px + (c.dx == 0 ? 0 : (c.dx > 0 ? nudge % 4 : -(nudge % 4))),
+                              c.py + (c.dy == 0 ? 0 : (c.dy > 0 ? nudge % 4 : -(nudge % 4))));
+              auto g = x::geometry(id);
+              return g && (static_cast<int>(g->width) != c.width - std::abs(c.dx) ||
+                           static_cast<int>(g->height) != c.height - std::abs(c.dy));
+            },
+            std::chrono::seconds(10));
+        if (!started) x::button(false);
+      }
+      ASSERT_TRUE(started) << c.name << ": the window manager did not start resizing";
+      // Then to the target.
       x::move_pointer(c.px + c.dx, c.py + c.dy);
       EXPECT_TRUE(h.wait_until([&] {
         auto g = x::geometry(id);
@@ -345,7 +356,6 @@ TEST(DesktopGtkWindow, AFramelessWindowResizesFromItsEdgesAndCorners) {
       })) << c.name << ": the window did not reach " << c.width << "x" << c.height << " at " << c.x
           << "," << c.y;
       x::button(false);
-      if (!started) break;
     }
     EXPECT_EQ(count("__edgeDowns"), 0) << "a press on the window's edge reached the page";
   });
