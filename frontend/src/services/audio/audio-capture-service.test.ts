@@ -334,7 +334,9 @@ describe("AudioCaptureService in a browser", () => {
     expect(error).toBeInstanceOf(ClientError);
     expect(error.i18nKey).toBe("error.client.displayAudioMissing");
     expect(video.stop).toHaveBeenCalled();
-    expect(browser.contexts).toHaveLength(0);
+    // The graph made ready meanwhile is closed again.
+    await until(() => browser.contexts.every((c) => c.close.mock.calls.length === 1));
+    expect(browser.nodes).toHaveLength(0);
   });
 
   it("passes the user's refusal on as the error", async () => {
@@ -350,6 +352,21 @@ describe("AudioCaptureService in a browser", () => {
     expect(events.map((e) => e.type)).toEqual(["error", "stop"]);
   });
 
+  it("loads the worklet while the stream is asked for, so the capture's first moments reach it", async () => {
+    let deliver!: (stream: FakeStream) => void;
+    browser.getUserMedia.mockImplementationOnce(() => new Promise((resolve) => (deliver = resolve)));
+    const service = new AudioCaptureService(browser.environment);
+    const events = recordEvents(service);
+    service.start("user_media");
+    await until(() => browser.getUserMedia.mock.calls.length === 1);
+    expect(browser.contexts).toHaveLength(1);
+    expect(browser.contexts[0]!.audioWorklet.addModule).toHaveBeenCalled();
+    deliver(new FakeStream([new FakeTrack("audio")]));
+    await until(() => events.some((e) => e.type === "start"));
+    expect(browser.contexts).toHaveLength(1);
+    await service.stop();
+  });
+
   it("a stream that arrives after stop is ended at once and nothing is set up", async () => {
     let deliver!: (stream: FakeStream) => void;
     browser.getUserMedia.mockImplementationOnce(() => new Promise((resolve) => (deliver = resolve)));
@@ -361,7 +378,9 @@ describe("AudioCaptureService in a browser", () => {
     const stream = new FakeStream([new FakeTrack("audio")]);
     deliver(stream);
     await until(() => stream.tracks[0]!.stop.mock.calls.length === 1);
-    expect(browser.contexts).toHaveLength(0);
+    // The graph made ready while the stream was on its way is closed, and nothing else is set up.
+    await until(() => browser.contexts.every((c) => c.close.mock.calls.length === 1));
+    expect(browser.nodes).toHaveLength(0);
     expect(events.map((e) => e.type)).toEqual(["stop"]);
   });
 

@@ -323,10 +323,22 @@ export class AudioCaptureService {
     const audio: MediaTrackConstraints = { sampleRate: PCM_SAMPLE_RATE };
     if (mode === "user_media" && options.deviceId) audio.deviceId = { exact: options.deviceId };
 
+    // The request is made first (a shared screen must be asked for within
+    // the user's gesture); the audio graph is made ready while the user or
+    // the device answers, so the capture's first moments are not lost while
+    // the worklet's module loads.
+    let streamRequest: Promise<MediaStream>;
     try {
-      const stream = await request.call(mediaDevices, { video: mode === "display_media", audio });
+      streamRequest = Promise.resolve(request.call(mediaDevices, { video: mode === "display_media", audio }));
+    } catch (failure) {
+      streamRequest = Promise.reject(failure);
+    }
+    const prepared = this.prepareWorklet();
+    try {
+      const stream = await streamRequest;
       if (!this.isCurrent(generation)) {
         for (const track of stream.getTracks()) track.stop();
+        prepared.discard();
         return;
       }
       const tracks = stream.getAudioTracks();
@@ -346,39 +358,51 @@ export class AudioCaptureService {
           { once: true },
         );
       }
-      await this.setUpWorklet(generation);
+      await this.setUpWorklet(generation, prepared);
       if (this.isCurrent(generation)) this.emitter.emit("start");
     } catch (failure) {
+      prepared.discard();
       if (!this.isCurrent(generation)) return;
       console.error("浏览器音频捕获失败:", failure);
       this.emitter.emit("error", asError(failure));
     }
   }
 
-  private async setUpWorklet(generation: number): Promise<void> {
-    const stream = this.stream;
-    if (!stream) throw new Error("requestAudioStream must be call before");
-
+  /**
+   * An audio context with the worklet's module loading into it. `discard`
+   * closes it unless the capture has taken it over (then stopping the
+   * capture closes it).
+   */
+  private prepareWorklet(): { context: AudioContext; loaded: Promise<void>; discard(): void } {
     let context: AudioContext;
     try {
       context = this.browser.createAudioContext({ sampleRate: PCM_SAMPLE_RATE });
     } catch {
       context = this.browser.createAudioContext();
     }
-    const closeQuietly = () => {
-      Promise.resolve()
-        .then(() => context.close())
-        .catch(() => {});
+    const loaded = context.audioWorklet.addModule(this.browser.workletUrl);
+    // A failure is met by whoever awaits it; unawaited (a refused request) it stays quiet.
+    loaded.catch(() => {});
+    return {
+      context,
+      loaded,
+      discard: () => {
+        if (this.context === context) return;
+        Promise.resolve()
+          .then(() => context.close())
+          .catch(() => {});
+      },
     };
+  }
 
-    try {
-      await context.audioWorklet.addModule(this.browser.workletUrl);
-    } catch (error) {
-      closeQuietly();
-      throw error;
-    }
+  private async setUpWorklet(generation: number, prepared: { context: AudioContext; loaded: Promise<void>; discard(): void }): Promise<void> {
+    const stream = this.stream;
+    if (!stream) throw new Error("requestAudioStream must be call before");
+    const { context } = prepared;
+
+    await prepared.loaded;
     if (!this.isCurrent(generation) || this.stream !== stream) {
-      closeQuietly();
+      prepared.discard();
       return;
     }
 

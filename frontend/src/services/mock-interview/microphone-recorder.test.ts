@@ -109,6 +109,29 @@ describe("MicrophoneRecorder", () => {
     const recorder = new MicrophoneRecorder(env);
     await expect(recorder.startRecording(() => {})).rejects.toMatchObject({ name: "NotAllowedError" });
     expect(recorder.isRecordingActive()).toBe(false);
-    expect(contexts).toEqual([]);
+    expect(contexts.map((c) => c.state)).toEqual(["closed"]);
+  });
+
+  it("opens the microphone only once the worklet is loaded, so nothing said after it opens is lost", async () => {
+    const { env, contexts } = environment();
+    let loadedWhenOpened: boolean | undefined;
+    const open = env.getUserMedia;
+    env.getUserMedia = vi.fn(async (constraints: MediaStreamConstraints) => {
+      loadedWhenOpened = contexts.length === 1 && loaded;
+      return open(constraints);
+    });
+    let loaded = false;
+    const create = env.createAudioContext;
+    env.createAudioContext = (options?: AudioContextOptions) => {
+      const context = create(options);
+      const addModule = context.audioWorklet.addModule.bind(context.audioWorklet);
+      (context.audioWorklet as { addModule: (url: string) => Promise<void> }).addModule = async (url: string) => {
+        await addModule(url);
+        loaded = true;
+      };
+      return context;
+    };
+    await new MicrophoneRecorder(env).startRecording(() => {});
+    expect(loadedWhenOpened).toBe(true);
   });
 });

@@ -62,10 +62,10 @@ export class MicrophoneRecorder {
     const recording: Recording = { stream: null, context: null, source: null, node: null, gain: null };
     this.recording = recording;
     try {
-      recording.stream = await this.env.getUserMedia({
-        audio: { channelCount: 1, sampleRate: 44100, echoCancellation: true, noiseSuppression: true },
-      });
-      if (this.recording !== recording) throw new DOMException("The recording was stopped", "AbortError");
+      // The audio graph is made ready before the microphone opens: what the
+      // user says from the moment it opens reaches the worklet, instead of
+      // being lost while the worklet's module loads (which takes seconds on a
+      // busy machine).
       try {
         recording.context = this.env.createAudioContext({ sampleRate: recorderSampleRate });
       } catch {
@@ -74,6 +74,10 @@ export class MicrophoneRecorder {
       }
       const context = recording.context;
       await context.audioWorklet.addModule(this.env.workletUrl);
+      if (this.recording !== recording) throw new DOMException("The recording was stopped", "AbortError");
+      recording.stream = await this.env.getUserMedia({
+        audio: { channelCount: 1, sampleRate: 44100, echoCancellation: true, noiseSuppression: true },
+      });
       if (this.recording !== recording) throw new DOMException("The recording was stopped", "AbortError");
       if (recording.stream.getAudioTracks().length === 0) throw new DOMException("No audio track", "NotFoundError");
       recording.source = context.createMediaStreamSource(recording.stream);
