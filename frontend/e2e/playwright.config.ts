@@ -48,7 +48,8 @@ export default defineConfig({
     // The mock interview: its own stand-in and build, a fake microphone, and the speaker's monitor.
     { name: "mock-interview", testMatch: "mock-interview.spec.ts" },
   ].filter(inStage),
-  outputDir: "results",
+  // Each of the two runs keeps its own failures' traces (a run empties its folder first).
+  outputDir: stage === "" ? "results" : `results-${stage}`,
   fullyParallel: true,
   forbidOnly: !!process.env.CI,
   // One more attempt for a failed test, so one stall of a busy machine does
