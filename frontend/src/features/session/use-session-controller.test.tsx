@@ -2,7 +2,8 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { useRef, type ReactNode } from "react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
-import { installFakeHost, type FakeHost } from "@/native/testing/fake-host";
+import type { FakeHost } from "@/native/testing/fake-host";
+import { installCaptureHost } from "@/services/audio/testing/capture-host";
 import { until } from "@/services/audio/testing/browser-fakes";
 import { useAudioCapture } from "@/services/audio/use-audio-capture";
 import type { SessionRecordInfo } from "@/services/api-endpoint-hooks";
@@ -16,9 +17,7 @@ vi.mock("./session-api", () => ({
 let host: FakeHost;
 
 beforeEach(() => {
-  host = installFakeHost("linux");
-  host.handle("start_audio_capture", () => null);
-  host.handle("stop_audio_capture", () => null);
+  host = installCaptureHost();
 });
 
 afterEach(() => {

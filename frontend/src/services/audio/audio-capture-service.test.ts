@@ -352,13 +352,19 @@ describe("AudioCaptureService in a browser", () => {
     expect(events.map((e) => e.type)).toEqual(["error", "stop"]);
   });
 
-  it("loads the worklet while the stream is asked for, so the capture's first moments reach it", async () => {
+  /** Starts a microphone capture whose stream the test hands over itself (`deliver`), once it was asked for. */
+  async function startWithStreamHeldBack() {
     let deliver!: (stream: FakeStream) => void;
     browser.getUserMedia.mockImplementationOnce(() => new Promise((resolve) => (deliver = resolve)));
     const service = new AudioCaptureService(browser.environment);
     const events = recordEvents(service);
     service.start("user_media");
     await until(() => browser.getUserMedia.mock.calls.length === 1);
+    return { service, events, deliver };
+  }
+
+  it("loads the worklet while the stream is asked for, so the capture's first moments reach it", async () => {
+    const { service, events, deliver } = await startWithStreamHeldBack();
     expect(browser.contexts).toHaveLength(1);
     expect(browser.contexts[0]!.audioWorklet.addModule).toHaveBeenCalled();
     deliver(new FakeStream([new FakeTrack("audio")]));
@@ -368,12 +374,7 @@ describe("AudioCaptureService in a browser", () => {
   });
 
   it("a stream that arrives after stop is ended at once and nothing is set up", async () => {
-    let deliver!: (stream: FakeStream) => void;
-    browser.getUserMedia.mockImplementationOnce(() => new Promise((resolve) => (deliver = resolve)));
-    const service = new AudioCaptureService(browser.environment);
-    const events = recordEvents(service);
-    service.start("user_media");
-    await until(() => browser.getUserMedia.mock.calls.length === 1);
+    const { service, events, deliver } = await startWithStreamHeldBack();
     await service.stop();
     const stream = new FakeStream([new FakeTrack("audio")]);
     deliver(stream);

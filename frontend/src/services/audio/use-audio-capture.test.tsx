@@ -1,6 +1,7 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeHost, type FakeHost } from "@/native/testing/fake-host";
+import type { FakeHost } from "@/native/testing/fake-host";
+import { installCaptureHost } from "@/services/audio/testing/capture-host";
 import { AudioCaptureService } from "./audio-capture-service";
 import { fakeBrowser, until } from "./testing/browser-fakes";
 import { useAudioCapture } from "./use-audio-capture";
@@ -8,9 +9,7 @@ import { useAudioCapture } from "./use-audio-capture";
 let host: FakeHost;
 
 beforeEach(() => {
-  host = installFakeHost("linux");
-  host.handle("start_audio_capture", () => null);
-  host.handle("stop_audio_capture", () => null);
+  host = installCaptureHost();
 });
 
 afterEach(() => {
