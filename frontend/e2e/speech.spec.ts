@@ -1,6 +1,7 @@
 /**
- * Capture and recognition in Chromium, end to end: the browser's fake
- * microphone plays a WAV of speech made by espeak-ng, the capture worklet
+ * Capture and recognition in Chromium, end to end: the test plays a WAV of
+ * speech made by espeak-ng into the browser's microphone (a sink of the
+ * sound server of its own, tests/support/pulse-microphone.ts), the capture worklet
  * turns it into 16 kHz PCM, the session manager streams it over the
  * stand-in's real /asr/stream, and pocketsphinx's sentences come back to the
  * page in order, with stable identifiers, also across a dropped connection.
@@ -17,7 +18,8 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
-import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
+import { chromiumArgs, chromiumPath } from "../../tests/support/chromium.ts";
+import { PulseMicrophone, soundServerMicrophoneArgs } from "../../tests/support/pulse-microphone.ts";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 import { waitFor } from "../../tests/support/wait.ts";
 import { serveHarness } from "./harness-server";
@@ -40,21 +42,20 @@ let harnessDir: string;
 let harnessServer: Server;
 let harnessUrl: string;
 let wav: string;
+let microphone: PulseMicrophone;
 
 const control = (method: string, path: string, body?: unknown) => standin.control(method, path, body);
 
-/** Two spoken questions with silence around them, as the fake microphone will play it. */
+/** Two spoken questions with silence around them, as the microphone will play it. */
 async function makeSpeechWav(dir: string): Promise<string> {
   const parts: string[] = [];
   for (const [i, text] of [FIRST, SECOND].entries()) {
     const spoken = join(dir, `q${i}.wav`);
     const padded = join(dir, `q${i}-padded.wav`);
     await run("espeak-ng", ["-v", "en-us", "-w", spoken, text]);
-    // Silence before each question. The fake device starts playing when it
-    // is opened, before the page's audio graph runs, which takes a while on
-    // a busy machine: the first question waits 6 s. The gap lets a dropped
-    // connection come back in between.
-    await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", padded, "pad", i === 0 ? "6" : "3.5", "0"]);
+    // Silence before each question: the playback starts once the page
+    // captures, and the gap lets a dropped connection come back in between.
+    await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", padded, "pad", i === 0 ? "1" : "3.5", "0"]);
     parts.push(padded);
   }
   const out = join(dir, "questions.wav");
@@ -62,11 +63,12 @@ async function makeSpeechWav(dir: string): Promise<string> {
   return out;
 }
 
-/** Chromium whose fake microphone plays the questions once, or over and over with `loop`. */
-async function launchWithMicrophone({ loop = false } = {}): Promise<Browser> {
+/** Chromium that hears the test's microphone. */
+async function launchWithMicrophone(): Promise<Browser> {
   return chromium.launch({
     executablePath: chromiumPath,
-    args: [...chromiumArgs, ...fakeMicrophoneArgs(wav, loop)],
+    args: [...chromiumArgs, ...soundServerMicrophoneArgs],
+    env: microphone.env(),
   });
 }
 
@@ -102,7 +104,8 @@ async function expectBothQuestions(page: Page, timeout: number): Promise<void> {
   }
 }
 
-async function openHarness(browser: Browser): Promise<Page> {
+/** Opens the harness, starts its capture and then plays the questions once, or over and over with `loop`. */
+async function openHarness(browser: Browser, { loop = false } = {}): Promise<Page> {
   const { token } = await control("POST", "/auth/session", { email: "speech-e2e@example.com" });
   const page = await browser.newPage();
   const problems: string[] = [];
@@ -111,6 +114,7 @@ async function openHarness(browser: Browser): Promise<Page> {
   await page.getByRole("button", { name: "Start" }).click();
   await expect(page.getByTestId("status")).toHaveText("capturing");
   expect(problems).toEqual([]);
+  microphone.play(wav, { loop });
   return page;
 }
 
@@ -118,6 +122,7 @@ test.beforeAll(async () => {
   test.setTimeout(scaled(180_000));
   work = mkdtempSync(join(tmpdir(), "brindlow-speech-e2e-"));
   wav = await makeSpeechWav(work);
+  microphone = await PulseMicrophone.create();
   standin = await launchStandin();
   standinUrl = standin.url;
   harnessDir = await buildSpeechHarness(standinUrl);
@@ -126,6 +131,7 @@ test.beforeAll(async () => {
 
 test.afterAll(async () => {
   harnessServer?.close();
+  await microphone?.close();
   await standin?.close();
   for (const dir of [work, harnessDir]) if (dir) rmSync(dir, { recursive: true, force: true });
 });
@@ -176,6 +182,7 @@ test("speech from the microphone comes back from /asr/stream as sentences in ord
     const outgoing = socket.frames.filter((f: { dir: string }) => f.dir === "out").map((f: { data: { header: { event: string } } }) => f.data.header.event);
     expect(outgoing.at(-1)).toBe("task-finished");
   } finally {
+    microphone.stop();
     await browser.close();
   }
 });
@@ -183,13 +190,13 @@ test("speech from the microphone comes back from /asr/stream as sentences in ord
 test("a dropped connection comes back after 1 s and the next question arrives with a new, unique identifier", async () => {
   // The stand-in cuts the first connection without a closing handshake right after the first final.
   await control("POST", "/replies", { path: "/asr/stream", fault: { at: "sentence", count: 1, action: "drop" } });
-  // The microphone plays the questions over and over: speech sent on the
-  // connection that was cut is gone with it (on a busy machine recognition
-  // lags, so that can be the second question), and the next question spoken
-  // after the reconnect is the one this test waits for.
-  const browser = await launchWithMicrophone({ loop: true });
+  // The questions are played over and over: speech sent on the connection
+  // that was cut is gone with it (on a busy machine recognition lags, so that
+  // can be the second question), and the next question spoken after the
+  // reconnect is the one this test waits for.
+  const browser = await launchWithMicrophone();
   try {
-    const page = await openHarness(browser);
+    const page = await openHarness(browser, { loop: true });
     const prefix = (id: string) => id.split("_")[0];
     const finals = await waitFor(
       "a final on the connection after the drop",
@@ -211,6 +218,7 @@ test("a dropped connection comes back after 1 s and the next question arrives wi
     expect(sockets.length).toBeGreaterThanOrEqual(2);
     expect(sockets[0]!.scripted).toBe("drop at sentence");
   } finally {
+    microphone.stop();
     await browser.close();
   }
 });
@@ -245,6 +253,7 @@ for (const provider of ["elevenlabs", "azure"] as const) {
         expect(providerSocket.query).toMatchObject({ model_id: "scribe_v2_realtime", audio_format: "pcm_16000", language_code: "en", secondary_languages: "zh" });
       }
     } finally {
+      microphone.stop();
       await browser.close();
     }
   });
@@ -263,6 +272,7 @@ test("an Azure session renews its token over the control stream before it expire
     await page.goto(`${harnessUrl}/?token=${encodeURIComponent(token)}&language=en-US`);
     await page.getByRole("button", { name: "Start" }).click();
     await expect(page.getByTestId("status")).toHaveText("capturing");
+    microphone.play(wav);
     await expectBothQuestions(page, 90_000);
 
     await page.clock.fastForward(61_000);
@@ -279,6 +289,7 @@ test("an Azure session renews its token over the control stream before it expire
     expect((await harnessLog(page)).entries.filter((e) => e.kind === "error")).toEqual([]);
     await expect(page.getByTestId("finals").getByRole("listitem")).toHaveText([FIRST, SECOND]);
   } finally {
+    microphone.stop();
     await browser.close();
   }
 });

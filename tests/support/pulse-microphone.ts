@@ -1,0 +1,114 @@
+// A microphone of its own for one browser, fed by the test through the sound
+// server (scripts/with-test-env runs it): a null sink whose monitor is the
+// browser's default source (PULSE_SOURCE in the browser's environment), and
+// `paplay` into that sink. The sound server buffers what is played, so a
+// machine too busy to read the microphone in time hears the speech late,
+// never cut; Chromium's file-backed fake device keeps real time by skipping
+// what it could not deliver. Each microphone has its own sink, so browsers
+// side by side in one run do not hear each other.
+import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { promisify } from "node:util";
+import { scaled } from "./timeout-scale.ts";
+
+const exec = promisify(execFile);
+
+let made = 0;
+
+/**
+ * Chromium's arguments for a browser that captures from the sound server's
+ * default source without a permission prompt. The browser hands captured
+ * sound to the page's process through a ring of ten device buffers and drops
+ * what finds the ring full; at the default 1,024 frames that is about 0.23 s,
+ * which a busy machine overruns (the page then hears speech with pieces cut
+ * out). 4,096 frames give it about 0.9 s.
+ */
+export const soundServerMicrophoneArgs: readonly string[] = ["--use-fake-ui-for-media-stream", "--audio-buffer-size=4096"];
+
+export interface PlayOptions {
+  /** Plays the file over and over until `stop` (default: once). */
+  loop?: boolean;
+}
+
+export class PulseMicrophone {
+  private player: ChildProcess | null = null;
+  private looping = false;
+  private plays = 0;
+  private failure = "";
+
+  private constructor(
+    /** The null sink the test plays into. */
+    readonly sink: string,
+    private readonly module: string,
+  ) {}
+
+  /** Loads a null sink of its own (16 kHz mono s16le, as the capture sends it on). */
+  static async create(): Promise<PulseMicrophone> {
+    const sink = `brindlow_mic_${process.pid}_${++made}`;
+    let loaded: string;
+    try {
+      ({ stdout: loaded } = await exec("pactl", ["load-module", "module-null-sink", `sink_name=${sink}`, "rate=16000", "channels=1", "format=s16le"], {
+        timeout: scaled(20_000),
+      }));
+    } catch (error) {
+      throw new Error(`no sound server to play the microphone's speech into (run the test inside scripts/with-test-env): ${(error as Error).message}`);
+    }
+    return new PulseMicrophone(sink, loaded.trim());
+  }
+
+  /** The source a browser captures from. */
+  get source(): string {
+    return `${this.sink}.monitor`;
+  }
+
+  /** The environment of a browser that hears this microphone as its default one. */
+  env(base: NodeJS.ProcessEnv = process.env): Record<string, string> {
+    const out: Record<string, string> = {};
+    for (const [key, value] of Object.entries(base)) if (value !== undefined) out[key] = value;
+    out.PULSE_SOURCE = this.source;
+    return out;
+  }
+
+  /** Starts playing `wav` into the microphone; a playback already running is stopped first. */
+  play(wav: string, { loop = false }: PlayOptions = {}): void {
+    this.stop();
+    this.looping = loop;
+    const start = () => {
+      const player = spawn("paplay", [`--device=${this.sink}`, wav], { stdio: ["ignore", "ignore", "pipe"] });
+      player.stderr?.on("data", (data: Buffer) => (this.failure += data.toString()));
+      player.once("exit", (code) => {
+        if (this.player !== player) return;
+        this.player = null;
+        this.plays += 1;
+        if (code !== 0 && code !== null) this.failure += `paplay ended with ${code}\n`;
+        else if (this.looping) start();
+      });
+      this.player = player;
+    };
+    start();
+  }
+
+  /** Times the file has been played to its end since the last `play`. */
+  get playedToEnd(): number {
+    return this.plays;
+  }
+
+  /** What paplay reported on failure (empty when it did not fail). */
+  get problems(): string {
+    return this.failure.trim();
+  }
+
+  /** Ends the playback (the microphone hears silence from then on). */
+  stop(): void {
+    this.looping = false;
+    this.plays = 0;
+    const player = this.player;
+    this.player = null;
+    if (player && player.exitCode === null) player.kill("SIGTERM");
+  }
+
+  /** Ends the playback and unloads the sink. */
+  async close(): Promise<void> {
+    this.stop();
+    await exec("pactl", ["unload-module", this.module], { timeout: scaled(20_000) }).catch(() => {});
+  }
+}
