@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -394,6 +395,62 @@ TEST(ScreenshotX11Servers, CaptureWorksWithoutSharedMemoryAndOnA16BitScreen) {
     }
     setenv("DISPLAY", shared_display.c_str(), 1);
   }
+}
+
+TEST(ScreenshotX11Servers, AListMadeAfterTheMonitorsChangedShowsTheNewOnes) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "DISPLAY is not set: run under scripts/with-test-env";
+  const std::string shared_display = std::getenv("DISPLAY");
+  OwnXvfb server({"-screen", "0", "640x480x24"});
+  ASSERT_TRUE(server.wait_ready(brindlow::testing::scaled(10s)));
+  setenv("DISPLAY", server.name().c_str(), 1);
+  struct Restore {
+    std::string display;
+    ~Restore() { setenv("DISPLAY", display.c_str(), 1); }
+  } restore{shared_display};
+  auto names = [](const platform::ScreenList& list) {
+    std::vector<std::string> out;
+    for (const auto& screen : list) out.push_back(screen->info().name);
+    return out;
+  };
+  {
+    auto before = platform::list_screens();
+    ASSERT_TRUE(before.has_value()) << before.error();
+    EXPECT_EQ(std::ranges::count(names(*before), "LEFT"), 0);
+  }  // the list is gone; the next one may use its connection again
+  {
+    // Two monitors, side by side, defined by another client.
+    auto control = platform::x11::open_display();
+    ASSERT_TRUE(control.has_value()) << control.error();
+    Display* d = control->get();
+    const struct {
+      const char* name;
+      int x, width;
+    } monitors[] = {{"LEFT", 0, 400}, {"RIGHT", 400, 240}};
+    for (const auto& m : monitors) {
+      XRRMonitorInfo* info = XRRAllocateMonitor(d, 0);
+      info->name = XInternAtom(d, m.name, False);
+      info->x = m.x;
+      info->width = m.width;
+      info->height = 480;
+      info->mwidth = m.width / 4;
+      info->mheight = 120;
+      XRRSetMonitor(d, DefaultRootWindow(d), info);
+      XRRFreeMonitors(info);
+    }
+    ASSERT_FALSE(platform::x11::sync_and_take_error(d));
+  }
+  auto after = platform::list_screens();
+  ASSERT_TRUE(after.has_value()) << after.error();
+  bool left = false, right = false;
+  for (const auto& screen : *after) {
+    const auto& info = screen->info();
+    if (info.name == "LEFT") left = info.x == 0 && info.width == 400u && info.height == 480u;
+    if (info.name == "RIGHT") right = info.x == 400 && info.width == 240u && info.height == 480u;
+  }
+  EXPECT_TRUE(left && right) << ::testing::PrintToString(names(*after));
+  // A capture of the new monitor reads the screen through the same list.
+  auto image = after->back()->capture();
+  EXPECT_TRUE(image.has_value()) << image.error();
 }
 
 }  // namespace
