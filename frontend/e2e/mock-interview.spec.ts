@@ -1,8 +1,9 @@
 /**
  * The mock interview end to end in Chromium against the real stand-in (its
  * own process on a free port, allowing this test's page origin, with the
- * front end built for that address into a temporary folder). The browser's
- * fake microphone plays an answer spoken by espeak-ng; what the page plays
+ * front end built for that address into a temporary folder). The test plays
+ * an answer spoken by espeak-ng into the browser's microphone (a sound-server
+ * sink of its own, tests/support/pulse-microphone.ts); what the page plays
  * goes to PulseAudio's default sink, "test_speaker" (scripts/with-test-env),
  * whose monitor this test records.
  *
@@ -20,10 +21,11 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type BrowserContext, type Page } from "@playwright/test";
 import { SinkRecorder } from "../../tests/support/sink-recorder.ts";
-import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
+import { chromiumArgs, chromiumPath } from "../../tests/support/chromium.ts";
+import { PulseMicrophone, soundServerMicrophoneArgs } from "../../tests/support/pulse-microphone.ts";
 import type { LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { startOwnApp, type OwnApp } from "./harness-build";
-import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
+import { scaled } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
 
@@ -39,6 +41,9 @@ test.describe.configure({ mode: "default" });
 
 let work: string;
 let browser: Browser;
+let microphone: PulseMicrophone;
+/** The spoken answer, played into the microphone once the recording sends audio. */
+let answerWav: string;
 let standin: LaunchedStandin;
 let app: OwnApp | undefined;
 let baseURL: string;
@@ -80,23 +85,24 @@ test.beforeAll(async () => {
   test.setTimeout(scaled(240_000));
   app = await startOwnApp("mock-interview");
   ({ work, standin, baseURL } = app);
-  // The answer after silence: the fake device starts playing when the
-  // recording opens it, and the page's audio graph and recognition task take
-  // a while on a busy machine; silence after it ends the sentence.
+  // A little silence before the answer, and after it to end the sentence.
   const spoken = join(work, "spoken.wav");
-  const wav = join(work, "answer.wav");
+  answerWav = join(work, "answer.wav");
   await run("espeak-ng", ["-v", "en-us", "-w", spoken, ANSWER]);
-  await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", wav, "pad", String(2 * timeoutScale()), "3"]);
+  await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", answerWav, "pad", "0.5", "3"]);
+  microphone = await PulseMicrophone.create();
   browser = await chromium.launch({
     // Playwright mutes headless browsers by default; this test listens to the speaker.
     ignoreDefaultArgs: ["--mute-audio"],
     executablePath: chromiumPath,
-    args: [...chromiumArgs, ...fakeMicrophoneArgs(wav, false), "--autoplay-policy=no-user-gesture-required"],
+    args: [...chromiumArgs, ...soundServerMicrophoneArgs, "--autoplay-policy=no-user-gesture-required"],
+    env: microphone.env(),
   });
 });
 
 test.afterAll(async () => {
   await browser?.close();
+  await microphone?.close();
   await app?.close();
 });
 
@@ -167,6 +173,9 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
     await expect(record).toBeEnabled();
     await record.click();
     await expect(page.locator("[data-slot=mock-hint]")).toHaveText("Recording, click to stop");
+    // The answer is spoken once the microphone's sound reaches the recognition stream.
+    await expect.poll(async () => (await recognitionStreams()).some((s) => s.audioBytes > 0), { timeout: scaled(30_000) }).toBe(true);
+    microphone.play(answerWav);
     try {
       await expect(messages(page, "user")).toHaveCount(1, { timeout: scaled(90_000) });
     } catch (failure) {
@@ -203,6 +212,7 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
     const sockets = (await control<{ sockets: { query: Record<string, string> }[] }>("GET", "/sockets?path=/asr/stream&frames=0")).sockets;
     expect(sockets[0]!.query).toMatchObject({ speech_scene: "mock", position: POSITION, language_code: "en-US" });
   } finally {
+    microphone.stop();
     speaker.stop();
     await context.close();
   }

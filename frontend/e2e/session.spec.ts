@@ -2,8 +2,9 @@
  * A live interview session end to end in Chromium against the real stand-in
  * (its own process on a free port, allowing this test's page origin, with the
  * front end built for that address into a temporary folder):
- * the record is created from the start dialog, started from its ready screen
- * with the fake microphone playing espeak-ng speech, the recognised question
+ * the record is created from the start dialog, started from its ready screen,
+ * espeak-ng speech is played into the browser's microphone (a sound-server
+ * sink of its own, tests/support/pulse-microphone.ts), the recognised question
  * appears on the page and its card streams the stand-in's answer, rendered
  * as Markdown (one answer request with the question and the record id),
  * pause and resume, end; the stand-in's record then
@@ -25,6 +26,7 @@ import type { LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { startOwnApp, type OwnApp } from "./harness-build";
 import { allowedChanges, countFrames, endWatch, expectIdle, finishShortAnimations, startWatch } from "./idle-watch";
 import { chromiumArgs, chromiumPath, fakeMicrophoneArgs } from "../../tests/support/chromium.ts";
+import { PulseMicrophone, soundServerMicrophoneArgs } from "../../tests/support/pulse-microphone.ts";
 import { scaled, timeoutScale } from "../../tests/support/timeout-scale.ts";
 
 const run = promisify(execFile);
@@ -39,6 +41,10 @@ test.describe.configure({ mode: "default" });
 let work: string;
 let wav: string;
 let browser: Browser;
+/** The question played into `listening`'s microphone once its capture runs (the main flow, the tools menu). */
+let spokenWav: string;
+let microphone: PulseMicrophone;
+let listening: Browser;
 let standin: LaunchedStandin;
 let standinUrl: string;
 let app: OwnApp | undefined;
@@ -72,6 +78,15 @@ test.beforeAll(async () => {
   // start takes longer); silence after ends the sentence.
   await run("sox", [spoken, "-r", "16000", "-c", "1", "-b", "16", wav, "pad", String(2 * timeoutScale()), "3"]);
   browser = await launchBrowser(`${wav}%noloop`);
+  // Played when the capture runs: a little silence before the question, and after it to end the sentence.
+  spokenWav = join(work, "question-spoken.wav");
+  await run("sox", [spoken, "-r", "16000", "-c", "1", "-b", "16", spokenWav, "pad", "0.5", "3"]);
+  microphone = await PulseMicrophone.create();
+  listening = await chromium.launch({
+    executablePath: chromiumPath,
+    args: [...chromiumArgs, ...soundServerMicrophoneArgs, "--autoplay-policy=no-user-gesture-required"],
+    env: microphone.env(),
+  });
 });
 
 /** Chromium whose fake microphone plays `audio` (a file, "%noloop" to play it once). */
@@ -84,6 +99,8 @@ function launchBrowser(audio: string): Promise<Browser> {
 
 test.afterAll(async () => {
   await browser?.close();
+  await listening?.close();
+  await microphone?.close();
   await app?.close();
 });
 
@@ -105,7 +122,7 @@ async function storedRecords(): Promise<StoredRecord[]> {
 
 test("create an interview from the dialog, run it with live recognition, pause, resume and end it", async () => {
   const session = await control<{ token: string }>("POST", "/auth/session", { email: "session@example.com" });
-  const context = await browser.newContext({ baseURL, locale: "en-US", viewport: { width: 1280, height: 900 } });
+  const context = await listening.newContext({ baseURL, locale: "en-US", viewport: { width: 1280, height: 900 } });
   await context.addInitScript((token) => {
     if (!sessionStorage.getItem("seeded")) {
       sessionStorage.setItem("seeded", "1");
@@ -151,6 +168,8 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await page.getByRole("button", { name: "Start", exact: true }).click();
 
     await expect(live).toHaveAttribute("data-status", "1");
+    await expect(live).toHaveAttribute("data-recording", "true");
+    microphone.play(spokenWav);
     await expect(page.locator("[data-slot=record-status]")).toHaveText("In progress");
     await expect(page.locator("[data-slot=session-message]").first()).toContainText(/hash map/i, { timeout: scaled(30_000) });
 
@@ -221,6 +240,7 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await expect(page.locator("[data-slot=answer-card]").nth(1).locator("[data-slot=answer-content] table")).toContainText("Trade-off");
     expect(mine(await requests("/copilot/question", "POST"))).toHaveLength(1);
   } finally {
+    microphone.stop();
     await context.close();
   }
 });
@@ -429,7 +449,7 @@ test("a recognition service that keeps failing is told once, the status strip sa
 });
 
 test("the tools menu: web search switched on travels with the next question, fast response goes through the service", async () => {
-  const { context, page, createRecord } = await signedIn("tools@example.com", { width: 1280, height: 900 });
+  const { context, page, createRecord } = await signedIn("tools@example.com", { width: 1280, height: 900 }, listening);
   try {
     const recordId = await createRecord({ language_name: "英文", interview_type: 1 });
     await page.goto(`/interview/${recordId}`);
@@ -469,6 +489,8 @@ test("the tools menu: web search switched on travels with the next question, fas
     await page.getByRole("radio", { name: "Interview on another device" }).click();
     await page.getByRole("button", { name: "Start", exact: true }).click();
     await expect(live).toHaveAttribute("data-status", "1");
+    await expect(live).toHaveAttribute("data-recording", "true");
+    microphone.play(spokenWav);
     await expect(page.locator("[data-slot=session-title]")).toHaveText("Interview in progress");
     await expect(page.locator("[data-slot=session-status-strip]")).toHaveAttribute("data-state", "recording");
     await expect(page.locator("[data-slot=session-status-strip]")).toContainText("Recording");
@@ -484,6 +506,7 @@ test("the tools menu: web search switched on travels with the next question, fas
     await expect(page.locator("[data-slot=session-title]")).toHaveText("Interview finished");
     await expect(page.getByRole("button", { name: /^AI tools/ })).toHaveCount(0);
   } finally {
+    microphone.stop();
     await context.close();
   }
 });

@@ -1,9 +1,10 @@
-// A microphone of its own for one browser, fed by the test through the sound
-// server (scripts/with-test-env runs it): a null sink whose monitor is the
-// browser's default source (PULSE_SOURCE in the browser's environment), and
-// `paplay` into that sink. The sound server buffers what is played, so a
-// machine too busy to read the microphone in time hears the speech late,
-// never cut; Chromium's file-backed fake device keeps real time by skipping
+// A microphone of its own for a test file's browsers, fed by the test
+// through the sound server (scripts/with-test-env runs it): a null sink whose
+// monitor is the browser's default source (PULSE_SOURCE in the browser's
+// environment), and `paplay` into that sink. The sound server buffers what is
+// played, so a machine too busy to read the microphone in time hears the
+// speech late, never cut; Chromium's file-backed fake device starts playing
+// when it is opened, before the page listens, and keeps real time by skipping
 // what it could not deliver. Each microphone has its own sink, so browsers
 // side by side in one run do not hear each other.
 import { execFile, spawn, type ChildProcess } from "node:child_process";
@@ -20,7 +21,8 @@ let made = 0;
  * sound to the page's process through a ring of ten device buffers and drops
  * what finds the ring full; at the default 1,024 frames that is about 0.23 s,
  * which a busy machine overruns (the page then hears speech with pieces cut
- * out). 4,096 frames give it about 0.9 s.
+ * out). 4,096 frames give it about 0.9 s (the browser's sound output gets
+ * buffers of that size too).
  */
 export const soundServerMicrophoneArgs: readonly string[] = ["--use-fake-ui-for-media-stream", "--audio-buffer-size=4096"];
 
@@ -32,8 +34,6 @@ export interface PlayOptions {
 export class PulseMicrophone {
   private player: ChildProcess | null = null;
   private looping = false;
-  private plays = 0;
-  private failure = "";
 
   private constructor(
     /** The null sink the test plays into. */
@@ -74,12 +74,13 @@ export class PulseMicrophone {
     this.looping = loop;
     const start = () => {
       const player = spawn("paplay", [`--device=${this.sink}`, wav], { stdio: ["ignore", "ignore", "pipe"] });
-      player.stderr?.on("data", (data: Buffer) => (this.failure += data.toString()));
+      let problem = "";
+      player.stderr?.on("data", (data: Buffer) => (problem += data.toString()));
       player.once("exit", (code) => {
         if (this.player !== player) return;
         this.player = null;
-        this.plays += 1;
-        if (code !== 0 && code !== null) this.failure += `paplay ended with ${code}\n`;
+        // Said where the test's output shows it: a test that then hears nothing fails on its own wait.
+        if (code !== 0) console.error(`paplay into ${this.sink} ended with ${code}: ${problem.trim()}`);
         else if (this.looping) start();
       });
       this.player = player;
@@ -87,20 +88,9 @@ export class PulseMicrophone {
     start();
   }
 
-  /** Times the file has been played to its end since the last `play`. */
-  get playedToEnd(): number {
-    return this.plays;
-  }
-
-  /** What paplay reported on failure (empty when it did not fail). */
-  get problems(): string {
-    return this.failure.trim();
-  }
-
   /** Ends the playback (the microphone hears silence from then on). */
   stop(): void {
     this.looping = false;
-    this.plays = 0;
     const player = this.player;
     this.player = null;
     if (player && player.exitCode === null) player.kill("SIGTERM");
