@@ -144,14 +144,23 @@ async function askTyped(desktop: DesktopSession, question: string): Promise<void
   await waitFor("the typed question's answer", async () => (await answersEnded(desktop)) > before, 60_000);
 }
 
-async function liveFigures(standin: LaunchedStandin, work: string): Promise<void> {
+/**
+ * The live figures. With `listeningOnly`, only the lines of a running
+ * session that listens (silence, then speech) beside the bare window with the
+ * same events: no idle pages, stall watch, answers, memory or pause.
+ */
+async function liveFigures(standin: LaunchedStandin, work: string, listeningOnly: boolean): Promise<void> {
   console.log(`\nCPU, % of one core over ${seconds} s (host and web processes)`);
   // The baselines.
-  const bareIdle = await bareProcesses([]);
-  await sleep(5000);
-  const bareIdleCpu = await cpuLine("bare window, idle", bareIdle.procs()!);
-  const bareRss = rssMb(bareIdle.procs()!.host) + rssMb(bareIdle.procs()!.web);
-  await stopBare(bareIdle);
+  let bareIdleCpu = NaN;
+  let bareRss = NaN;
+  if (!listeningOnly) {
+    const bareIdle = await bareProcesses([]);
+    await sleep(5000);
+    bareIdleCpu = await cpuLine("bare window, idle", bareIdle.procs()!);
+    bareRss = rssMb(bareIdle.procs()!.host) + rssMb(bareIdle.procs()!.web);
+    await stopBare(bareIdle);
+  }
   const bareEvents = await bareProcesses(["--events", String(eventsPerSecond), String(eventBytes)]);
   await sleep(5000);
   const bareEventsCpu = await cpuLine(`bare window, ${eventsPerSecond} audio packets/s as event scripts (2 per packet)`, bareEvents.procs()!);
@@ -173,15 +182,20 @@ async function liveFigures(standin: LaunchedStandin, work: string): Promise<void
     );
     await desktop.execute("window.location.href = '/home'; return null;");
     await waitFor("the home page", () => desktop.execute<boolean>("return !!document.querySelector('[data-slot=home-page]');"), 30_000);
-    await sleep(8000);
-    const idle = await cpuLine("program, idle on the home page", procs);
-    console.log(`    above the bare window: ${pct(idle - bareIdleCpu)}  (target: within 1 % of a core)`);
-    const idleRss = { host: rssMb(procs.host), web: rssMb(procs.web) };
+    let idleRss = { host: NaN, web: NaN };
+    if (!listeningOnly) {
+      await sleep(8000);
+      const idle = await cpuLine("program, idle on the home page", procs);
+      console.log(`    above the bare window: ${pct(idle - bareIdleCpu)}  (target: within 1 % of a core)`);
+      idleRss = { host: rssMb(procs.host), web: rssMb(procs.web) };
+    }
 
     await openReadyRecord(desktop, token, recordId);
-    await sleep(8000);
-    const ready = await cpuLine("program, session page before start", procs);
-    console.log(`    above the bare window: ${pct(ready - bareIdleCpu)}  (target: within 1 % of a core)`);
+    if (!listeningOnly) {
+      await sleep(8000);
+      const ready = await cpuLine("program, session page before start", procs);
+      console.log(`    above the bare window: ${pct(ready - bareIdleCpu)}  (target: within 1 % of a core)`);
+    }
 
     await desktop.click(await waitFor("the system-audio mode", () => desktop.find("//*[@role='radio'][normalize-space()='Online interview on this computer']")));
     // The first Start of a fresh profile. Two watches run from the press to
@@ -218,6 +232,7 @@ async function liveFigures(standin: LaunchedStandin, work: string): Promise<void
     await sleep(3000);
     const listening = await cpuLine("program, listening to speech played into the null sink", procs, () => playLoop(speech, Date.now() + seconds * 1000));
     console.log(`    ratio to the bare window with the same events: ${(listening / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
+    if (listeningOnly) return;
 
     // Ten typed questions, each answered by the stand-in's streamed Markdown.
     let streamMs = 0;
@@ -258,10 +273,11 @@ async function main(): Promise<void> {
   const standin = await launchStandin({ port: 8002, turnstile: false });
   const work = mkdtempSync(join(tmpdir(), "brindlow-bench-"));
   try {
-    // BENCH_ONLY=startup or =live runs one half.
+    // BENCH_ONLY=startup or =live runs one half; =listening only the live
+    // lines of a session that listens.
     const only = process.env.BENCH_ONLY;
-    if (only !== "live") await startupFigures();
-    if (only !== "startup") await liveFigures(standin, work);
+    if (only !== "live" && only !== "listening") await startupFigures();
+    if (only !== "startup") await liveFigures(standin, work, only === "listening");
   } finally {
     await standin.close();
     rmSync(work, { recursive: true, force: true });

@@ -10,15 +10,13 @@ import { useEffect, useImperativeHandle, useRef, useState, type Ref } from "reac
 import { useTranslation } from "react-i18next";
 import { mergeClassNames } from "@/components/ui";
 import { smoothLevel } from "./audio-levels";
-import { LevelBar } from "./level-bar";
+import { SnapshotStore } from "@/lib/snapshot-store";
+import { ChannelLevelBar, type ChannelLevels } from "./level-bar";
 import type { AudioSource } from "./session-controller";
 
 export const meterRedrawThreshold = 0.005;
 
-export interface AudioLevels {
-  system: number;
-  microphone: number;
-}
+export type AudioLevels = ChannelLevels;
 
 /** Whether the meter must redraw to show `next` while it shows `shown`. */
 export function meterNeedsRedraw(shown: AudioLevels, next: AudioLevels): boolean {
@@ -50,7 +48,8 @@ export function AudioLevelMeter({ showSystem, muted = false, compact = false, cl
   const { t } = useTranslation();
   const levels = useRef<AudioLevels>({ ...zero });
   const frame = useRef<number | null>(null);
-  const [shown, setShown] = useState<AudioLevels>(zero);
+  // What the bars show: each bar reads its own channel, so a new level renders the bars alone.
+  const [shown] = useState(() => new SnapshotStore<AudioLevels>(zero));
   // What the bars show (or are about to show): a level that would not
   // change them asks for no frame at all, so silence draws nothing.
   const drawn = useRef<AudioLevels>(zero);
@@ -66,7 +65,7 @@ export function AudioLevelMeter({ showSystem, muted = false, compact = false, cl
           const next = levels.current;
           if (!meterNeedsRedraw(drawn.current, next)) return;
           drawn.current = next;
-          setShown(next);
+          shown.set(next);
         });
       },
       reset() {
@@ -74,10 +73,10 @@ export function AudioLevelMeter({ showSystem, muted = false, compact = false, cl
         if (frame.current !== null) cancelAnimationFrame(frame.current);
         frame.current = null;
         drawn.current = zero;
-        setShown(zero);
+        shown.set(zero);
       },
     }),
-    [],
+    [shown],
   );
 
   useEffect(
@@ -98,9 +97,10 @@ export function AudioLevelMeter({ showSystem, muted = false, compact = false, cl
       className={mergeClassNames(compact ? "flex items-center gap-3" : "flex flex-col gap-2", className)}
     >
       {rows.map(({ source, label }) => (
-        <LevelBar
+        <ChannelLevelBar
           key={source}
-          level={shown[source]}
+          levels={shown}
+          channel={source}
           label={showLabels ? label : undefined}
           muted={muted}
           className={mergeClassNames(compact ? "gap-1.5" : "", meterClassName)}

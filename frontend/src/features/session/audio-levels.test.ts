@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { levelPercent, pcmLevel, smoothLevel } from "./audio-levels";
+import { accessibleLevelPercent, levelPercent, pcmLevel, smoothLevel } from "./audio-levels";
 
 describe("pcmLevel", () => {
   it.each<[string, number[], number]>([
@@ -37,5 +37,18 @@ describe("smoothLevel and the bar", () => {
     [0.425, 43],
   ])("level %d fills %d %%", (level, percent) => {
     expect(levelPercent(level)).toBe(percent);
+  });
+
+  it.each([
+    [0, 0],
+    [0.04, 0],
+    [0.05, 10],
+    [0.43, 40],
+    [0.46, 50],
+    [0.8, 80],
+    [2, 100],
+    [Number.NaN, 0],
+  ])("level %d is told as %d %%", (level, percent) => {
+    expect(accessibleLevelPercent(level)).toBe(percent);
   });
 });

@@ -34,3 +34,16 @@ export function levelPercent(level: number): number {
   if (!Number.isFinite(level)) return 0;
   return Math.round(Math.min(1, Math.max(0, level)) * 100);
 }
+
+/** Steps of the level that assistive technology is told about. */
+export const accessibleLevelStep = 10;
+
+/**
+ * The level's value for assistive technology: the bar's percentage in steps
+ * of ten. Every change of a meter's value is an accessibility event; while
+ * sound is heard the bars change up to ten times a second by a percent or
+ * two, which tells a listener nothing and costs each time.
+ */
+export function accessibleLevelPercent(level: number): number {
+  return Math.round(levelPercent(level) / accessibleLevelStep) * accessibleLevelStep;
+}

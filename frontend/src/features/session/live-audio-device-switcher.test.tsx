@@ -20,6 +20,7 @@ beforeEach(() => {
 afterEach(() => {
   delete (navigator as { mediaDevices?: unknown }).mediaDevices;
   vi.useRealTimers();
+  vi.unstubAllGlobals();
 });
 
 function renderSwitcher(overrides: Partial<LiveAudioDeviceSwitcherProps> = {}) {
@@ -114,6 +115,31 @@ describe("LiveAudioDeviceSwitcher", () => {
     });
     const meter = screen.getByRole("button", { name: "Microphone" }).querySelector("[role=meter]")!;
     expect(meter.getAttribute("aria-valuenow")).toBe(String(percent));
+  });
+
+  it("draws a reading in the next animation frame (the header meter's); a reading that changes no bar asks for none", () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    vi.stubGlobal("cancelAnimationFrame", () => {});
+    const { handle } = renderSwitcher();
+    const meter = () => screen.getByRole("button", { name: "Microphone" }).querySelector("[role=meter]")!;
+    const fill = () => (meter().firstElementChild as HTMLElement).style.width;
+
+    act(() => handle.current!.setLevel("microphone", 0.001));
+    expect(frames).toHaveLength(0);
+    // Two readings of one batch: one frame draws the latest (0.8, then 0.96).
+    act(() => {
+      handle.current!.setLevel("microphone", 1);
+      handle.current!.setLevel("microphone", 1);
+    });
+    expect(frames).toHaveLength(1);
+    expect(fill()).toBe("0%");
+    act(() => frames.shift()!(0));
+    expect(fill()).toBe("96%");
+    // Assistive technology hears the level in steps of ten.
+    expect(meter().getAttribute("aria-valuenow")).toBe("100");
+    act(() => handle.current!.setLevel("microphone", 0.96));
+    expect(frames).toHaveLength(0);
   });
 
   it("keeps no timer while nothing records unmuted, and starts one when a channel records", () => {

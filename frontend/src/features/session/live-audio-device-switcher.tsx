@@ -10,8 +10,9 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Button, mergeClassNames, Popover, PopoverContent, PopoverTrigger } from "@/components/ui";
 import { useAudioDevices } from "@/services/audio/use-audio-devices";
-import { smoothLevel } from "./audio-levels";
-import { LevelBar } from "./level-bar";
+import { levelPercent, smoothLevel } from "./audio-levels";
+import { SnapshotStore } from "@/lib/snapshot-store";
+import { ChannelLevelBar, type ChannelLevels } from "./level-bar";
 import type { AudioSource } from "./session-controller";
 
 export const switcherRefreshMs = 150;
@@ -36,6 +37,11 @@ export interface LiveAudioDeviceSwitcherProps {
   className?: string;
 }
 
+/** Whether two readings show the same bars (the same whole percentages). */
+function sameBars(a: ChannelLevels, b: ChannelLevels): boolean {
+  return levelPercent(a.system) === levelPercent(b.system) && levelPercent(a.microphone) === levelPercent(b.microphone);
+}
+
 const isDefaultId = (id: string | undefined) => id === undefined || id === "" || id === "default";
 
 interface Reading {
@@ -47,10 +53,37 @@ export function LiveAudioDeviceSwitcher(props: LiveAudioDeviceSwitcherProps) {
   const { t } = useTranslation();
   const { devices, loading, refresh } = useAudioDevices();
   const readings = useRef<Record<AudioSource, Reading>>({ system: { level: 0, at: 0 }, microphone: { level: 0, at: 0 } });
-  const [shown, setShown] = useState<Record<AudioSource, number>>({ system: 0, microphone: 0 });
+  // What the bars show: each bar reads its own channel, so a new level renders the bars alone, not the menus.
+  const [shown] = useState(() => new SnapshotStore<ChannelLevels>({ system: 0, microphone: 0 }));
   const [open, setOpen] = useState<AudioSource | null>(null);
   // The default device each menu showed first, kept until the next successful choice.
   const [remembered, setRemembered] = useState<Record<AudioSource, string | null>>({ system: null, microphone: null });
+
+  const gate = useRef({ muted: props.muted, recording: props.recording });
+  gate.current = { muted: props.muted, recording: props.recording };
+  // What the bars show (or are about to show), and the frame that will draw a new reading.
+  const drawn = useRef<ChannelLevels>({ system: 0, microphone: 0 });
+  const frame = useRef<number | null>(null);
+  // The bars as the readings make them now: a reading that is old, muted or of a source that does not record shows 0.
+  const current = useCallback((): ChannelLevels => {
+    const now = Date.now();
+    const next = {} as ChannelLevels;
+    for (const source of ["system", "microphone"] as const) {
+      const reading = readings.current[source];
+      const fresh = now - reading.at < switcherReadingMaxAgeMs;
+      next[source] = !gate.current.muted && gate.current.recording[source] && fresh ? reading.level : 0;
+    }
+    return next;
+  }, []);
+  // Only a change of a bar's shown percentage is drawn: anything finer changes no pixel.
+  const draw = useCallback(
+    (next: ChannelLevels) => {
+      if (sameBars(drawn.current, next)) return;
+      drawn.current = next;
+      shown.set(next);
+    },
+    [shown],
+  );
 
   useImperativeHandle(
     props.handleRef,
@@ -58,37 +91,41 @@ export function LiveAudioDeviceSwitcher(props: LiveAudioDeviceSwitcherProps) {
       setLevel(source, level) {
         const reading = readings.current[source];
         readings.current[source] = { level: smoothLevel(reading.level, level), at: Date.now() };
+        // Drawn in the next animation frame, the one in which the page's other
+        // meter draws the same chunk, so both change in one frame; a reading
+        // that would not change a bar asks for no frame.
+        if (frame.current !== null || sameBars(drawn.current, current())) return;
+        frame.current = requestAnimationFrame(() => {
+          frame.current = null;
+          draw(current());
+        });
       },
       reset(source) {
         for (const s of source ? [source] : (["system", "microphone"] as const)) readings.current[s] = { level: 0, at: 0 };
-        setShown((old) => (source ? { ...old, [source]: 0 } : { system: 0, microphone: 0 }));
+        draw(source ? { ...drawn.current, [source]: 0 } : { system: 0, microphone: 0 });
       },
     }),
+    [current, draw],
+  );
+  useEffect(
+    () => () => {
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+    },
     [],
   );
 
-  const gate = useRef({ muted: props.muted, recording: props.recording });
-  gate.current = { muted: props.muted, recording: props.recording };
   // The meters are read only while a channel records unmuted; otherwise they
-  // rest at zero and no timer wakes the page.
+  // rest at zero and no timer wakes the page. The timer takes a reading that
+  // has grown old (the capture stopped sending) back to 0.
   const metering = !props.muted && (props.recording.system || props.recording.microphone);
   useEffect(() => {
     if (!metering) {
-      setShown((old) => (old.system === 0 && old.microphone === 0 ? old : { system: 0, microphone: 0 }));
+      draw({ system: 0, microphone: 0 });
       return;
     }
-    const timer = setInterval(() => {
-      const now = Date.now();
-      const next = {} as Record<AudioSource, number>;
-      for (const source of ["system", "microphone"] as const) {
-        const reading = readings.current[source];
-        const fresh = now - reading.at < switcherReadingMaxAgeMs;
-        next[source] = !gate.current.muted && gate.current.recording[source] && fresh ? reading.level : 0;
-      }
-      setShown((old) => (old.system === next.system && old.microphone === next.microphone ? old : next));
-    }, switcherRefreshMs);
+    const timer = setInterval(() => draw(current()), switcherRefreshMs);
     return () => clearInterval(timer);
-  }, [metering]);
+  }, [metering, current, draw]);
 
   const defaultNameOf = useCallback(
     (source: AudioSource): string | null => {
@@ -158,7 +195,7 @@ export function LiveAudioDeviceSwitcher(props: LiveAudioDeviceSwitcherProps) {
               <Button type="button" variant="outline" size="sm" data-source={source} data-switching={switchingThis} className="h-8 gap-1.5 px-2" aria-label={title}>
                 {switchingThis ? <Loader2 className="size-3.5 animate-spin" aria-hidden /> : <Icon className="size-3.5" aria-hidden />}
                 <span className="max-w-32 truncate text-xs">{chosen?.label ?? defaultLabel}</span>
-                <LevelBar level={shown[source]} muted={silent} className="w-12" />
+                <ChannelLevelBar levels={shown} channel={source} muted={silent} className="w-12" />
               </Button>
             </PopoverTrigger>
             <PopoverContent align="start" className="w-72 p-1" data-slot="audio-device-menu" data-source={source}>
@@ -191,7 +228,7 @@ export function LiveAudioDeviceSwitcher(props: LiveAudioDeviceSwitcherProps) {
                   <RefreshCw className={mergeClassNames("size-3.5 shrink-0", switchingThis && "animate-spin")} aria-hidden />
                   <span>{switchingThis ? t("interview.audioDevices.reconnecting") : t("interview.audioDevices.reconnect")}</span>
                 </button>
-                <LevelBar level={shown[source]} muted={silent} className="px-2 py-1.5" />
+                <ChannelLevelBar levels={shown} channel={source} muted={silent} className="px-2 py-1.5" />
               </div>
             </PopoverContent>
           </Popover>
