@@ -54,9 +54,12 @@ export default defineConfig({
     target: "es2022",
     rolldownOptions: {
       treeshake: {
-        // The interface kit's modules only define components: a page that imports the kit
-        // evaluates only the parts it uses (not the form parts and their library).
-        moduleSideEffects: (id: string) => (/[\\/]src[\\/]components[\\/]ui[\\/][^\\/]+\.tsx?$/.test(id) ? false : undefined),
+        // The interface kit's modules only define components, and the endpoint modules only
+        // define requests, hooks and their reply schemas: a page that imports either barrel
+        // evaluates only the parts it uses (not the form parts and their library, nor the
+        // schemas of every other endpoint, which cost the start most of its schema building).
+        moduleSideEffects: (id: string) =>
+          /[\\/]src[\\/](components[\\/]ui|services[\\/]api-endpoint-hooks)[\\/][^\\/]+\.tsx?$/.test(id) ? false : undefined,
       },
       output: {
         // Libraries change less often than the application: their own chunk.

@@ -13,12 +13,14 @@
 //     after the start, the first frame that shows content (more than a few
 //     colours where the screen changed: a blank window does not count) and
 //     the last change before the screen stayed still for <quiet ms> after
-//     showing content. WATCH_DUMP_DIR=<folder> keeps each changed frame
-//     there as a PPM of the sampled pixels.
+//     showing content, and the CPU time (user + system) that the command's
+//     process tree had used at each of those two moments. WATCH_DUMP_DIR=<folder>
+//     keeps each changed frame there as a PPM of the sampled pixels.
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -26,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -110,6 +114,42 @@ int run_bare(int argc, char** argv) {
 
 // ---------------------------------------------------------------- watch
 
+// CPU time (user + system) of a process and all its living descendants, in
+// ms. A descendant that already exited is not counted; the web and network
+// processes of a WebKit window live as long as the window.
+double tree_cpu_ms(pid_t root) {
+  static const double tick_ms = 1000.0 / double(sysconf(_SC_CLK_TCK));
+  double total = 0;
+  std::vector<pid_t> pending{root};
+  while (!pending.empty()) {
+    const pid_t pid = pending.back();
+    pending.pop_back();
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // Fields after the name: state is the first; utime and stime are the 12th and 13th.
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 0; i < 13 && fields >> field; ++i) {
+      if (i == 11) utime = std::stoull(field);
+      if (i == 12) stime = std::stoull(field);
+    }
+    total += double(utime + stime) * tick_ms;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (GDir* dir = g_dir_open(tasks.c_str(), 0, nullptr)) {
+      while (const char* task = g_dir_read_name(dir)) {
+        std::ifstream list(tasks + "/" + task + "/children");
+        pid_t child = 0;
+        while (list >> child) pending.push_back(child);
+      }
+      g_dir_close(dir);
+    }
+  }
+  return total;
+}
+
 struct Frame {
   std::vector<std::uint32_t> samples;
 };
@@ -154,6 +194,7 @@ int run_watch(int argc, char** argv) {
     return std::chrono::duration<double, std::milli>(t - start).count();
   };
   double contentful = -1, last_change = -1;
+  double cpu_contentful = -1, cpu_settled = -1;
   Frame previous = initial;
   for (;;) {
     const auto now = Clock::now();
@@ -165,6 +206,7 @@ int run_watch(int argc, char** argv) {
     Frame frame = sample(*image);
     if (frame.samples != previous.samples) {
       last_change = elapsed;
+      cpu_settled = tree_cpu_ms(pid);
       if (const char* dump = std::getenv("WATCH_DUMP_DIR")) {
         // Debugging aid: each changed frame as a PPM of the sampled pixels.
         const std::uint32_t w = (image->width + 3) / 4;
@@ -184,13 +226,17 @@ int run_watch(int argc, char** argv) {
         for (std::size_t i = 0; i < frame.samples.size(); ++i) {
           if (frame.samples[i] != initial.samples[i]) colours.insert(frame.samples[i]);
         }
-        if (colours.size() > 16) contentful = elapsed;
+        if (colours.size() > 16) {
+          contentful = elapsed;
+          cpu_contentful = cpu_settled;
+        }
       }
       previous = std::move(frame);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
   }
-  std::printf("contentful_ms=%.0f settled_ms=%.0f pid=%d\n", contentful, last_change, int(pid));
+  std::printf("contentful_ms=%.0f settled_ms=%.0f cpu_contentful_ms=%.0f cpu_settled_ms=%.0f pid=%d\n",
+              contentful, last_change, cpu_contentful, cpu_settled, int(pid));
   std::fflush(stdout);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);

@@ -4,8 +4,9 @@
 // its start, while listening to silence and to speech played into the null
 // sink, while answers stream and while paused; the first Start's longest
 // stall; start-up to the first contentful frame and to the painted home
-// page (fresh and reused profile); resident memory idle and after ten
-// answers. Prints figures with their targets; never fails.
+// page (fresh and reused profile), with the CPU time spent by then;
+// resident memory idle and after ten answers. Prints figures with their
+// targets; never fails.
 //
 // Run inside scripts/with-test-env (scripts/bench does), from standin/ for
 // its tsx: node --import tsx ../bench/resources/resources.ts
@@ -23,7 +24,8 @@ const run = promisify(execFile);
 const build = process.env.BUILD_DIR ?? join(root, "build");
 const helper = join(build, "bench", "resources", "resource_helper");
 const seconds = Number(process.env.BENCH_SECONDS ?? 30);
-const startRuns = 3;
+// Starts per row and profile (the median is printed); BENCH_START_RUNS=N for more on a noisy machine.
+const startRuns = Number(process.env.BENCH_START_RUNS ?? 3);
 // One audio packet of 10 ms (160 samples) as the host sends it: about 1,150
 // characters of signed byte values; 100 packets a second.
 const eventsPerSecond = 100;
@@ -44,17 +46,25 @@ function profileEnv(home: string): Record<string, string> {
   };
 }
 
+interface StartFigures {
+  contentful: number;
+  settled: number;
+  /** CPU time of the process tree (host, web and network processes) at the two moments. */
+  cpuContentful: number;
+  cpuSettled: number;
+}
+
 /**
- * Start to the first frame with content and to the still screen, in ms. The
- * screen must stay still for 2 s: the bare window shows its empty frame at
- * once and its page only later, on a busy machine more than a second later,
- * which a shorter wait took for the end.
+ * Start to the first frame with content and to the still screen, in ms, and
+ * the CPU time the process tree had used by then. The screen must stay still
+ * for 2 s: the bare window shows its empty frame at once and its page only
+ * later, on a busy machine more than a second later, which a shorter wait
+ * took for the end.
  */
-async function watchStart(command: string[], env: Record<string, string>): Promise<{ contentful: number; settled: number }> {
+async function watchStart(command: string[], env: Record<string, string>): Promise<StartFigures> {
   const { stdout } = await run(helper, ["watch", "2000", "30000", "--", ...command], { env, timeout: 60_000 });
-  const contentful = Number(/contentful_ms=(-?\d+)/.exec(stdout)?.[1]);
-  const settled = Number(/settled_ms=(-?\d+)/.exec(stdout)?.[1]);
-  return { contentful, settled };
+  const field = (name: string) => Number(new RegExp(`\\b${name}=(-?\\d+)`).exec(stdout)?.[1]);
+  return { contentful: field("contentful_ms"), settled: field("settled_ms"), cpuContentful: field("cpu_contentful_ms"), cpuSettled: field("cpu_settled_ms") };
 }
 
 async function startupFigures(): Promise<void> {
@@ -64,29 +74,33 @@ async function startupFigures(): Promise<void> {
     ["program (guest home page)", [program]],
     ["bare window", [helper, "bare"]],
   ];
-  const results: Record<string, { fresh: number[][]; reused: number[][] }> = {};
+  const results: Record<string, { fresh: StartFigures[]; reused: StartFigures[] }> = {};
   for (const [name, command] of rows) {
     results[name] = { fresh: [], reused: [] };
     for (let i = 0; i < startRuns; i++) {
       const home = mkdtempSync(join(tmpdir(), "brindlow-bench-start-"));
       try {
         const env = profileEnv(home);
-        const fresh = await watchStart(command, env);
-        const reused = await watchStart(command, env);
-        results[name]!.fresh.push([fresh.contentful, fresh.settled]);
-        results[name]!.reused.push([reused.contentful, reused.settled]);
+        results[name]!.fresh.push(await watchStart(command, env));
+        results[name]!.reused.push(await watchStart(command, env));
       } finally {
         rmSync(home, { recursive: true, force: true });
       }
     }
   }
-  const figure = (runs: number[][], k: 0 | 1) => median(runs.map((r) => r[k]!));
+  const figure = (runs: StartFigures[], k: keyof StartFigures) => median(runs.map((r) => r[k]));
   for (const profile of ["fresh", "reused"] as const) {
     const ours = results[rows[0]![0]]![profile];
     const bare = results[rows[1]![0]]![profile];
-    const [oc, os, bc, bs] = [figure(ours, 0), figure(ours, 1), figure(bare, 0), figure(bare, 1)];
+    const [oc, os, bc, bs] = [figure(ours, "contentful"), figure(ours, "settled"), figure(bare, "contentful"), figure(bare, "settled")];
     console.log(`  ${profile} profile: program ${oc} ms / ${os} ms; bare window ${bc} ms / ${bs} ms`);
     console.log(`    ratio to the painted page: ${(os / bs).toFixed(2)}x  (target: within 1.5x)`);
+    // CPU time grows less with the machine's load than the wall clock does: the work a start costs.
+    const [ocpu, bcpu] = [figure(ours, "cpuSettled"), figure(bare, "cpuSettled")];
+    console.log(
+      `    CPU time to the first contentful frame / to the painted page: program ${figure(ours, "cpuContentful")} ms / ${ocpu} ms; ` +
+        `bare window ${figure(bare, "cpuContentful")} ms / ${bcpu} ms (ratio ${(ocpu / bcpu).toFixed(2)}x)`,
+    );
   }
 }
 

@@ -3,13 +3,13 @@ import { AxiosError, AxiosHeaders, type AxiosAdapter, type InternalAxiosRequestC
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "@/native/testing/fake-host";
 import {
-  apiClient,
   apiRequest,
   buildAuthHeaders,
   clientRegionHeaders,
   SESSION_CLEANUP_RETRY_WARNING,
   withClientRegionParam,
 } from "./api-client";
+import { apiClient } from "./http-client";
 import { authSessionChangedEvent, authTokenKey, getAuthToken, resetAuthTokenStoreForTests, restoreSecureSession, saveAuthToken } from "./auth-token-store";
 
 const TOKEN = `bw_${"Q".repeat(43)}`;

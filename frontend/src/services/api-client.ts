@@ -1,10 +1,10 @@
 /**
- * The service client: base addresses, the client-region marker, the one HTTP
- * client for REST calls with its header rules and its reaction to 401 and
- * 403, the request function the endpoint hooks call, and the headers that
- * streamed requests made outside the client send themselves.
+ * The service client: base addresses, the client-region marker, the request
+ * function the endpoint hooks call (through the one HTTP client of
+ * ./http-client, with its header rules and its reaction to 401 and 403), and
+ * the headers that streamed requests made outside the client send themselves.
  */
-import axios, { AxiosError, AxiosHeaders, type AxiosRequestConfig, type AxiosResponse } from "axios";
+import type { AxiosError, AxiosRequestConfig, AxiosResponse } from "axios";
 import { getAppConfig, type AppConfig } from "@/config/app-config";
 import { clearSession, getAuthToken } from "./auth-token-store";
 
@@ -75,52 +75,24 @@ export function hasHttpStatus(error: unknown, ...statuses: number[]): boolean {
  * native delete is not awaited; its failure only leaves a console warning
  * (the page is already signed out).
  */
-function clearRejectedSession(): void {
+export function clearRejectedSession(): void {
   void clearSession().catch(() => console.warn(SESSION_CLEANUP_RETRY_WARNING));
 }
-
-/** The HTTP client for all REST calls: JSON, cookies included, no time-out. */
-export const apiClient = axios.create({
-  baseURL: getAppConfig().API_BASE_URL,
-  withCredentials: true,
-  timeout: 0,
-});
-
-// The token is read per request, so a sign-in or sign-out takes effect on the
-// next request without rebuilding the client.
-apiClient.interceptors.request.use((config) => {
-  if (config.sessionHeaders === "sign-out") {
-    // false keeps the client from adding a content type of its own to the bodiless POST.
-    config.headers = new AxiosHeaders({ "Jwt-Token": getAuthToken() ?? "", "Content-Type": false });
-    return config;
-  }
-  const headers = AxiosHeaders.from(config.headers);
-  headers.set(CLIENT_REGION_HEADER, CLIENT_REGION);
-  const token = getAuthToken();
-  if (token) headers.set(SESSION_TOKEN_HEADER, token);
-  else headers.delete(SESSION_TOKEN_HEADER);
-  config.headers = headers;
-  return config;
-});
-
-apiClient.interceptors.response.use(
-  (response) => response,
-  (error: unknown) => {
-    const rule = (error as { config?: { sessionHeaders?: SessionHeaderRule } } | null)?.config?.sessionHeaders ?? "rest";
-    if (rule === "rest" && hasHttpStatus(error, 401, 403)) clearRejectedSession();
-    return Promise.reject(error);
-  },
-);
 
 /** A request description: a path under the base address, query `params`, JSON body `data`, further client options. */
 export type ApiRequestConfig<D = unknown> = AxiosRequestConfig<D> & { url: string };
 
-/** Sends one REST request through `apiClient`; rejects with the client's error. */
-export function apiRequest<T = unknown, D = unknown>(config: ApiRequestConfig<D>): Promise<AxiosResponse<T, D>> {
+/**
+ * Sends one REST request through the HTTP client; rejects with the client's
+ * error. The client's library is loaded with the first request: the start
+ * of the page sends none before its first frame.
+ */
+export async function apiRequest<T = unknown, D = unknown>(config: ApiRequestConfig<D>): Promise<AxiosResponse<T, D>> {
+  const { apiClient } = await import("./http-client");
   return apiClient.request<T, AxiosResponse<T, D>, D>(config);
 }
 
-/** Whether a failure came from the HTTP client (as opposed to any other error). */
+/** Whether a failure came from the HTTP client (as opposed to any other error): the client marks each of its errors. */
 export function isHttpClientError(error: unknown): error is AxiosError<unknown> {
-  return axios.isAxiosError(error);
+  return typeof error === "object" && error !== null && (error as { isAxiosError?: unknown }).isAxiosError === true;
 }

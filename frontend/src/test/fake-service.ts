@@ -5,7 +5,7 @@
  */
 import { AxiosError, AxiosHeaders, type AxiosAdapter } from "axios";
 import { vi } from "vitest";
-import { apiClient } from "@/services/api-client";
+import { apiClient } from "@/services/http-client";
 
 export interface FakeReply {
   status: number;

@@ -3,7 +3,7 @@
 // capability check before enabling, the confirmed setting in the record, and
 // the failures that leave the record as the service has it.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { apiClient } from "@/services/api-client";
+import { apiClient } from "@/services/http-client";
 import { resetAuthTokenStoreForTests, saveAuthToken } from "@/services/auth-token-store";
 import { startStandinProcess, type StandinProcess } from "@/features/answers/testing/standin-process";
 import { FastResponseToggle, FastResponseUnavailableError, updateFastResponseSetting, type FastResponseContext } from "./fast-response";
