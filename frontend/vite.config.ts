@@ -96,6 +96,10 @@ export default defineConfig({
     // Half the cores: on a busy machine more workers only wait on each other
     // (and a worker that cannot start within the runner's own limit fails the run).
     maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
+    // Worker threads rather than child processes: each test file still gets
+    // a fresh worker of its own, but starting one costs about a quarter less
+    // of the machine (measured on this suite: 470 s of CPU against 620 s).
+    pool: "threads",
     restoreMocks: true,
     unstubGlobals: true,
     unstubEnvs: true,
