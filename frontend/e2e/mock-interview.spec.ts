@@ -141,6 +141,9 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
   // Pieces far enough apart that the reply is seen growing.
   await control("PUT", "/realtime_mock/settings", { pieceDelayMs: 120 });
   const { context, page } = await signedIn("mock-spoken@example.com");
+  const pageLog: string[] = [];
+  page.on("console", (message) => pageLog.push(`${message.type()}: ${message.text()}`));
+  page.on("pageerror", (error) => pageLog.push(`error: ${error.message}`));
   const speaker = SinkRecorder.start();
   try {
     await page.goto("/mock-interview-start");
@@ -173,14 +176,15 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
     await expect(record).toBeEnabled();
     await record.click();
     await expect(page.locator("[data-slot=mock-hint]")).toHaveText("Recording, click to stop");
-    // The answer is spoken once the microphone's sound reaches the recognition stream.
-    await expect.poll(async () => (await recognitionStreams()).some((s) => s.audioBytes > 0), { timeout: scaled(30_000) }).toBe(true);
-    microphone.play(answerWav);
     try {
+      // The answer is spoken once the microphone's sound reaches the recognition stream.
+      await expect.poll(async () => (await recognitionStreams()).some((s) => s.audioBytes > 0), { timeout: scaled(30_000) }).toBe(true);
+      microphone.play(answerWav);
       await expect(messages(page, "user")).toHaveCount(1, { timeout: scaled(90_000) });
     } catch (failure) {
       // What the recognition streams heard (audio bytes, the segments and what they matched), for the report.
       await test.info().attach("recognition streams", { body: JSON.stringify(await recognitionStreams(), null, 2), contentType: "application/json" });
+      await test.info().attach("page console", { body: pageLog.join("\n"), contentType: "text/plain" });
       throw failure;
     }
     await expect(messages(page, "user").first()).toContainText(ANSWER);

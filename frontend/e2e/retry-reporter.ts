@@ -1,8 +1,9 @@
 /**
- * Names every test that passed only when it was run again, one line each,
- * "RETRIED: <project> › <file>:<line> › <title>", at the end of the run.
- * The test script repeats these lines in its summary, so a retry is never
- * hidden in a passing run.
+ * Names, at the end of the run, one line each, every test that passed only
+ * when it was run again ("RETRIED: <project> › <file>:<line> › <title>") and
+ * every test that failed on its last attempt ("FAILED: …"). The test script
+ * repeats these lines in its summary, so a retry is never hidden in a passing
+ * run and a failure is named at the end of the output, however long it is.
  */
 import type { FullResult, Reporter, Suite } from "@playwright/test/reporter";
 
@@ -15,10 +16,12 @@ export default class RetryReporter implements Reporter {
 
   onEnd(_result: FullResult): void {
     for (const test of this.root?.allTests() ?? []) {
-      if (test.outcome() !== "flaky") continue;
+      const outcome = test.outcome();
+      const tag = outcome === "flaky" ? "RETRIED" : outcome === "unexpected" ? "FAILED" : null;
+      if (!tag) continue;
       const project = test.parent.project()?.name ?? "";
       const file = test.location.file.split("/e2e/").pop();
-      console.log(`RETRIED: [${project}] › ${file}:${test.location.line} › ${test.titlePath().slice(3).join(" › ")}`);
+      console.log(`${tag}: [${project}] › ${file}:${test.location.line} › ${test.titlePath().slice(3).join(" › ")}`);
     }
   }
 }
