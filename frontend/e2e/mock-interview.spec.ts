@@ -4,8 +4,7 @@
  * front end built for that address into a temporary folder). The test plays
  * an answer spoken by espeak-ng into the browser's microphone (a sound-server
  * sink of its own, tests/support/pulse-microphone.ts); what the page plays
- * goes to PulseAudio's default sink, "test_speaker" (scripts/with-test-env),
- * whose monitor this test records.
+ * goes to a speaker sink of its own too, whose monitor this test records.
  *
  * - spoken: a position is chosen, the interviewer's welcome is read aloud
  *   (sound on the sink), the spoken answer is recognised and sent as the next
@@ -22,7 +21,7 @@ import { promisify } from "node:util";
 import { chromium, expect, test, type Browser, type BrowserContext, type Page } from "@playwright/test";
 import { SinkRecorder } from "../../tests/support/sink-recorder.ts";
 import { chromiumArgs, chromiumPath } from "../../tests/support/chromium.ts";
-import { PulseMicrophone, soundServerMicrophoneArgs } from "../../tests/support/pulse-microphone.ts";
+import { PulseMicrophone, PulseSpeaker, soundServerMicrophoneArgs } from "../../tests/support/pulse-microphone.ts";
 import type { LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { startOwnApp, type OwnApp } from "./harness-build";
 import { scaled } from "../../tests/support/timeout-scale.ts";
@@ -42,6 +41,7 @@ test.describe.configure({ mode: "default" });
 let work: string;
 let browser: Browser;
 let microphone: PulseMicrophone;
+let speakerSink: PulseSpeaker;
 /** The spoken answer, played into the microphone once the recording sends audio. */
 let answerWav: string;
 let standin: LaunchedStandin;
@@ -91,18 +91,20 @@ test.beforeAll(async () => {
   await run("espeak-ng", ["-v", "en-us", "-w", spoken, ANSWER]);
   await run("sox", ["-R", spoken, "-r", "44100", "-c", "1", "-b", "16", answerWav, "pad", "0.5", "3"]);
   microphone = await PulseMicrophone.create();
+  speakerSink = await PulseSpeaker.create();
   browser = await chromium.launch({
     // Playwright mutes headless browsers by default; this test listens to the speaker.
     ignoreDefaultArgs: ["--mute-audio"],
     executablePath: chromiumPath,
     args: [...chromiumArgs, ...soundServerMicrophoneArgs, "--autoplay-policy=no-user-gesture-required"],
-    env: microphone.env(),
+    env: microphone.env(speakerSink.env()),
   });
 });
 
 test.afterAll(async () => {
   await browser?.close();
   await microphone?.close();
+  await speakerSink?.close();
   await app?.close();
 });
 
@@ -144,7 +146,7 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
   const pageLog: string[] = [];
   page.on("console", (message) => pageLog.push(`${message.type()}: ${message.text()}`));
   page.on("pageerror", (error) => pageLog.push(`error: ${error.message}`));
-  const speaker = SinkRecorder.start();
+  const speaker = SinkRecorder.start(speakerSink.sink);
   try {
     await page.goto("/mock-interview-start");
     await page.getByLabel("Search position name or category...").fill(POSITION);
@@ -182,8 +184,9 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
       microphone.play(answerWav);
       await expect(messages(page, "user")).toHaveCount(1, { timeout: scaled(90_000) });
     } catch (failure) {
-      // What the recognition streams heard (audio bytes, the segments and what they matched), for the report.
-      await test.info().attach("recognition streams", { body: JSON.stringify(await recognitionStreams(), null, 2), contentType: "application/json" });
+      // What the recognition streams heard (audio bytes, the segments and what they matched), as plain
+      // text so that the run's own output shows it.
+      await test.info().attach("recognition streams", { body: JSON.stringify(await recognitionStreams(), null, 2), contentType: "text/plain" });
       await test.info().attach("page console", { body: pageLog.join("\n"), contentType: "text/plain" });
       throw failure;
     }

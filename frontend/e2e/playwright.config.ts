@@ -65,7 +65,10 @@ export default defineConfig({
   use: {
     baseURL: `http://127.0.0.1:${port}`,
     locale: "en-US",
-    trace: "retain-on-failure",
+    // A trace of every test's first attempt cost about a quarter of the
+    // suite's CPU (screenshots and DOM snapshots of each step); a failed
+    // test's second attempt records one, kept when that attempt fails too.
+    trace: "on-first-retry",
     launchOptions: {
       executablePath: chromiumPath,
       args: [

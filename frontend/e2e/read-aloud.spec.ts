@@ -1,10 +1,9 @@
 /**
  * Read aloud in Chromium, where the user hears it: the page's synthesis
  * client and streaming player (the read-aloud harness, e2e/tts-harness) play
- * the stand-in's real MP3 through Chromium's audio output into the
- * PulseAudio sink "test_speaker" (the default sink inside
- * scripts/with-test-env), and the test measures the sound on the sink's
- * monitor: a streamed answer is heard while it arrives, and a one-shot
+ * the stand-in's real MP3 through Chromium's audio output into a PulseAudio
+ * null sink of this file's own (the browser's default sink), and the test
+ * measures the sound on the sink's monitor: a streamed answer is heard while it arrives, and a one-shot
  * synthesis is heard to its end.
  */
 import { mkdtempSync, rmSync } from "node:fs";
@@ -15,6 +14,7 @@ import { chromium, expect, test, type Browser, type Page } from "@playwright/tes
 import { chromiumArgs, chromiumPath } from "../../tests/support/chromium.ts";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
 import { mp3DurationMs, SinkRecorder, type SoundMeasure } from "../../tests/support/sink-recorder.ts";
+import { PulseSpeaker } from "../../tests/support/pulse-microphone.ts";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 import { waitFor } from "../../tests/support/wait.ts";
 import { serveHarness } from "./harness-server";
@@ -34,6 +34,7 @@ let harnessDir: string;
 let harnessServer: Server;
 let harnessUrl: string;
 let browser: Browser;
+let speaker: PulseSpeaker;
 
 const control = (method: string, path: string, body?: unknown) => standin.control(method, path, body);
 
@@ -44,15 +45,18 @@ test.beforeAll(async () => {
   harnessDir = await buildTtsHarness(standin.url);
   ({ server: harnessServer, url: harnessUrl } = await serveHarness(harnessDir, [standin.url, standin.url.replace(/^http/, "ws")]));
   // Chromium plays sound only without Playwright's default muting of headless browsers.
+  speaker = await PulseSpeaker.create();
   browser = await chromium.launch({
     executablePath: chromiumPath,
     ignoreDefaultArgs: ["--mute-audio"],
     args: [...chromiumArgs, "--autoplay-policy=no-user-gesture-required"],
+    env: speaker.env(),
   });
 });
 
 test.afterAll(async () => {
   await browser?.close();
+  await speaker?.close();
   harnessServer?.close();
   await standin?.close();
   for (const dir of [work, harnessDir]) if (dir) rmSync(dir, { recursive: true, force: true });
@@ -76,7 +80,7 @@ async function heard(recorder: SinkRecorder, minSpanMs: number): Promise<SoundMe
   let last: SoundMeasure | null = null;
   try {
     return await waitFor(
-      "the sound on test_speaker",
+      "the sound on the speaker",
       () => {
         last = recorder.measure();
         return last.spanMs >= minSpanMs && last.quietSinceMs >= 1000 ? last : null;
@@ -91,7 +95,7 @@ async function heard(recorder: SinkRecorder, minSpanMs: number): Promise<SoundMe
 test("a streamed answer read aloud plays through Chromium into the speaker while it arrives", async () => {
   await control("POST", "/replies", { path: "/copilot/question", stream: { question: "What is a hash map?", answer: ANSWER } });
   const page = await openHarness();
-  const recorder = SinkRecorder.start();
+  const recorder = SinkRecorder.start(speaker.sink);
   try {
     await waitFor("the recorder", () => recorder.recordedBytes > 0);
     const result = await page.evaluate((q) => (window as unknown as { __readAloud: { streamed(q: string): Promise<ReadAloudResult> } }).__readAloud.streamed(q), "What is a hash map?");
@@ -132,7 +136,7 @@ test("a streamed answer the service refuses for quota after its first audio is s
 
 test("a one-shot synthesis is heard in full", async () => {
   const page = await openHarness();
-  const recorder = SinkRecorder.start();
+  const recorder = SinkRecorder.start(speaker.sink);
   try {
     await waitFor("the recorder", () => recorder.recordedBytes > 0);
     const result = await page.evaluate((text) => (window as unknown as { __readAloud: { oneShot(t: string): Promise<ReadAloudResult> } }).__readAloud.oneShot(text), ONE_SHOT);

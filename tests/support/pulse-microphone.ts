@@ -15,6 +15,53 @@ const exec = promisify(execFile);
 
 let made = 0;
 
+/** Loads a null sink named after this process; its module's index unloads it. */
+async function loadNullSink(kind: string, format: string[]): Promise<{ sink: string; module: string }> {
+  const sink = `brindlow_${kind}_${process.pid}_${++made}`;
+  try {
+    const { stdout } = await exec("pactl", ["load-module", "module-null-sink", `sink_name=${sink}`, ...format], { timeout: scaled(20_000) });
+    return { sink, module: stdout.trim() };
+  } catch (error) {
+    throw new Error(`no sound server for the test's ${kind} sink (run the test inside scripts/with-test-env): ${(error as Error).message}`);
+  }
+}
+
+async function unloadModule(module: string): Promise<void> {
+  await exec("pactl", ["unload-module", module], { timeout: scaled(20_000) }).catch(() => {});
+}
+
+/**
+ * A speaker of its own for a test file's browsers: a null sink that is the
+ * browser's default sink (PULSE_SINK in its environment), whose monitor the
+ * test records. Tests that listen to what their page plays then hear only
+ * their own page, not another file's running side by side on the sound
+ * server's default sink.
+ */
+export class PulseSpeaker {
+  private constructor(
+    readonly sink: string,
+    private readonly module: string,
+  ) {}
+
+  /** Loads a null sink of its own (48 kHz stereo, as the default speaker). */
+  static async create(): Promise<PulseSpeaker> {
+    const { sink, module } = await loadNullSink("speaker", ["rate=48000", "channels=2", "format=float32le"]);
+    return new PulseSpeaker(sink, module);
+  }
+
+  /** The environment of a browser that plays into this speaker. */
+  env(base: NodeJS.ProcessEnv = process.env): Record<string, string> {
+    const out: Record<string, string> = {};
+    for (const [key, value] of Object.entries(base)) if (value !== undefined) out[key] = value;
+    out.PULSE_SINK = this.sink;
+    return out;
+  }
+
+  async close(): Promise<void> {
+    await unloadModule(this.module);
+  }
+}
+
 /**
  * Chromium's arguments for a browser that captures from the sound server's
  * default source without a permission prompt. The browser hands captured
@@ -43,16 +90,8 @@ export class PulseMicrophone {
 
   /** Loads a null sink of its own (16 kHz mono s16le, as the capture sends it on). */
   static async create(): Promise<PulseMicrophone> {
-    const sink = `brindlow_mic_${process.pid}_${++made}`;
-    let loaded: string;
-    try {
-      ({ stdout: loaded } = await exec("pactl", ["load-module", "module-null-sink", `sink_name=${sink}`, "rate=16000", "channels=1", "format=s16le"], {
-        timeout: scaled(20_000),
-      }));
-    } catch (error) {
-      throw new Error(`no sound server to play the microphone's speech into (run the test inside scripts/with-test-env): ${(error as Error).message}`);
-    }
-    return new PulseMicrophone(sink, loaded.trim());
+    const { sink, module } = await loadNullSink("mic", ["rate=16000", "channels=1", "format=s16le"]);
+    return new PulseMicrophone(sink, module);
   }
 
   /** The source a browser captures from. */
@@ -99,6 +138,6 @@ export class PulseMicrophone {
   /** Ends the playback and unloads the sink. */
   async close(): Promise<void> {
     this.stop();
-    await exec("pactl", ["unload-module", this.module], { timeout: scaled(20_000) }).catch(() => {});
+    await unloadModule(this.module);
   }
 }
