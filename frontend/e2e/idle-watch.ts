@@ -3,7 +3,8 @@
  * endless animations while a watch runs. The frame counter is installed
  * before the page's scripts; a watch starts once the page has settled.
  */
-import { expect, type Page } from "@playwright/test";
+import { expect, type Page, type Request } from "@playwright/test";
+import { scaled } from "../../tests/support/timeout-scale.ts";
 
 export interface IdleReport {
   frames: number;
@@ -23,6 +24,36 @@ export async function countFrames(page: Page): Promise<void> {
       return request(callback);
     };
   });
+}
+
+/**
+ * Follows the page's requests from now on; the result tells how many are
+ * still on their way. Call before the page loads.
+ */
+export function trackRequests(page: Page): () => number {
+  const pending = new Set<Request>();
+  page.on("request", (request) => pending.add(request));
+  page.on("requestfinished", (request) => pending.delete(request));
+  page.on("requestfailed", (request) => pending.delete(request));
+  return () => pending.size;
+}
+
+/**
+ * Waits, in real time, until the page has loaded what it asked for: no
+ * request on its way and no endless animation (a spinner or a skeleton
+ * shows while its request runs). Playwright's "networkidle" is reached only
+ * once per page, so it says nothing about requests that timers of the page
+ * started later, and on a busy machine such a request can still be running
+ * when a watch starts. A page whose skeleton never ends fails here.
+ */
+export async function settle(page: Page, requestsPending: () => number): Promise<void> {
+  await expect.poll(requestsPending, { timeout: scaled(30_000), message: "the page's requests end" }).toBe(0);
+  await expect
+    .poll(() => page.evaluate(() => document.getAnimations().filter((a) => a.playState === "running" && a.effect?.getComputedTiming().iterations === Infinity).length), {
+      timeout: scaled(30_000),
+      message: "the page's spinners and skeletons end",
+    })
+    .toBe(0);
 }
 
 /** Waits for the short animations of the last render (a dialog's fade-in) to end, in real time. */

@@ -9,11 +9,14 @@
 import type { Page } from "@playwright/test";
 import { scaled } from "../../tests/support/timeout-scale.ts";
 import { expect, test } from "./fixtures";
-import { countFrames, endWatch, expectIdle, finishShortAnimations, startWatch, type IdleReport } from "./idle-watch";
+import { countFrames, endWatch, expectIdle, finishShortAnimations, settle, startWatch, trackRequests, type IdleReport } from "./idle-watch";
 import { standin } from "./standin";
+
+const requestsOf = new WeakMap<Page, () => number>();
 
 /** Page time is the test's (Playwright's fake clock); frames are counted once a watch starts. */
 async function instrument(page: Page): Promise<void> {
+  requestsOf.set(page, trackRequests(page));
   await page.clock.install();
   await countFrames(page);
 }
@@ -23,7 +26,7 @@ async function idleMinute(page: Page): Promise<IdleReport> {
   await page.waitForLoadState("networkidle");
   // Timers of the start (the update check after 3 s, toasts, retries) run out first.
   await page.clock.runFor(10_000);
-  await page.waitForLoadState("networkidle");
+  await settle(page, requestsOf.get(page)!);
   await finishShortAnimations(page);
   await startWatch(page);
   await page.clock.runFor(60_000);

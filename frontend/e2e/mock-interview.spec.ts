@@ -78,6 +78,19 @@ async function recognitionStreams() {
   }));
 }
 
+/** The streams in a few lines: each one's audio, segments and the actions and events of its control frames. */
+async function recognitionSummary(): Promise<string> {
+  return (await recognitionStreams())
+    .map(({ id, state, closeCode, audioBytes, recognitions, control }) => {
+      const steps = control.map(({ dir, data }) => {
+        const header = (data as { header?: { action?: string; event?: string; error_message?: string } } | undefined)?.header;
+        return `${dir === "in" ? ">" : "<"} ${header?.action ?? header?.event ?? "?"}${header?.error_message ? ` (${header.error_message})` : ""}`;
+      });
+      return `stream ${id}: ${state}${closeCode === undefined ? "" : ` (${closeCode})`}, ${audioBytes} audio bytes\n  segments: ${JSON.stringify(recognitions)}\n  control: ${steps.join(", ")}`;
+    })
+    .join("\n");
+}
+
 /** Sound the sink played, in milliseconds of windows louder than the recorder's threshold. */
 const heardMs = (speaker: SinkRecorder) => speaker.measure().loudMs;
 
@@ -146,6 +159,58 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
   const pageLog: string[] = [];
   page.on("console", (message) => pageLog.push(`${message.type()}: ${message.text()}`));
   page.on("pageerror", (error) => pageLog.push(`error: ${error.message}`));
+  // The steps of the page's microphone, in its console: when the answer does not
+  // arrive, the report shows which step it waited on.
+  await context.addInitScript(() => {
+    const say = (text: string) => console.info(`[microphone] ${Math.round(performance.now())} ms: ${text}`);
+    const devices = navigator.mediaDevices;
+    if (devices?.getUserMedia) {
+      const getUserMedia = devices.getUserMedia.bind(devices);
+      devices.getUserMedia = (constraints) => {
+        say("getUserMedia asked");
+        return getUserMedia(constraints).then(
+          (stream) => (say(`getUserMedia gave ${stream.getAudioTracks().length} audio track(s)`), stream),
+          (error) => (say(`getUserMedia failed: ${error}`), Promise.reject(error)),
+        );
+      };
+    }
+    const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+      constructor(options?: AudioContextOptions) {
+        super(options);
+        say(`audio context at ${this.sampleRate} Hz: ${this.state}`);
+        this.addEventListener("statechange", () => say(`audio context at ${this.sampleRate} Hz: ${this.state}`));
+      }
+    };
+    const Socket = window.WebSocket;
+    window.WebSocket = class extends Socket {
+      constructor(url: string | URL, protocols?: string | string[]) {
+        super(url, protocols);
+        const path = new URL(String(url)).pathname;
+        if (path !== "/asr/stream") return;
+        say("recognition socket opening");
+        this.addEventListener("open", () => say("recognition socket open"));
+        this.addEventListener("close", (event) => say(`recognition socket closed (${event.code})`));
+        this.addEventListener("message", (event) => {
+          if (typeof event.data !== "string") return;
+          const header = (JSON.parse(event.data) as { header?: { event?: string } }).header;
+          if (header?.event && header.event !== "result-generated") say(`recognition event ${header.event}`);
+        });
+      }
+    };
+    const Node = window.AudioWorkletNode;
+    window.AudioWorkletNode = class extends Node {
+      constructor(context: BaseAudioContext, name: string, options?: AudioWorkletNodeOptions) {
+        super(context, name, options);
+        let posts = 0;
+        say(`worklet node "${name}" made`);
+        this.port.addEventListener("message", () => {
+          posts += 1;
+          if (posts === 1 || posts % 25 === 0) say(`worklet posts: ${posts}`);
+        });
+      }
+    };
+  });
   const speaker = SinkRecorder.start(speakerSink.sink);
   try {
     await page.goto("/mock-interview-start");
@@ -186,7 +251,7 @@ test("choose a position, hear the welcome, answer aloud and get the follow-up re
     } catch (failure) {
       // What the recognition streams heard (audio bytes, the segments and what they matched), as plain
       // text so that the run's own output shows it.
-      await test.info().attach("recognition streams", { body: JSON.stringify(await recognitionStreams(), null, 2), contentType: "text/plain" });
+      await test.info().attach("recognition streams", { body: await recognitionSummary(), contentType: "text/plain" });
       await test.info().attach("page console", { body: pageLog.join("\n"), contentType: "text/plain" });
       throw failure;
     }

@@ -664,9 +664,12 @@ test("an answer whose connection breaks off keeps what it had streamed and says 
   const { context, page, recordId } = await runningRecordPage("broken-stream@example.com", wide);
   try {
     await openRunning(page, recordId);
-    await control("POST", "/replies", { path: "/copilot/question", stream: { events: [{ type: "answer", content: "A hash map stores keys", is_end: false }, { delayMs: 500 }, { cut: true }] } });
+    // The connection breaks off once the page shows the first piece.
+    await control("POST", "/replies", { path: "/copilot/question", stream: { events: [{ type: "answer", content: "A hash map stores keys", is_end: false }, { waitFor: "break" }, { cut: true }] } });
     await askTyped(page, "What is a hash map?");
     const card = page.locator("[data-slot=answer-card]").first();
+    await expect(card.locator("[data-slot=answer-content]")).toContainText("A hash map stores keys");
+    await control("POST", "/latches/release", { name: "break" });
     await expect(card.getByRole("alert")).toHaveText("The connection broke off before the answer was complete. Please ask again.");
     await expect(card.locator("[data-slot=answer-content]")).toContainText("A hash map stores keys");
   } finally {

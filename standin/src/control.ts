@@ -63,6 +63,15 @@ export function installControl(standin: Standin, control: Router): void {
 
   control.get("/replies", ({ res }) => sendJson(res, 200, { replies: standin.replies.pending() }));
 
+  // POST /latches/release {name}: the scripted streams waiting on {"waitFor": name} go on, and later ones pass it.
+  control.post("/latches/release", ({ res, body }) => {
+    const name = isPlainObject(body) ? body.name : undefined;
+    if (typeof name !== "string" || name === "") throw new HttpError(400, ErrorCode.invalidParameter, "name must be a non-empty string");
+    sendJson(res, 200, { released: name, streams: standin.latches.release(name) });
+  });
+  // GET /latches: how many streams wait on each name.
+  control.get("/latches", ({ res }) => sendJson(res, 200, { waiting: standin.latches.pending() }));
+
   control.delete("/replies", ({ res }) => {
     standin.replies.clear();
     sendJson(res, 200, { ok: true });

@@ -4,6 +4,7 @@ import type { IncomingMessage } from "node:http";
 import { AuthStore, type User } from "./auth/store.js";
 import { startOutcomes, type OutcomeDefaults } from "./auth/turnstile.js";
 import { consoleLogger, type Logger } from "./log.js";
+import { Latches } from "./latches.js";
 import { Recorder } from "./recorder.js";
 import { ScriptedReplies } from "./scripted.js";
 
@@ -45,6 +46,7 @@ export class Standin {
   readonly logger: Logger;
   readonly recorder = new Recorder();
   readonly replies = new ScriptedReplies();
+  readonly latches = new Latches();
   readonly tokenPrefix: string;
   auth: AuthStore;
   turnstileEnabled: boolean;
@@ -93,6 +95,7 @@ export class Standin {
   reset(): void {
     this.recorder.clear();
     this.replies.clear();
+    this.latches.reset();
     this.auth = new AuthStore(this.tokenPrefix);
     this.turnstileEnabled = this.options.turnstile ?? true;
     this.turnstileSiteKey = this.options.turnstileSiteKey ?? null;

@@ -186,6 +186,29 @@ describe("POST /copilot/question", () => {
     assert.deepEqual(second.events, []);
   });
 
+  it("holds a stream open at a waitFor step until the control API releases its name", async () => {
+    await control(base, "POST", "/replies", { path: "/copilot/question", stream: { events: [{ type: "answer", content: "before", is_end: false }, { waitFor: "break" }, { cut: true }] } });
+    const reply = await fetch(base + "/copilot/question", { method: "POST", headers: { "jwt-token": token }, body: JSON.stringify(question) });
+    const reader = (reply.body as ReadableStream<Uint8Array>).getReader();
+    let text = "";
+    while (!text.includes("before")) {
+      const { value, done } = await reader.read();
+      assert.equal(done, false, "the stream ended before its wait");
+      text += new TextDecoder().decode(value);
+    }
+    assert.deepEqual((await control(base, "GET", "/latches")).waiting, { break: 1 });
+    assert.deepEqual(await control(base, "POST", "/latches/release", { name: "break" }), { released: "break", streams: 1 });
+    await assert.rejects(async () => {
+      for (;;) if ((await reader.read()).done) break;
+    }, "the stream breaks off after the release");
+    // A released name lets later streams pass at once; a reset closes it again.
+    await control(base, "POST", "/replies", { path: "/copilot/question", stream: { events: [{ waitFor: "break" }], pieces: ["after"] } });
+    assert.equal(answerText((await ask(question)).events), "after");
+    await control(base, "POST", "/reset");
+    assert.deepEqual((await control(base, "GET", "/latches")).waiting, {});
+    await assert.rejects(control(base, "POST", "/latches/release", { name: "" }));
+  });
+
   it("waits between events as scripted", async () => {
     await queueScripts(base, "/copilot/question", "stream", { pieces: ["a"], events: [{ delayMs: 150 }] });
     const started = Date.now();

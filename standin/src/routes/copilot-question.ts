@@ -19,6 +19,7 @@ import type { Standin } from "../standin.js";
 import { sessionRecordStore, type StoredDetail } from "./copilot.js";
 import { notLoggedInMessage } from "./user.js";
 import { syncRelay } from "./sync.js";
+import type { Latches } from "../latches.js";
 
 /** One step of a scripted stream. */
 export type StreamStep =
@@ -26,6 +27,8 @@ export type StreamStep =
   | { delayMs: number }
   /** Drop the connection at once, without a final event. */
   | { cut: true }
+  /** Wait, with the connection open, until the control API releases this name (`POST /__control/latches/release`). */
+  | { waitFor: string }
   /** A data line written as it is (for example text that is not JSON). */
   | { raw: string }
   /** A comment line (": …"), as a keep-alive. */
@@ -261,6 +264,7 @@ export async function sendStream(
   res: ServerResponse,
   stream: ScriptedStream,
   settings: AnswerSettings,
+  latches: Latches,
   trailer: StreamStep[] = [],
   onStep?: (step: StreamStep) => void,
 ): Promise<StreamOutcome> {
@@ -283,6 +287,10 @@ export async function sendStream(
     }
     if (Object.keys(step).length === 1 && "delayMs" in step && typeof step.delayMs === "number") {
       await delay(step.delayMs);
+      continue;
+    }
+    if (Object.keys(step).length === 1 && "waitFor" in step && typeof step.waitFor === "string") {
+      await latches.wait(step.waitFor);
       continue;
     }
     if (stream.cutAfter !== undefined && sent >= stream.cutAfter) {
@@ -358,7 +366,7 @@ export const copilotQuestionRoutes: RouteGroup = {
       })();
       const mirror = record ? syncMirror(standin, record.id) : undefined;
       mirror?.publish({ type: "question", content: body.question, is_end: true });
-      const outcome = await sendStream(ctx.res, stream, settings, [], mirror?.step);
+      const outcome = await sendStream(ctx.res, stream, settings, standin.latches, [], mirror?.step);
       if (store && record && outcome.completed) {
         const detail = detailOf(body.question as string, body.question_source, askedAt, outcome.sent);
         if (detail) store.addDetail(record, detail);

@@ -195,7 +195,7 @@ export const copilotVisionRoutes: RouteGroup = {
       const record = sessionRecordStore(standin)?.runningRecord(userId, body.record_id) ?? null;
       const mirror = record ? syncMirror(standin, record.id) : undefined;
       for (const url of urls as string[]) mirror?.publish({ type: "image", content: url, is_end: true });
-      await sendStream(ctx.res, stream, settings, stream.done === false ? [] : [{ raw: "[DONE]" }], mirror?.step);
+      await sendStream(ctx.res, stream, settings, standin.latches, stream.done === false ? [] : [{ raw: "[DONE]" }], mirror?.step);
     });
 
     // --- control ---
