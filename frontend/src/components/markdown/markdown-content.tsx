@@ -7,11 +7,13 @@
  *
  * Cost control while streaming: the text re-renders at most every 80 ms,
  * and it is rendered as top-level blocks of which only the last (the one
- * still growing) renders again; finished blocks are memoised.
+ * still growing) renders again; finished blocks are memoised, and each
+ * render splits only the end of the text again (the blocks before stay the
+ * previous split's).
  */
 import "katex/dist/katex.min.css";
 import "./markdown.css";
-import { memo, useMemo, type ComponentProps, type ReactNode } from "react";
+import { memo, useMemo, useRef, type ComponentProps, type ReactNode } from "react";
 import ReactMarkdown, { type Components } from "react-markdown";
 import rehypeHighlight from "rehype-highlight";
 import rehypeKatex from "rehype-katex";
@@ -22,7 +24,7 @@ import { remarkBoundedMath } from "./bounded-math";
 import { CodeBlock, plainTextOf } from "./code-block";
 import { externalLinkClickHandler, safeExternalUrl } from "./external-link";
 import { MarkdownErrorBoundary } from "./markdown-error-boundary";
-import { splitMarkdownBlocks } from "./markdown-blocks";
+import { splitMarkdownBlocks, type MarkdownBlocks } from "./markdown-blocks";
 import { katexOptions, markdownUrlTransform } from "./markdown-policy";
 import { prepareStreamingMarkdown } from "./prepare-streaming-markdown";
 import { useThrottledValue } from "./use-throttled-value";
@@ -46,11 +48,12 @@ export type MarkdownRules = "answer" | "plain";
 
 // Formulae beyond the length and nesting bounds are shown as code (see bounded-math).
 const remarkPlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["remarkPlugins"]> = [remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
-const rehypePlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["rehypePlugins"]> = [
-  [rehypeKatex, katexOptions],
-  // Only fences that name a language are highlighted; unknown languages stay plain.
-  [rehypeHighlight, { detect: false }],
-];
+// Only fences that name a language are highlighted; unknown languages stay plain.
+// The highlighter is made once for the page: attaching rehype-highlight makes a
+// highlighter with all its grammars, which compiles a grammar on its first
+// use, and the renderer attaches its plugins on every render of a block.
+const highlightCode = rehypeHighlight({ detect: false });
+const rehypePlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["rehypePlugins"]> = [[rehypeKatex, katexOptions], () => highlightCode];
 const pluginsOf: Record<MarkdownRules, Pick<ComponentProps<typeof ReactMarkdown>, "remarkPlugins" | "rehypePlugins">> = {
   answer: { remarkPlugins, rehypePlugins },
   plain: { remarkPlugins: [], rehypePlugins: [] },
@@ -139,11 +142,14 @@ export interface MarkdownViewProps extends Omit<MarkdownContentProps, "content">
 
 /** The renderer without the throttle (the benchmark drives it with the throttle's output). */
 export function MarkdownView({ text, streaming = false, fitWidth = false, isMobile = false, fontSizePx, className, wholeText = false, rules = "answer" }: MarkdownViewProps) {
+  // The last split, which the next split of a growing text continues.
+  const lastSplit = useRef<MarkdownBlocks | undefined>(undefined);
   const blocks = useMemo(() => {
-    const parts = wholeText ? (text === "" ? [] : [text]) : splitMarkdownBlocks(text);
+    if (wholeText) return text === "" ? [] : [prepareStreamingMarkdown(text, streaming)];
+    const split = splitMarkdownBlocks(text, lastSplit.current);
+    lastSplit.current = { text, blocks: split };
     // An open fence or formula can only be in the last block.
-    if (streaming && parts.length > 0) parts[parts.length - 1] = prepareStreamingMarkdown(parts[parts.length - 1]!, true);
-    return parts;
+    return streaming && split.length > 0 ? [...split.slice(0, -1), prepareStreamingMarkdown(split[split.length - 1]!, true)] : split;
   }, [text, streaming, wholeText]);
   const hasFontSize = fontSizePx !== undefined;
   const components = useMemo(() => buildComponents({ hasFontSize, isMobile, fitWidth }), [hasFontSize, isMobile, fitWidth]);
