@@ -13,8 +13,8 @@
  */
 import "katex/dist/katex.min.css";
 import "./markdown.css";
-import { memo, useMemo, useRef, type ComponentProps, type ReactNode } from "react";
-import ReactMarkdown, { type Components } from "react-markdown";
+import { memo, useMemo, useRef, type ReactNode } from "react";
+import type { PluggableList } from "unified";
 import rehypeHighlight from "rehype-highlight";
 import rehypeKatex from "rehype-katex";
 import remarkGfm from "remark-gfm";
@@ -26,6 +26,7 @@ import { externalLinkClickHandler, safeExternalUrl } from "./external-link";
 import { MarkdownErrorBoundary } from "./markdown-error-boundary";
 import { splitMarkdownBlocks, type MarkdownBlocks } from "./markdown-blocks";
 import { katexOptions, markdownUrlTransform } from "./markdown-policy";
+import { createMarkdownRenderer, type Components, type RenderMarkdown } from "./markdown-renderer";
 import { prepareStreamingMarkdown } from "./prepare-streaming-markdown";
 import { useThrottledValue } from "./use-throttled-value";
 
@@ -47,17 +48,18 @@ export interface MarkdownContentProps {
 export type MarkdownRules = "answer" | "plain";
 
 // Formulae beyond the length and nesting bounds are shown as code (see bounded-math).
-const remarkPlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["remarkPlugins"]> = [remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
-// Only fences that name a language are highlighted; unknown languages stay plain.
-// The highlighter is made once for the page: attaching rehype-highlight makes a
-// highlighter with all its grammars, which compiles a grammar on its first
-// use, and the renderer attaches its plugins on every render of a block.
-const highlightCode = rehypeHighlight({ detect: false });
-const rehypePlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["rehypePlugins"]> = [[rehypeKatex, katexOptions], () => highlightCode];
-const pluginsOf: Record<MarkdownRules, Pick<ComponentProps<typeof ReactMarkdown>, "remarkPlugins" | "rehypePlugins">> = {
-  answer: { remarkPlugins, rehypePlugins },
-  plain: { remarkPlugins: [], rehypePlugins: [] },
-};
+const remarkPlugins: PluggableList = [remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
+const rehypePlugins: PluggableList = [
+  [rehypeKatex, katexOptions],
+  // Only fences that name a language are highlighted; unknown languages stay plain.
+  [rehypeHighlight, { detect: false }],
+];
+const renderers: Partial<Record<MarkdownRules, RenderMarkdown>> = {};
+
+/** The renderer of the rules, made on first use and then shared by every text. */
+function rendererOf(rules: MarkdownRules): RenderMarkdown {
+  return (renderers[rules] ??= createMarkdownRenderer(rules === "answer" ? { remarkPlugins, rehypePlugins } : {}));
+}
 
 interface ElementOptions {
   hasFontSize: boolean;
@@ -126,11 +128,7 @@ interface BlockProps {
 
 /** One top-level block; re-renders only when its text (or the overrides) change. */
 const MarkdownBlock = memo(function MarkdownBlock({ text, components, rules }: BlockProps) {
-  return (
-    <ReactMarkdown {...pluginsOf[rules]} components={components} urlTransform={markdownUrlTransform}>
-      {text}
-    </ReactMarkdown>
-  );
+  return rendererOf(rules)(text, components, markdownUrlTransform);
 });
 
 export interface MarkdownViewProps extends Omit<MarkdownContentProps, "content"> {
