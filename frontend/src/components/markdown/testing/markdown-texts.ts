@@ -40,6 +40,7 @@ export const trickyMarkdownTexts: [name: string, text: string][] = [
   ["indented code after a paragraph", "Para\n\n    indented code\n\n    more code\n\nafter"],
   ["link references and footnotes, which keep the text whole", "See [the docs][1] and a note[^n].\n\nMore.\n\n[1]: https://a.example\n[^n]: The note."],
   ["links, images and addresses that lose their address", "[web](https://a.example/x) [js](javascript:alert(1)) <https://b.example> www.c.example\n\n![pic](https://img.example/a.png) ![rel](/a.png)\n\n~~gone~~ and *em* **strong**"],
+  ["more blocks than one group of blocks holds", Array.from({ length: 20 }, (_, i) => (i % 5 === 4 ? `- item ${i}\n- with $x_{${i}}$` : `Paragraph ${i} with **bold** text.`)).join("\n\n") + "\n\n```py\nprint(1)\n```"],
   ["lines ending in CR LF", "# Title\r\n\r\nText with $a$\r\n\r\n```js\r\nx = 1\r\n```\r\n\r\nEnd\r\n"],
 ];
 
