@@ -43,3 +43,48 @@ test("a formula nested 400 levels deep is shown as code and the rest of the answ
   await expect(shown.locator("table td .katex")).toHaveCount(1);
   await expect(shown.locator("p").last()).toHaveText("The end.");
 });
+
+test("while an answer streams, it shows at each pause what a fresh render of the same text shows, and the finished answer likewise", async ({ page }) => {
+  test.setTimeout(scaled(120_000));
+  await page.goto(url);
+  await expect(page).toHaveTitle("ready");
+  const answer = [
+    "## Consistent hashing",
+    "",
+    "Adding a node moves about $\\frac{1}{n}$ of the keys.",
+    "",
+    "| Operation | Cost |",
+    "| --- | --- |",
+    "| lookup | $O(\\log n)$ |",
+    "| join | $O(k/n)$ |",
+    "",
+    "```typescript",
+    "function owner(ring: number[], key: string): number {",
+    "",
+    "  return ring[hash(key) % ring.length];",
+    "}",
+    "```",
+    "",
+    "$$",
+    "\\sigma \\approx \\sqrt{\\frac{\\ln n}{v}}",
+    "$$",
+    "",
+    "- first",
+    "- second",
+  ].join("\n");
+  // Pauses inside the table, the code fence, the display formula and the list.
+  const pauses = ["| lookup | $O(\\lo", "hash(key)", "\\sqrt{\\fr", "- sec"].map((part) => answer.indexOf(part) + part.length);
+  const showsFreshRender = () => page.evaluate(() => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.showsFreshRender());
+  for (const end of pauses) {
+    await page.evaluate(([text, at]) => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.streamTo(text, at, 100, 25), [answer, end] as const);
+    // The throttle shows the last piece within 80 ms.
+    await expect.poll(showsFreshRender, { timeout: scaled(10_000) }).toBe(true);
+  }
+  const shown = page.locator("[data-slot=harness-answer]");
+  await expect(shown.locator("pre code.hljs")).toHaveCount(1);
+  await page.evaluate(([text]) => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.finish(text!), [answer]);
+  await expect(shown).toHaveAttribute("data-streaming", "false");
+  expect(await showsFreshRender()).toBe(true);
+  await expect(shown.locator(".katex-display")).toHaveCount(1);
+  await expect(shown.locator("li")).toHaveCount(2);
+});
