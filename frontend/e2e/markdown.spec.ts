@@ -11,6 +11,7 @@ import { scaled } from "../../tests/support/timeout-scale.ts";
 import { serveFolder, type ServedFolder } from "./harness-build";
 import { buildMarkdownHarness } from "./markdown-harness/build";
 import type { MarkdownHarness } from "./markdown-harness/main";
+import { trickyMarkdownTexts } from "../src/components/markdown/testing/markdown-texts";
 
 let served: ServedFolder | undefined;
 let url: string;
@@ -48,32 +49,11 @@ test("while an answer streams, it shows at each pause what a fresh render of the
   test.setTimeout(scaled(120_000));
   await page.goto(url);
   await expect(page).toHaveTitle("ready");
-  const answer = [
-    "## Consistent hashing",
-    "",
-    "Adding a node moves about $\\frac{1}{n}$ of the keys.",
-    "",
-    "| Operation | Cost |",
-    "| --- | --- |",
-    "| lookup | $O(\\log n)$ |",
-    "| join | $O(k/n)$ |",
-    "",
-    "```typescript",
-    "function owner(ring: number[], key: string): number {",
-    "",
-    "  return ring[hash(key) % ring.length];",
-    "}",
-    "```",
-    "",
-    "$$",
-    "\\sigma \\approx \\sqrt{\\frac{\\ln n}{v}}",
-    "$$",
-    "",
-    "- first",
-    "- second",
-  ].join("\n");
-  // Pauses inside the table, the code fence, the display formula and the list.
-  const pauses = ["| lookup | $O(\\lo", "hash(key)", "\\sqrt{\\fr", "- sec"].map((part) => answer.indexOf(part) + part.length);
+  // The first of the unit tests' tricky texts: an answer with a heading, formulae, a list, a table, code and a display formula.
+  const answer = trickyMarkdownTexts[0]![1];
+  // Pauses inside the list, the table, the code fence and the display formula.
+  const pauses = ["- **Jo", "| lookup | $O(\\lo", "hash(key)", "\\sqrt{\\fr"].map((part) => answer.indexOf(part) + part.length);
+  expect(pauses.every((at, i) => at > (pauses[i - 1] ?? 0))).toBe(true);
   const showsFreshRender = () => page.evaluate(() => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.showsFreshRender());
   for (const end of pauses) {
     await page.evaluate(([text, at]) => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.streamTo(text, at, 100, 25), [answer, end] as const);

@@ -9,7 +9,8 @@
  * and it is rendered as top-level blocks of which only the last (the one
  * still growing) renders again; finished blocks are memoised, and each
  * render splits only the end of the text again (the blocks before stay the
- * previous split's).
+ * previous split's). Every block goes through the one processor of its
+ * rules (markdown-renderer), whose plugins were attached once.
  */
 import "katex/dist/katex.min.css";
 import "./markdown.css";
