@@ -26,7 +26,7 @@ function freshHtml(text: string, streaming: boolean, wholeText: boolean): string
   return html;
 }
 
-/** The texts a stream shows: about forty cuts through the text, and one at every line end. */
+/** The texts a stream shows: cuts every `step` characters, and one at every line end. */
 function streamedPrefixes(text: string, step: number): string[] {
   const cuts = new Set<number>();
   for (let at = 1; at < text.length; at += step) cuts.add(at);
@@ -47,6 +47,7 @@ describe("streamed Markdown", () => {
 
   it.each(texts)("shows %s at every step as a fresh render does, and the finished text as it is", (_name, text) => {
     const { container, rerender } = render(<MarkdownView text="" streaming fitWidth />);
+    // About forty cuts through each text.
     for (const prefix of streamedPrefixes(text, Math.max(5, Math.ceil(text.length / 40)))) {
       rerender(<MarkdownView text={prefix} streaming fitWidth />);
       const shown = blocksHtml(container);
