@@ -11,6 +11,7 @@ import { scaled } from "../../tests/support/timeout-scale.ts";
 import { serveFolder, type ServedFolder } from "./harness-build";
 import { buildMarkdownHarness } from "./markdown-harness/build";
 import type { MarkdownHarness } from "./markdown-harness/main";
+import { trickyMarkdownTexts } from "../src/components/markdown/testing/markdown-texts";
 
 let served: ServedFolder | undefined;
 let url: string;
@@ -42,4 +43,28 @@ test("a formula nested 400 levels deep is shown as code and the rest of the answ
   await expect(shown.locator(".katex")).toHaveCount(2);
   await expect(shown.locator("table td .katex")).toHaveCount(1);
   await expect(shown.locator("p").last()).toHaveText("The end.");
+});
+
+test("while an answer streams, it shows at each pause what a fresh render of the same text shows, and the finished answer likewise", async ({ page }) => {
+  test.setTimeout(scaled(120_000));
+  await page.goto(url);
+  await expect(page).toHaveTitle("ready");
+  // The first of the unit tests' tricky texts: an answer with a heading, formulae, a list, a table, code and a display formula.
+  const answer = trickyMarkdownTexts[0]![1];
+  // Pauses inside the list, the table, the code fence and the display formula.
+  const pauses = ["- **Jo", "| lookup | $O(\\lo", "hash(key)", "\\sqrt{\\fr"].map((part) => answer.indexOf(part) + part.length);
+  expect(pauses.every((at, i) => at > (pauses[i - 1] ?? 0))).toBe(true);
+  const showsFreshRender = () => page.evaluate(() => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.showsFreshRender());
+  for (const end of pauses) {
+    await page.evaluate(([text, at]) => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.streamTo(text, at, 100, 25), [answer, end] as const);
+    // The throttle shows the last piece within 80 ms.
+    await expect.poll(showsFreshRender, { timeout: scaled(10_000) }).toBe(true);
+  }
+  const shown = page.locator("[data-slot=harness-answer]");
+  await expect(shown.locator("pre code.hljs")).toHaveCount(1);
+  await page.evaluate(([text]) => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.finish(text!), [answer]);
+  await expect(shown).toHaveAttribute("data-streaming", "false");
+  expect(await showsFreshRender()).toBe(true);
+  await expect(shown.locator(".katex-display")).toHaveCount(1);
+  await expect(shown.locator("li")).toHaveCount(2);
 });

@@ -7,12 +7,15 @@
  *
  * Cost control while streaming: the text re-renders at most every 80 ms,
  * and it is rendered as top-level blocks of which only the last (the one
- * still growing) renders again; finished blocks are memoised.
+ * still growing) renders again; finished blocks are memoised, and each
+ * render splits only the end of the text again (the blocks before stay the
+ * previous split's). Every block goes through the one processor of its
+ * rules (markdown-renderer), whose plugins were attached once.
  */
 import "katex/dist/katex.min.css";
 import "./markdown.css";
-import { memo, useMemo, type ComponentProps, type ReactNode } from "react";
-import ReactMarkdown, { type Components } from "react-markdown";
+import { memo, useMemo, useRef, type ReactNode } from "react";
+import type { PluggableList } from "unified";
 import rehypeHighlight from "rehype-highlight";
 import rehypeKatex from "rehype-katex";
 import remarkGfm from "remark-gfm";
@@ -22,8 +25,9 @@ import { remarkBoundedMath } from "./bounded-math";
 import { CodeBlock, plainTextOf } from "./code-block";
 import { externalLinkClickHandler, safeExternalUrl } from "./external-link";
 import { MarkdownErrorBoundary } from "./markdown-error-boundary";
-import { splitMarkdownBlocks } from "./markdown-blocks";
+import { splitMarkdownBlocks, type MarkdownBlocks } from "./markdown-blocks";
 import { katexOptions, markdownUrlTransform } from "./markdown-policy";
+import { createMarkdownRenderer, type Components, type RenderMarkdown } from "./markdown-renderer";
 import { prepareStreamingMarkdown } from "./prepare-streaming-markdown";
 import { useThrottledValue } from "./use-throttled-value";
 
@@ -45,16 +49,18 @@ export interface MarkdownContentProps {
 export type MarkdownRules = "answer" | "plain";
 
 // Formulae beyond the length and nesting bounds are shown as code (see bounded-math).
-const remarkPlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["remarkPlugins"]> = [remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
-const rehypePlugins: NonNullable<ComponentProps<typeof ReactMarkdown>["rehypePlugins"]> = [
+const remarkPlugins: PluggableList = [remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
+const rehypePlugins: PluggableList = [
   [rehypeKatex, katexOptions],
   // Only fences that name a language are highlighted; unknown languages stay plain.
   [rehypeHighlight, { detect: false }],
 ];
-const pluginsOf: Record<MarkdownRules, Pick<ComponentProps<typeof ReactMarkdown>, "remarkPlugins" | "rehypePlugins">> = {
-  answer: { remarkPlugins, rehypePlugins },
-  plain: { remarkPlugins: [], rehypePlugins: [] },
-};
+const renderers: Partial<Record<MarkdownRules, RenderMarkdown>> = {};
+
+/** The renderer of the rules, made on first use and then shared by every text. */
+function rendererOf(rules: MarkdownRules): RenderMarkdown {
+  return (renderers[rules] ??= createMarkdownRenderer(rules === "answer" ? { remarkPlugins, rehypePlugins } : {}));
+}
 
 interface ElementOptions {
   hasFontSize: boolean;
@@ -123,11 +129,7 @@ interface BlockProps {
 
 /** One top-level block; re-renders only when its text (or the overrides) change. */
 const MarkdownBlock = memo(function MarkdownBlock({ text, components, rules }: BlockProps) {
-  return (
-    <ReactMarkdown {...pluginsOf[rules]} components={components} urlTransform={markdownUrlTransform}>
-      {text}
-    </ReactMarkdown>
-  );
+  return rendererOf(rules)(text, components, markdownUrlTransform);
 });
 
 export interface MarkdownViewProps extends Omit<MarkdownContentProps, "content"> {
@@ -139,11 +141,14 @@ export interface MarkdownViewProps extends Omit<MarkdownContentProps, "content">
 
 /** The renderer without the throttle (the benchmark drives it with the throttle's output). */
 export function MarkdownView({ text, streaming = false, fitWidth = false, isMobile = false, fontSizePx, className, wholeText = false, rules = "answer" }: MarkdownViewProps) {
+  // The last split, which the next split of a growing text continues.
+  const lastSplit = useRef<MarkdownBlocks | undefined>(undefined);
   const blocks = useMemo(() => {
-    const parts = wholeText ? (text === "" ? [] : [text]) : splitMarkdownBlocks(text);
+    if (wholeText) return text === "" ? [] : [prepareStreamingMarkdown(text, streaming)];
+    const split = splitMarkdownBlocks(text, lastSplit.current);
+    lastSplit.current = { text, blocks: split };
     // An open fence or formula can only be in the last block.
-    if (streaming && parts.length > 0) parts[parts.length - 1] = prepareStreamingMarkdown(parts[parts.length - 1]!, true);
-    return parts;
+    return streaming && split.length > 0 ? [...split.slice(0, -1), prepareStreamingMarkdown(split[split.length - 1]!, true)] : split;
   }, [text, streaming, wholeText]);
   const hasFontSize = fontSizePx !== undefined;
   const components = useMemo(() => buildComponents({ hasFontSize, isMobile, fitWidth }), [hasFontSize, isMobile, fitWidth]);
