@@ -13,6 +13,10 @@ configure({ asyncUtilTimeout: scaled(30_000) });
 // and a language switch takes effect at once.
 const { loadUiTexts, uiTextsReady, UI_LANGUAGES } = await import("@/i18n");
 await Promise.all([loadUiTexts(UI_LANGUAGES), uiTextsReady]);
+// Creating the application's text instance stored and marked its language;
+// every test starts from a clean page, as after each test below.
+window.localStorage.clear();
+document.documentElement.removeAttribute("lang");
 
 // Tests that drive React roots themselves (startApp) use React's act.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
