@@ -25,6 +25,7 @@ const build = process.env.BUILD_DIR ?? join(root, "build");
 const helper = join(build, "bench", "resources", "resource_helper");
 const seconds = Number(process.env.BENCH_SECONDS ?? 30);
 // Starts per row and profile (the median is printed); BENCH_START_RUNS=N for more on a noisy machine.
+// BENCH_COMPARE_EXECUTABLE=<path> measures a second build of the program beside the first.
 const startRuns = Number(process.env.BENCH_START_RUNS ?? 3);
 // One audio packet of 10 ms (160 samples) as the host sends it: about 1,150
 // characters of signed byte values; 100 packets a second.
@@ -68,16 +69,21 @@ async function watchStart(command: string[], env: Record<string, string>): Promi
 }
 
 async function startupFigures(): Promise<void> {
-  console.log(`\nstart-up: process start to the first contentful frame / to the painted page (median of ${startRuns})`);
+  console.log(`\nstart-up: process start to the first contentful frame / to the painted page (median of ${startRuns}; ${machineLoad()})`);
   clearStoredSessions();
-  const rows: [string, string[]][] = [
-    ["program (guest home page)", [program]],
-    ["bare window", [helper, "bare"]],
-  ];
+  const rows: [string, string[]][] = [["program (guest home page)", [program]]];
+  // BENCH_COMPARE_EXECUTABLE=<another build of the program> adds its row, so two
+  // builds are measured in one run under the same load (before and after a change).
+  const other = process.env.BENCH_COMPARE_EXECUTABLE;
+  if (other) rows.push([`other build (${other})`, [other]]);
+  const bareRow = "bare window";
+  rows.push([bareRow, [helper, "bare"]]);
   const results: Record<string, { fresh: StartFigures[]; reused: StartFigures[] }> = {};
-  for (const [name, command] of rows) {
-    results[name] = { fresh: [], reused: [] };
-    for (let i = 0; i < startRuns; i++) {
+  for (const [name] of rows) results[name] = { fresh: [], reused: [] };
+  // The rows take turns start by start, so a change of the machine's load
+  // reaches all of them alike instead of the one that ran while it lasted.
+  for (let i = 0; i < startRuns; i++) {
+    for (const [name, command] of rows) {
       const home = mkdtempSync(join(tmpdir(), "brindlow-bench-start-"));
       try {
         const env = profileEnv(home);
@@ -90,17 +96,21 @@ async function startupFigures(): Promise<void> {
   }
   const figure = (runs: StartFigures[], k: keyof StartFigures) => median(runs.map((r) => r[k]));
   for (const profile of ["fresh", "reused"] as const) {
-    const ours = results[rows[0]![0]]![profile];
-    const bare = results[rows[1]![0]]![profile];
-    const [oc, os, bc, bs] = [figure(ours, "contentful"), figure(ours, "settled"), figure(bare, "contentful"), figure(bare, "settled")];
-    console.log(`  ${profile} profile: program ${oc} ms / ${os} ms; bare window ${bc} ms / ${bs} ms`);
-    console.log(`    ratio to the painted page: ${(os / bs).toFixed(2)}x  (target: within 1.5x)`);
-    // CPU time grows less with the machine's load than the wall clock does: the work a start costs.
-    const [ocpu, bcpu] = [figure(ours, "cpuSettled"), figure(bare, "cpuSettled")];
-    console.log(
-      `    CPU time to the first contentful frame / to the painted page: program ${figure(ours, "cpuContentful")} ms / ${ocpu} ms; ` +
-        `bare window ${figure(bare, "cpuContentful")} ms / ${bcpu} ms (ratio ${(ocpu / bcpu).toFixed(2)}x)`,
-    );
+    const bare = results[bareRow]![profile];
+    const [bc, bs, bcpu] = [figure(bare, "contentful"), figure(bare, "settled"), figure(bare, "cpuSettled")];
+    console.log(`  ${profile} profile: bare window ${bc} ms / ${bs} ms (CPU time ${figure(bare, "cpuContentful")} ms / ${bcpu} ms)`);
+    for (const [name] of rows) {
+      if (name === bareRow) continue;
+      const ours = results[name]![profile];
+      const [oc, os, ocpu] = [figure(ours, "contentful"), figure(ours, "settled"), figure(ours, "cpuSettled")];
+      console.log(`    ${name}: ${oc} ms / ${os} ms`);
+      console.log(`      ratio to the painted page: ${(os / bs).toFixed(2)}x  (target: within 1.5x)`);
+      // CPU time grows less with the machine's load than the wall clock does: the work a start costs.
+      console.log(
+        `      CPU time to the first contentful frame / to the painted page: ${figure(ours, "cpuContentful")} ms / ${ocpu} ms ` +
+          `(ratio ${(ocpu / bcpu).toFixed(2)}x)`,
+      );
+    }
   }
 }
 

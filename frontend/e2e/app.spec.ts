@@ -58,6 +58,27 @@ test.describe("in a browser", () => {
     expect(scripts.filter((path) => path.includes("azure-speech-transport"))).toEqual([]);
   });
 
+  test("the start loads the texts of its language only, and no schema library; a switch brings the other language's texts", async ({ page }) => {
+    const scripts: string[] = [];
+    page.on("request", (request) => {
+      if (request.resourceType() === "script") scripts.push(new URL(request.url()).pathname);
+    });
+    const chunks = (name: string) => scripts.filter((path) => new RegExp(`^/assets/${name}-[\\w-]+\\.js$`).test(path));
+    await page.goto("/");
+    await expect(page.locator("[data-slot=home-page]")).toContainText("Welcome to Brindlow");
+    expect(chunks("en")).toHaveLength(1);
+    expect(chunks("zh")).toEqual([]);
+    // The reply schemas (and their library, in the chunk of lib/schema) load with the pages and calls that use them.
+    expect(chunks("schema")).toEqual([]);
+
+    const settings = await openSettings(page);
+    await settings.getByRole("button", { name: /中文/ }).click();
+    await expect(page.getByRole("dialog", { name: "设置" })).toBeVisible();
+    await page.keyboard.press("Escape");
+    await expect(page.locator("[data-slot=home-page]")).toContainText("欢迎使用 Brindlow");
+    expect(chunks("zh")).toHaveLength(1);
+  });
+
   test("switches the interface language in the settings and keeps the choice", async ({ page }) => {
     await page.goto("/");
     await expect(page.locator("[data-slot=home-page]")).toBeVisible();

@@ -245,8 +245,9 @@ TEST(DesktopGtkProcess, LocalStorageSurvivesARestart) {
 }
 
 // The web view's media engine finds its plug-in registry built: the host
-// builds it at start, off the main thread, in the program's cache folder,
-// and points the web process at that file.
+// builds it soon after start (once the window shows its page, at the latest
+// a few seconds after start), off the main thread, in the program's cache
+// folder, and points the web process at that file.
 TEST(DesktopGtkProcess, TheMediaRegistryIsBuiltInTheCacheFolderAtStart) {
   const std::string data_home = make_temp_dir("brindlow-gtk-media");
   auto child = run_child("media-registry", {{"XDG_DATA_HOME", data_home}, {"GST_REGISTRY", ""}}, 180s);

@@ -9,8 +9,9 @@ import { AppThemeProvider } from "@/components/theme/app-theme-provider";
 import { AppUpdater } from "@/features/updater/app-updater";
 import { OpacityProvider } from "@/features/window/opacity-context";
 import { WindowsTitlebar } from "@/features/window/windows-titlebar";
+import { prepareClassNameMerging } from "@/components/ui/merge-class-names";
 import { getAppConfig } from "@/config/app-config";
-import { i18n } from "@/i18n";
+import { i18n, uiTextsReady } from "@/i18n";
 import { AppRouter, getAppRouter, preloadRoute, routerReady } from "@/router/app-router";
 import { restoreSecureSession } from "@/services/auth-token-store";
 import { completeGoogleWebSignIn } from "@/features/auth/google-web-sign-in";
@@ -89,17 +90,21 @@ export async function startApp(options: StartAppOptions = {}): Promise<Root> {
   if (!rootElement) throw new Error("startApp: the page has no #root element");
   const client = options.client ?? sharedQueryClient;
 
-  // The first page's modules load while the session is restored; the
-  // interface renders once they are there, so its first frame is the page
-  // itself, never an empty content area.
+  // The first page's modules and the texts of the page's language load while
+  // the session is restored; the interface renders once they are there, so
+  // its first frame is the page itself with its texts, never an empty content
+  // area or raw text keys.
   openStartPage();
   const preloaded = preloadRoute(window.location.pathname).catch(() => undefined);
+  const texts = uiTextsReady.catch(() => undefined);
 
-  try {
-    await restoreSecureSession();
-  } catch {
+  const restored = restoreSecureSession().catch(() => {
     console.warn(SECURE_SESSION_UNAVAILABLE_WARNING);
-  }
+  });
+  // While the host looks up the session, work the first render would
+  // otherwise do itself.
+  prepareClassNameMerging();
+  await restored;
 
   if (new URLSearchParams(window.location.search).has("google_transaction")) {
     rootElement.textContent = "Signing you in…";
@@ -113,6 +118,7 @@ export async function startApp(options: StartAppOptions = {}): Promise<Root> {
   }
 
   await preloaded;
+  await texts;
   await routerReady(getAppRouter());
   rootElement.textContent = "";
   const root = createRoot(rootElement);

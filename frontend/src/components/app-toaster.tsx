@@ -1,6 +1,14 @@
 import { Toaster } from "sonner";
 import { useAppTheme } from "@/components/theme/app-theme-provider";
 
+/**
+ * The class of a toast that appears at once in its place rather than sliding
+ * in (it leaves as every toast does). For a notice raised as the page starts:
+ * a slide of its own would keep the window drawing frames for the better part
+ * of half a second after the page itself is complete.
+ */
+export const INSTANT_ENTRANCE_TOAST_CLASS = "toast-instant-entrance";
+
 /** The one notification area of the application, below the custom title bar. */
 export function AppToaster() {
   const { theme } = useAppTheme();

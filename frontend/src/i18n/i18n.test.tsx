@@ -160,3 +160,46 @@ describe("lookup", () => {
     expect(Array.isArray(lines) && lines.length === 20 && lines.every((line) => typeof line === "string" && line.trim() !== "")).toBe(true);
   });
 });
+
+describe("the shipped texts, loaded language by language", () => {
+  // A fresh copy of the module, as the page has it at start: no tree loaded yet
+  // (the test set-up loads both into its own copy).
+  async function freshTexts() {
+    vi.resetModules();
+    return import(".");
+  }
+
+  it.each([
+    { start: "en", loadedAtStart: ["en"], other: "zh", save: "Save", otherSave: "保存" },
+    // English is the fallback of a Chinese page, so it comes along.
+    { start: "zh", loadedAtStart: ["en", "zh"], other: "en", save: "保存", otherSave: "Save" },
+  ] as const)("a page starting in $start has $loadedAtStart; a switch to $other loads it and shows it", async ({ start, loadedAtStart, other, save, otherSave }) => {
+    window.localStorage.setItem(UI_LANGUAGE_STORAGE_KEY, start);
+    const texts = await freshTexts();
+    await texts.uiTextsReady;
+    const loaded = (["en", "zh"] as const).filter((language) => texts.i18n.hasResourceBundle(language, "translation"));
+    expect(loaded).toEqual(loadedAtStart);
+    function Label() {
+      const { t } = useTranslation();
+      return <span data-testid="label">{t("common.save")}</span>;
+    }
+    render(
+      <I18nextProvider i18n={texts.i18n}>
+        <Label />
+      </I18nextProvider>,
+    );
+    expect(screen.getByTestId("label").textContent).toBe(save);
+    await act(() => texts.i18n.changeLanguage(other));
+    expect(texts.i18n.hasResourceBundle(other, "translation")).toBe(true);
+    expect(screen.getByTestId("label").textContent).toBe(otherSave);
+    expect(stored()).toBe(other);
+    expect(document.documentElement.lang).toBe(other === "zh" ? "zh-CN" : "en");
+  });
+
+  it("a text instance made after a language was loaded has its texts at once", async () => {
+    const texts = await freshTexts();
+    await texts.loadUiTexts(["zh"]);
+    const instance = texts.createUiI18n({ language: "zh" });
+    expect(instance.t("common.save")).toBe("保存");
+  });
+});

@@ -1,7 +1,6 @@
-import i18next, { type i18n as I18nInstance, type Resource } from "i18next";
+import i18next, { type BackendModule, type i18n as I18nInstance, type Resource, type ResourceKey } from "i18next";
 import { initReactI18next } from "react-i18next";
-import { en, type EnglishTextTree } from "./locales/en";
-import { zh } from "./locales/zh";
+import type { EnglishTextTree } from "./locales/en";
 import type { UiTextPaths } from "./types";
 
 export type UiLanguage = "zh" | "en";
@@ -9,11 +8,58 @@ export const UI_LANGUAGES: readonly UiLanguage[] = ["zh", "en"];
 export const UI_LANGUAGE_STORAGE_KEY = "brindlow_ui_language";
 export const FALLBACK_UI_LANGUAGE: UiLanguage = "en";
 
-/** Both trees, registered as the single default namespace "translation" of each language. */
-export const uiResources = {
-  zh: { translation: zh },
-  en: { translation: en },
-} as const;
+/**
+ * Each language's tree is a chunk of its own, loaded when the language is
+ * first needed: a page starts with the texts of its language only (plus the
+ * English fallback when it starts in Chinese), and a switch loads the other
+ * language before the texts change. Every tree is registered as the single
+ * default namespace "translation" of its language.
+ */
+const uiTextLoaders: Record<UiLanguage, () => Promise<ResourceKey>> = {
+  en: () => import("./locales/en").then((module) => module.en),
+  zh: () => import("./locales/zh").then((module) => module.zh),
+};
+
+/** The trees loaded so far; a tree is loaded once and shared by every text instance. */
+const loadedUiTexts = new Map<UiLanguage, ResourceKey>();
+
+function isUiLanguage(value: string): value is UiLanguage {
+  return (UI_LANGUAGES as readonly string[]).includes(value);
+}
+
+/** Loads the trees of `languages` (once each). */
+export async function loadUiTexts(languages: readonly UiLanguage[]): Promise<void> {
+  await Promise.all(
+    languages.map(async (language) => {
+      if (!loadedUiTexts.has(language)) loadedUiTexts.set(language, await uiTextLoaders[language]());
+    }),
+  );
+}
+
+/**
+ * Hands i18next the shipped trees. A tree already loaded is handed over at
+ * once (the instance is then ready as soon as it is created, and a language
+ * switch takes effect synchronously); otherwise its chunk is loaded first.
+ */
+const shippedTexts: BackendModule = {
+  type: "backend",
+  init() {},
+  read(language, _namespace, callback) {
+    if (!isUiLanguage(language)) {
+      callback(null, {});
+      return;
+    }
+    const loaded = loadedUiTexts.get(language);
+    if (loaded) {
+      callback(null, loaded);
+      return;
+    }
+    loadUiTexts([language]).then(
+      () => callback(null, loadedUiTexts.get(language) ?? {}),
+      (error: unknown) => callback(error instanceof Error ? error.message : String(error), false),
+    );
+  },
+};
 
 /** A dotted key of the English tree ("common.save"). */
 export type UiTextKey = UiTextPaths<EnglishTextTree>;
@@ -54,23 +100,37 @@ export function applyUiLanguage(code: string): void {
 }
 
 export interface CreateUiI18nOptions {
+  /** Trees to use instead of the shipped ones (tests). */
   resources?: Resource;
   language?: UiLanguage;
 }
 
+export interface UiI18n {
+  instance: I18nInstance;
+  /** Settles once the texts of the start language (and its fallback) are there. */
+  ready: Promise<unknown>;
+}
+
 /**
- * Creates and initialises (synchronously) a text instance: English fallback,
- * a key missing in both languages resolves to the key itself, placeholder
- * values inserted as they are (React escapes them when it renders; nothing
- * renders them as HTML), no plural forms in the texts, no debug output. Every
- * language change marks the document and stores the choice.
+ * Creates and initialises a text instance: English fallback, a key missing in
+ * both languages resolves to the key itself, placeholder values inserted as
+ * they are (React escapes them when it renders; nothing renders them as
+ * HTML), no plural forms in the texts, no debug output. Every language change
+ * marks the document and stores the choice. Given trees are there at once;
+ * the shipped ones are loaded language by language (`createUiI18nWithReady`
+ * says when the start language's are there).
  */
 export function createUiI18n(options: CreateUiI18nOptions = {}): I18nInstance {
+  return createUiI18nWithReady(options).instance;
+}
+
+export function createUiI18nWithReady(options: CreateUiI18nOptions = {}): UiI18n {
   const language = options.language ?? initialUiLanguage();
   const instance = i18next.createInstance();
   instance.use(initReactI18next);
-  void instance.init({
-    resources: options.resources ?? (uiResources as unknown as Resource),
+  if (!options.resources) instance.use(shippedTexts);
+  const ready = instance.init({
+    ...(options.resources ? { resources: options.resources } : {}),
     lng: language,
     fallbackLng: FALLBACK_UI_LANGUAGE,
     supportedLngs: [...UI_LANGUAGES],
@@ -87,8 +147,13 @@ export function createUiI18n(options: CreateUiI18nOptions = {}): I18nInstance {
   });
   instance.on("languageChanged", applyUiLanguage);
   applyUiLanguage(language);
-  return instance;
+  return { instance, ready };
 }
 
+const application = createUiI18nWithReady();
+
 /** The application's text instance, created when this module is first loaded. */
-export const i18n = createUiI18n();
+export const i18n = application.instance;
+
+/** Settles once the application's texts of its start language are there (the first render waits for it). */
+export const uiTextsReady: Promise<unknown> = application.ready;

@@ -2,7 +2,7 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { describe, expect, it } from "vitest";
-import { uiResources } from ".";
+import { uiResources } from "./resources";
 
 type Tree = { readonly [key: string]: string | readonly string[] | Tree };
 

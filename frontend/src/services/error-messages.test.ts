@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { AxiosError } from "axios";
 import { afterEach, describe, expect, it } from "vitest";
-import { createUiI18n, uiResources, type UiLanguage } from "@/i18n";
+import { createUiI18n, type UiLanguage } from "@/i18n";
+import { uiResources } from "@/i18n/resources";
 import {
   ClientError,
   describeError,

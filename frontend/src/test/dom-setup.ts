@@ -8,6 +8,16 @@ import { scaled } from "../../../tests/support/timeout-scale.ts";
 // machines) for their condition; they return as soon as it holds.
 configure({ asyncUtilTimeout: scaled(30_000) });
 
+// The page loads each language's texts when it first needs them; the tests
+// have both from the start, so every text instance is ready when it is made
+// and a language switch takes effect at once.
+const { loadUiTexts, uiTextsReady, UI_LANGUAGES } = await import("@/i18n");
+await Promise.all([loadUiTexts(UI_LANGUAGES), uiTextsReady]);
+// Creating the application's text instance stored and marked its language;
+// every test starts from a clean page, as after each test below.
+window.localStorage.clear();
+document.documentElement.removeAttribute("lang");
+
 // Tests that drive React roots themselves (startApp) use React's act.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -150,7 +150,7 @@ Status GtkBackend::ensure_context(const std::string& storage_name) {
   // Private to the user: the page's stored data lives here.
   g_mkdir_with_parents(data_dir_.c_str(), 0700);
   g_mkdir_with_parents(cache_dir_.c_str(), 0700);
-  warm_media_engine(cache_dir_);
+  prepare_media_engine(cache_dir_);
 
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir_.c_str(), "base-cache-directory", cache_dir_.c_str(), nullptr);

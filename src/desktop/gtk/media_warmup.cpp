@@ -16,16 +16,19 @@ namespace {
 constexpr const char* kLogTarget = "app_lib::desktop";
 // The warm-up thread's niceness (0 is the default, 19 the lowest priority).
 constexpr int kWarmUpNice = 10;
+// The latest start of the build after the web context exists, for a program
+// whose window never shows a page (a start to the tray, a test host).
+constexpr guint kLatestWarmUpMs = 5000;
 }
 
 std::string media_registry_path(const std::string& cache_dir) {
   return cache_dir + "/gstreamer-1.0/registry.bin";
 }
 
-void warm_media_engine(const std::string& cache_dir) {
-  static bool started = false;
-  if (started) return;
-  started = true;
+void prepare_media_engine(const std::string& cache_dir) {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
   const char* named = std::getenv("GST_REGISTRY");
   if (!named || !named[0]) {
     const std::string path = media_registry_path(cache_dir);
@@ -33,6 +36,16 @@ void warm_media_engine(const std::string& cache_dir) {
     // Before the web process is spawned: it inherits the environment.
     setenv("GST_REGISTRY", path.c_str(), 1);
   }
+  g_timeout_add(kLatestWarmUpMs, [](gpointer) -> gboolean {
+    warm_media_engine();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+void warm_media_engine() {
+  static bool started = false;
+  if (started) return;
+  started = true;
   // gst_init loads the registry, rescans the plug-ins when it is missing or
   // out of date (in helper processes) and writes it back. The engine stays
   // initialised: WebKit's own side of this process may use it later, and it
@@ -40,7 +53,7 @@ void warm_media_engine(const std::string& cache_dir) {
   std::thread([] {
     // At a low priority: on a fresh profile the plug-in scan (a helper
     // process, which inherits the thread's priority) loads every plug-in,
-    // seconds of CPU that would otherwise compete with the window's start.
+    // seconds of CPU that would otherwise compete with the page for the CPU.
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWarmUpNice);
     GError* error = nullptr;
     const gint64 start = g_get_monotonic_time();

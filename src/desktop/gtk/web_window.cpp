@@ -10,6 +10,7 @@
 #include "desktop/gtk/edge_resize.h"
 #include "desktop/gtk/guard.h"
 #include "desktop/gtk/main_thread_gtk.h"
+#include "desktop/gtk/media_warmup.h"
 #include "desktop/gtk/x11_state.h"
 
 namespace brindlow::desktop::gtk {
@@ -110,6 +111,9 @@ void GtkWebWindow::reveal() {
   awaiting_content_ = false;
   gtk_widget_show(GTK_WIDGET(window_));
   if (options_.focus) gtk_window_present_with_time(window_, x11::server_time(gdk_window()));
+  // The page shows its first content now: the media engine's registry is
+  // built from here on, off the main thread.
+  warm_media_engine();
 }
 
 gboolean GtkWebWindow::on_reveal_timeout(gpointer self) {

@@ -12,6 +12,7 @@ import { toast } from "sonner";
 import { useTranslation } from "react-i18next";
 import { useGlobalShortcuts } from "@/features/shortcuts/use-global-shortcuts";
 import { contentProtectionProblem, useWindowContentProtection } from "@/features/window/window-content-protection";
+import { INSTANT_ENTRANCE_TOAST_CLASS } from "@/components/app-toaster";
 import { isDesktopRuntime } from "@/native";
 import { AppErrorBoundary } from "./app-error-boundary";
 import { MobileBottomTabs } from "./mobile-bottom-tabs";
@@ -139,7 +140,11 @@ function ShellLayout() {
   );
 }
 
-/** Warns once whenever the kind of screen-share hiding problem changes. */
+/**
+ * Warns once whenever the kind of screen-share hiding problem changes. The
+ * first status arrives just after the start (on X11 it is "unsupported"), so
+ * the warning appears at once rather than sliding in over the finished page.
+ */
 function useContentProtectionWarning(status: Parameters<typeof contentProtectionProblem>[0], error: string | null): void {
   const { t } = useTranslation();
   const shown = useRef<string | null>(null);
@@ -148,6 +153,8 @@ function useContentProtectionWarning(status: Parameters<typeof contentProtection
     if (kind === shown.current) return;
     shown.current = kind;
     if (kind === null) return;
-    toast.warning(kind === "unsupported" ? t("window.screenShareHiddenUnsupportedDescription") : t("window.screenShareHiddenFailedDescription"));
+    toast.warning(kind === "unsupported" ? t("window.screenShareHiddenUnsupportedDescription") : t("window.screenShareHiddenFailedDescription"), {
+      className: INSTANT_ENTRANCE_TOAST_CLASS,
+    });
   }, [kind, t]);
 }

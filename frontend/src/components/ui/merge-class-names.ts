@@ -9,3 +9,13 @@ import { twMerge } from "tailwind-merge";
 export function mergeClassNames(...values: ClassValue[]): string {
   return twMerge(clsx(values));
 }
+
+/**
+ * Builds the class-merging tables (the library builds them on its first
+ * call, a large part of what that call costs) without merging anything. The
+ * start calls it while it waits for the host, so the first render does not
+ * pay for them.
+ */
+export function prepareClassNameMerging(): void {
+  twMerge("");
+}

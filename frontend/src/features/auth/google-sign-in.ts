@@ -12,9 +12,10 @@
 import { getAppConfig } from "@/config/app-config";
 import { invoke } from "@/native";
 import { z } from "@/lib/schema";
+import { googleWebLoginKey } from "./google-web-login-key";
 import { postAuth } from "./post-auth";
 
-export const googleWebLoginKey = "brindlow-google-web-login";
+export { googleWebLoginKey };
 export const GOOGLE_WEB_LOGIN_LIFETIME_MS = 5 * 60 * 1000;
 export const GOOGLE_POLL_INTERVAL_MS = 2_000;
 export const GOOGLE_POLL_DEADLINE_MS = 5 * 60 * 1000;

@@ -7,6 +7,7 @@ export * from "./copilot-tool-image";
 export * from "./login";
 export * from "./resumes";
 export * from "./user-info";
+export * from "./referral-code";
 export * from "./knowledge";
 export * from "./hotwords";
 export * from "./prediction";

@@ -9,7 +9,8 @@
  * same machine never resumes, or reads, someone else's interview.
  */
 import { safeLocalStorage } from "@/services/auth-token-store";
-import { isMockSessionId, type MockInterviewMessage, type MockInterviewSession } from "./mock-interview-service";
+import type { MockInterviewMessage, MockInterviewSession } from "./mock-interview-service";
+import { isMockSessionId } from "./mock-session-id";
 
 export const activeMockSessionKey = "mock-interview-active-session";
 

@@ -10,6 +10,7 @@
 import { postJson } from "@/services/api-endpoint-hooks/define-endpoint";
 import { buildAuthHeaders, getAppConfig } from "@/services/api-client";
 import { z } from "@/lib/schema";
+import { isMockSessionId } from "./mock-session-id";
 
 export interface MockInterviewSession {
   /** The service's record identifier. */
@@ -31,10 +32,7 @@ export interface MockInterviewMessage {
   duration?: number;
 }
 
-/** A record identifier the page may use in an address: a positive safe integer. */
-export function isMockSessionId(value: unknown): value is number {
-  return typeof value === "number" && Number.isSafeInteger(value) && value > 0;
-}
+export { isMockSessionId };
 
 /** A session identifier from text (the address bar): digits only, a positive safe integer; else null. */
 export function parseMockSessionId(text: string | null | undefined): number | null {

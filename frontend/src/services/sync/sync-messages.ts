@@ -5,7 +5,9 @@
  * notice and the addresses of images that may be shown.
  */
 import { getAppConfig } from "@/config/app-config";
-import { i18n, uiKey } from "@/i18n";
+import { uiKey } from "@/i18n";
+import { syncInterfaceText as englishSyncTexts } from "@/i18n/locales/en/sync";
+import { syncInterfaceText as chineseSyncTexts } from "@/i18n/locales/zh/sync";
 import { ClientError } from "@/services/error-messages";
 import { hasHttpStatus } from "@/services/api-client";
 import { isRecord } from "@/lib/is-record";
@@ -16,13 +18,19 @@ export const recordEndedCloseCode = 4001;
 /** Error code of "no answer, the reasoning limit was reached". */
 export const outputLimitCode = 1008;
 
+/** The replaced-connection notice's key; its texts are read from both languages' sync texts. */
+const deviceReplacedKey = uiKey("interfaceText.newDeviceConnected");
+const deviceReplacedText = deviceReplacedKey.slice("interfaceText.".length) as keyof typeof englishSyncTexts;
+
 /**
  * The replaced-connection notice in both interface languages. A page in
  * either language recognises either wording, so a replaced page stops
- * instead of reconnecting and taking the session back.
+ * instead of reconnecting and taking the session back. Read from the two
+ * languages' sync texts themselves: the page loads only its own language's
+ * tree.
  */
 export function deviceReplacedNotices(): string[] {
-  return (["en", "zh"] as const).map((lng) => i18n.t("interfaceText.newDeviceConnected", { lng }) as unknown as string);
+  return [englishSyncTexts[deviceReplacedText], chineseSyncTexts[deviceReplacedText]];
 }
 
 export interface SyncMessage {
