@@ -7,6 +7,7 @@ import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { defineConfig, type Plugin } from "vite";
 import { scaled } from "../tests/support/timeout-scale.ts";
+import { iconModuleImports } from "./scripts/icon-modules.ts";
 import { readStartupScript, startupScriptMarker, startupScriptPath } from "./scripts/startup-script.mjs";
 
 /**
@@ -43,7 +44,7 @@ function inlineStartupScript(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [inlineStartupScript(), react(), tailwindcss()],
+  plugins: [inlineStartupScript(), react(), tailwindcss(), ...(process.env.VITEST ? [iconModuleImports()] : [])],
   resolve: {
     alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
   },
@@ -106,9 +107,20 @@ export default defineConfig({
     // Building a DOM for every file is most of a run's time: components get
     // jsdom, the rest plain Node unless the file asks for jsdom in its first
     // line (`// @vitest-environment jsdom`).
+    // Files that render React (*.test.tsx) also get the DOM matchers and
+    // unmounting after each test (src/test/react-setup.ts); the *.test.ts files
+    // in jsdom do without those libraries, which cost every worker most of a
+    // second to load.
     projects: [
-      { extends: true, test: { name: "dom", environment: "jsdom", include: ["src/**/*.test.tsx"] } },
-      { extends: true, test: { name: "node", environment: "node", include: ["src/**/*.test.ts", "scripts/**/*.test.ts"] } },
+      {
+        extends: true,
+        test: { name: "dom", environment: "jsdom", include: ["src/**/*.test.tsx"], setupFiles: ["src/test/react-setup.ts"] },
+      },
+      {
+        extends: true,
+        resolve: { alias: [{ find: /^@testing-library\/react$/, replacement: fileURLToPath(new URL("./src/test/react-testing-in-tsx.ts", import.meta.url)) }] },
+        test: { name: "node", environment: "node", include: ["src/**/*.test.ts", "scripts/**/*.test.ts"] },
+      },
     ],
   },
 });

@@ -1,12 +1,7 @@
-import "@testing-library/jest-dom/vitest";
-import { cleanup, configure } from "@testing-library/react";
+// Set-up of every test file that runs in jsdom: the browser features jsdom
+// lacks, and a clean page after every test. Files that render React
+// (*.test.tsx) also get react-setup.ts, which unmounts what they rendered first.
 import { afterAll, afterEach } from "vitest";
-import { scaled } from "../../../tests/support/timeout-scale.ts";
-
-// Pages load on first use; on a busy machine that can take seconds, so the
-// polling queries (findBy…, waitFor) wait up to 30 s (scaled on slow
-// machines) for their condition; they return as soon as it holds.
-configure({ asyncUtilTimeout: scaled(30_000) });
 
 // The page loads each language's texts when it first needs them; the tests
 // have both from the start, so every text instance is ready when it is made
@@ -45,6 +40,13 @@ if (typeof window.ResizeObserver === "undefined") {
   } as unknown as typeof ResizeObserver;
 }
 
+let unmountRendered: (() => void) | undefined;
+
+/** Runs `unmount` after every test, before the page's storage and root element are reset. */
+export function unmountAfterEachTest(unmount: () => void): void {
+  unmountRendered = unmount;
+}
+
 // A toast that is leaving when its test ends removes itself a moment later
 // (200 ms, the toast library's own timer, which unmounting does not clear).
 // Its file's environment must outlive that timer: a React update after the
@@ -57,7 +59,7 @@ afterAll(async () => {
 
 afterEach(() => {
   if (document.querySelector("[data-sonner-toast]")) toastsShown = true;
-  cleanup();
+  unmountRendered?.();
   window.localStorage.clear();
   window.sessionStorage.clear();
   delete (window as { __BRINDLOW_HOST__?: unknown }).__BRINDLOW_HOST__;
