@@ -69,6 +69,9 @@ export default defineConfig({
     // suite's CPU (screenshots and DOM snapshots of each step); a failed
     // test's second attempt records one, kept when that attempt fails too.
     trace: "on-first-retry",
+    // A click or fill whose element never comes fails after this, naming the
+    // element, instead of waiting out the whole test's time-out.
+    actionTimeout: scaled(60_000),
     launchOptions: {
       executablePath: chromiumPath,
       args: [

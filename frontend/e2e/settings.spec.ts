@@ -19,6 +19,9 @@ async function openSettings(page: Page, name = "Settings", menuName = "Open navi
   // The narrow layout reaches the sidebar's footer through the menu's drawer.
   const menu = page.getByRole("button", { name: menuName });
   const inline = page.locator("aside[data-slot=sidebar] [data-slot=sidebar-footer]").first();
+  // The shell shows one of the two once it has rendered; asked before that,
+  // a wide page would look narrow and wait for a menu it never shows.
+  await expect.poll(async () => (await inline.isVisible()) || (await menu.isVisible()), { message: "the sidebar or its menu button shows" }).toBe(true);
   if (!(await inline.isVisible())) await menu.click();
   await page.locator("[data-slot=sidebar-footer]:visible").getByRole("button", { name }).click();
   const dialog = page.getByRole("dialog", { name });
