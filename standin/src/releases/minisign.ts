@@ -1,7 +1,7 @@
 // Minisign signing for the stand-in's release host: an Ed25519 key pair made
 // when the stand-in starts (never stored), and signatures in minisign's text
 // form, prehashed ("ED", over BLAKE2b-512 of the file) or legacy ("Ed").
-import { createHash, generateKeyPairSync, randomBytes, sign, type KeyObject } from "node:crypto";
+import { createHash, createPrivateKey, createPublicKey, randomBytes, sign, type KeyObject } from "node:crypto";
 
 export interface SigningKey {
   keyId: Buffer; // 8 bytes, as stored in the key and signature lines
@@ -9,10 +9,18 @@ export interface SigningKey {
   publicKey: Buffer; // 32 bytes
 }
 
+// An Ed25519 private key in PKCS #8 DER is this prefix and the 32-byte seed;
+// its public key in SPKI DER ends with the 32 bytes of the key.
+const ed25519Pkcs8Prefix = Buffer.from("302e020100300506032b657004220420", "hex");
+
 export function makeSigningKey(): SigningKey {
-  const { privateKey, publicKey } = generateKeyPairSync("ed25519");
-  const jwk = publicKey.export({ format: "jwk" });
-  return { keyId: randomBytes(8), privateKey, publicKey: Buffer.from(jwk.x!, "base64url") };
+  // Made from a random seed, not with generateKeyPairSync: on Node 20 the
+  // generation's job object, freed by a garbage collection that runs while
+  // the new key is exported, waits on a lock the export holds, and the
+  // process hangs for good (seen as a stand-in that never started).
+  const privateKey = createPrivateKey({ key: Buffer.concat([ed25519Pkcs8Prefix, randomBytes(32)]), format: "der", type: "pkcs8" });
+  const spki = createPublicKey(privateKey).export({ format: "der", type: "spki" });
+  return { keyId: randomBytes(8), privateKey, publicKey: Buffer.from(spki.subarray(spki.length - 32)) };
 }
 
 /** Key id as minisign prints it: upper-case hex, most significant byte first. */
