@@ -21,11 +21,18 @@ async function instrument(page: Page): Promise<void> {
   await countFrames(page);
 }
 
-/** Lets the page settle, then runs a minute of page time and reports what moved. */
-async function idleMinute(page: Page): Promise<IdleReport> {
+/**
+ * Lets the page settle, then runs a minute of page time and reports what
+ * moved. With `route`, the layout must show that route first: the page's
+ * own module loads in real time, and an address the page replaces (an
+ * unknown one becomes /home) may still be on its way to its page when the
+ * requests seen so far have ended.
+ */
+async function idleMinute(page: Page, route?: string): Promise<IdleReport> {
   await page.waitForLoadState("networkidle");
   // Timers of the start (the update check after 3 s, toasts, retries) run out first.
   await page.clock.runFor(10_000);
+  if (route) await expect(page.locator("[data-slot=app-content]")).toHaveAttribute("data-route", route);
   await settle(page, requestsOf.get(page)!);
   await finishShortAnimations(page);
   await startWatch(page);
@@ -56,6 +63,9 @@ const signedInRoutes = [
   "/no/such/page",
 ];
 
+/** The route the layout shows for an address: its own, except an unknown address, which becomes /home. */
+const shownRoute = (address: string) => (address === "/no/such/page" ? "/home" : address);
+
 test.describe("an idle page schedules nothing", () => {
   test.setTimeout(scaled(120_000));
 
@@ -63,7 +73,7 @@ test.describe("an idle page schedules nothing", () => {
     test(`signed in, ${route}`, async ({ signedInPage: page }) => {
       await instrument(page);
       await page.goto(route);
-      expectIdle(await idleMinute(page));
+      expectIdle(await idleMinute(page, shownRoute(route)));
     });
   }
 
