@@ -2,8 +2,8 @@
 // Xvfb (software rendering) beside a bare WebKitGTK window of the same size
 // in the same run: CPU idle on the home page, on the session page before
 // its start, while listening to silence and to speech played into the null
-// sink, while answers stream and while paused; the first Start's longest
-// stall; start-up to the first contentful frame and to the painted home
+// sink, while answers stream and while paused; the longest stall at the
+// first Start and at a Start with a chosen microphone; start-up to the first contentful frame and to the painted home
 // page (fresh and reused profile), with the CPU time spent by then;
 // resident memory idle and after ten answers. Prints figures with their
 // targets; never fails.
@@ -16,7 +16,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { launchStandin, type LaunchedStandin } from "../../tests/support/standin-launcher.ts";
-import { clearStoredSessions, openReadyRecord, signedInRecord } from "../../tests/e2e-desktop/session-setup.ts";
+import { clearStoredSessions, createRecord, openReadyRecord, signedInRecord } from "../../tests/e2e-desktop/session-setup.ts";
 import { program, root, startDesktop, waitFor, type DesktopSession } from "../../tests/e2e-desktop/webdriver.ts";
 import { cpuOver, findInTree, machineLoad, rssMb } from "./proc.ts";
 
@@ -173,29 +173,30 @@ async function askTyped(desktop: DesktopSession, question: string): Promise<void
  * session that listens (silence, then speech) beside the bare window with the
  * same events: no idle pages, stall watch, answers, memory or pause.
  */
-async function liveFigures(standin: LaunchedStandin, work: string, listeningOnly: boolean): Promise<void> {
+async function liveFigures(standin: LaunchedStandin, work: string, only: "listening" | "starts" | null): Promise<void> {
+  const listeningOnly = only === "listening";
+  const startsOnly = only === "starts";
   console.log(`\nCPU, % of one core over ${seconds} s (host and web processes)`);
   // The baselines.
   let bareIdleCpu = NaN;
   let bareRss = NaN;
-  if (!listeningOnly) {
+  let bareEventsCpu = NaN;
+  if (!listeningOnly && !startsOnly) {
     const bareIdle = await bareProcesses([]);
     await sleep(5000);
     bareIdleCpu = await cpuLine("bare window, idle", bareIdle.procs()!);
     bareRss = rssMb(bareIdle.procs()!.host) + rssMb(bareIdle.procs()!.web);
     await stopBare(bareIdle);
   }
-  const bareEvents = await bareProcesses(["--events", String(eventsPerSecond), String(eventBytes)]);
-  await sleep(5000);
-  const bareEventsCpu = await cpuLine(`bare window, ${eventsPerSecond} audio packets/s as event scripts (2 per packet)`, bareEvents.procs()!);
-  await stopBare(bareEvents);
+  if (!startsOnly) {
+    const bareEvents = await bareProcesses(["--events", String(eventsPerSecond), String(eventBytes)]);
+    await sleep(5000);
+    bareEventsCpu = await cpuLine(`bare window, ${eventsPerSecond} audio packets/s as event scripts (2 per packet)`, bareEvents.procs()!);
+    await stopBare(bareEvents);
+  }
 
-  const { token, recordId } = await signedInRecord(standin.url, "bench@example.com", {
-    company: "Acme",
-    position: "Backend Engineer",
-    interview_type: 1,
-    language_name: "英文",
-  });
+  const fields = { company: "Acme", position: "Backend Engineer", interview_type: 1, language_name: "英文" };
+  const { token, recordId } = await signedInRecord(standin.url, "bench@example.com", fields);
   const desktop = await startDesktop();
   try {
     const procs = await programProcesses();
@@ -207,7 +208,7 @@ async function liveFigures(standin: LaunchedStandin, work: string, listeningOnly
     await desktop.execute("window.location.href = '/home'; return null;");
     await waitFor("the home page", () => desktop.execute<boolean>("return !!document.querySelector('[data-slot=home-page]');"), 30_000);
     let idleRss = { host: NaN, web: NaN };
-    if (!listeningOnly) {
+    if (!listeningOnly && !startsOnly) {
       await sleep(8000);
       const idle = await cpuLine("program, idle on the home page", procs);
       console.log(`    above the bare window: ${pct(idle - bareIdleCpu)}  (target: within 1 % of a core)`);
@@ -215,81 +216,129 @@ async function liveFigures(standin: LaunchedStandin, work: string, listeningOnly
     }
 
     await openReadyRecord(desktop, token, recordId);
-    if (!listeningOnly) {
-      await sleep(8000);
+    const warmUpStall = await settleReadyPage(desktop);
+    if (!listeningOnly && !startsOnly) {
       const ready = await cpuLine("program, session page before start", procs);
       console.log(`    above the bare window: ${pct(ready - bareIdleCpu)}  (target: within 1 % of a core)`);
     }
 
     await desktop.click(await waitFor("the system-audio mode", () => desktop.find("//*[@role='radio'][normalize-space()='Online interview on this computer']")));
-    // The first Start of a fresh profile. Two watches run from the press to
-    // 5 s into the session: a 10 ms timer chain in the page (its longest
-    // gap: the page's main thread stopped) and a chain of cheap host calls
-    // (its longest round trip: the host's main thread, which draws the
-    // window, stopped too). The same watches over the ready page first give
-    // the machine's own gaps.
-    const watchStalls = () =>
-      desktop.execute(
-        "const w = window; const host = w.__BRINDLOW_HOST__; w.__stall = { page: 0, host: 0, last: performance.now(), on: true };" +
-          "const tick = () => { const now = performance.now(); w.__stall.page = Math.max(w.__stall.page, now - w.__stall.last); w.__stall.last = now; if (w.__stall.on) setTimeout(tick, 10); };" +
-          "const ping = () => { const sent = performance.now(); host.invoke('get_window_is_always_on_top', {}).catch(() => undefined).then(() => { w.__stall.host = Math.max(w.__stall.host, performance.now() - sent); if (w.__stall.on) setTimeout(ping, 10); }); };" +
-          "setTimeout(tick, 10); ping(); return null;",
-      );
-    const longestStall = () => desktop.execute<{ page: number; host: number }>("window.__stall.on = false; return { page: window.__stall.page, host: window.__stall.host };");
-    await watchStalls();
-    await sleep(5000);
-    const readyStall = await longestStall();
-    await watchStalls();
-    await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
-    await waitFor("the session in progress", () => desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '1';"), 30_000);
-    await sleep(5000);
-    const startStall = await longestStall();
-    const ms = (v: number) => `${v.toFixed(0)} ms`;
-    console.log("  first Start (fresh profile), longest stall from the press to 5 s into the session:");
-    console.log(`    page's main thread ${ms(startStall.page)}, host's main thread (a call's round trip) ${ms(startStall.host)}; the ready page's own over 5 s: ${ms(readyStall.page)} / ${ms(readyStall.host)}  (target: no visible freeze, under 100 ms above the ready page's)`);
-    await sleep(3000);
-    // Silence first (the capture runs and its events flow, nothing is heard), then speech.
-    const silent = await cpuLine("program, listening to silence", procs);
-    console.log(`    ratio to the bare window with the same events: ${(silent / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
-    const speech = join(work, "speech.wav");
-    await run("espeak-ng", ["-v", "en-us", "-w", speech, "Thank you for joining us today, we will talk about your last project and the team you worked with."]);
-    await sleep(3000);
-    const listening = await cpuLine("program, listening to speech played into the null sink", procs, () => playLoop(speech, Date.now() + seconds * 1000));
-    console.log(`    ratio to the bare window with the same events: ${(listening / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
-    if (listeningOnly) return;
+    await startStallLines(desktop, "first Start (fresh profile), the microphone captured by the host", warmUpStall);
+    if (!startsOnly) {
+      await sleep(3000);
+      // Silence first (the capture runs and its events flow, nothing is heard), then speech.
+      const silent = await cpuLine("program, listening to silence", procs);
+      console.log(`    ratio to the bare window with the same events: ${(silent / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
+      const speech = join(work, "speech.wav");
+      await run("espeak-ng", ["-v", "en-us", "-w", speech, "Thank you for joining us today, we will talk about your last project and the team you worked with."]);
+      await sleep(3000);
+      const listening = await cpuLine("program, listening to speech played into the null sink", procs, () => playLoop(speech, Date.now() + seconds * 1000));
+      console.log(`    ratio to the bare window with the same events: ${(listening / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
 
-    // Ten typed questions, each answered by the stand-in's streamed Markdown.
-    let streamMs = 0;
-    let streamCpu = 0;
-    for (let i = 1; i <= 10; i++) {
-      const started = Date.now();
-      const cpu = await cpuOver({ host: procs.host, web: procs.web }, 0, () => askTyped(desktop, `Question ${i}: how does a hash map handle collisions?`));
-      const ms = Date.now() - started;
-      streamMs += ms;
-      streamCpu += (cpu.host! + cpu.web!) * ms;
+      // Ten typed questions, each answered by the stand-in's streamed Markdown.
+      let streamMs = 0;
+      let streamCpu = 0;
+      for (let i = 1; i <= 10; i++) {
+        const started = Date.now();
+        const cpu = await cpuOver({ host: procs.host, web: procs.web }, 0, () => askTyped(desktop, `Question ${i}: how does a hash map handle collisions?`));
+        const ms = Date.now() - started;
+        streamMs += ms;
+        streamCpu += (cpu.host! + cpu.web!) * ms;
+      }
+      console.log(`  program, while answers stream (10 answers, ${(streamMs / 1000).toFixed(1)} s): ${pct(streamCpu / streamMs)}`);
+
+      // Memory: resident set idle (home page) and on the session page after
+      // the ten answers, once it has come to rest.
+      await sleep(5000);
+      const after = { host: rssMb(procs.host), web: rssMb(procs.web) };
+      console.log("\nresident memory (MB)");
+      console.log(`  bare window, idle: ${bareRss.toFixed(0)}`);
+      console.log(`  program, idle on the home page: ${(idleRss.host + idleRss.web).toFixed(0)} (host ${idleRss.host.toFixed(0)}, web ${idleRss.web.toFixed(0)})`);
+      console.log(`  program, session page after ten answers: ${(after.host + after.web).toFixed(0)} (host ${after.host.toFixed(0)}, web ${after.web.toFixed(0)})`);
+      console.log(`    ratio after ten answers / idle: ${((after.host + after.web) / (idleRss.host + idleRss.web)).toFixed(2)}x  (target: within 1.5x)`);
+
+      // Paused: the capture goes on, the page shows nothing new.
+      await desktop.click(await desktop.find("//button[normalize-space()='Pause']"));
+      await waitFor("the pause", () => desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.paused === 'true';"), 30_000);
+      await sleep(3000);
+      console.log("");
+      const paused = await cpuLine("program, paused (silence)", procs);
+      console.log(`    ratio to the bare window with the same events: ${(paused / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
+      if (listeningOnly) return;
     }
-    console.log(`  program, while answers stream (10 answers, ${(streamMs / 1000).toFixed(1)} s): ${pct(streamCpu / streamMs)}`);
 
-    // Memory: resident set idle (home page) and on the session page after
-    // the ten answers, once it has come to rest.
-    await sleep(5000);
-    const after = { host: rssMb(procs.host), web: rssMb(procs.web) };
-    console.log("\nresident memory (MB)");
-    console.log(`  bare window, idle: ${bareRss.toFixed(0)}`);
-    console.log(`  program, idle on the home page: ${(idleRss.host + idleRss.web).toFixed(0)} (host ${idleRss.host.toFixed(0)}, web ${idleRss.web.toFixed(0)})`);
-    console.log(`  program, session page after ten answers: ${(after.host + after.web).toFixed(0)} (host ${after.host.toFixed(0)}, web ${after.web.toFixed(0)})`);
-    console.log(`    ratio after ten answers / idle: ${((after.host + after.web) / (idleRss.host + idleRss.web)).toFixed(2)}x  (target: within 1.5x)`);
-
-    // Paused: the capture goes on, the page shows nothing new.
-    await desktop.click(await desktop.find("//button[normalize-space()='Pause']"));
-    await waitFor("the pause", () => desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.paused === 'true';"), 30_000);
-    await sleep(3000);
+    // A microphone chosen in the device menu is captured by the web view
+    // itself, in an audio context: a second record, started with the
+    // session's microphone chosen (the media engine is warm by now).
+    const chosen = await desktop.executeAsync<string>(
+      "const done = arguments[arguments.length - 1];" +
+        // Device ids are given once the page may capture: one short capture first.
+        "navigator.mediaDevices.getUserMedia({ audio: true }).then((stream) => { stream.getTracks().forEach((t) => t.stop()); return navigator.mediaDevices.enumerateDevices(); }).then((list) => { const mic = list.find((d) => d.kind === 'audioinput' && d.deviceId && d.deviceId !== 'default');" +
+        " if (!mic) return done('none'); const key = 'interviewAudioPreferences'; const prefs = JSON.parse(localStorage.getItem(key) || '{}'); prefs.microphoneDeviceId = mic.deviceId; localStorage.setItem(key, JSON.stringify(prefs)); done(mic.label); }, (e) => done(String(e)));",
+    );
+    const second = await createRecord(standin.url, token, fields);
+    await openReadyRecord(desktop, token, second);
     console.log("");
-    const paused = await cpuLine("program, paused (silence)", procs);
-    console.log(`    ratio to the bare window with the same events: ${(paused / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
+    await startStallLines(desktop, `Start with a chosen microphone (${chosen}), captured by the web view`, await settleReadyPage(desktop));
   } finally {
     await desktop.close();
   }
+}
+
+interface Stall {
+  page: number;
+  host: number;
+}
+
+/**
+ * Two watches of the longest stall: a 10 ms timer chain in the page (its
+ * longest gap: the page's main thread stopped) and a chain of cheap host
+ * calls (its longest round trip: the host's main thread, which draws the
+ * window, stopped too, or the page's, which reads the answer).
+ */
+function watchStalls(desktop: DesktopSession): Promise<unknown> {
+  return desktop.execute(
+    "const w = window; const host = w.__BRINDLOW_HOST__; w.__stall = { page: 0, host: 0, last: performance.now(), on: true };" +
+      "const tick = () => { const now = performance.now(); w.__stall.page = Math.max(w.__stall.page, now - w.__stall.last); w.__stall.last = now; if (w.__stall.on) setTimeout(tick, 10); };" +
+      "const ping = () => { const sent = performance.now(); host.invoke('get_window_is_always_on_top', {}).catch(() => undefined).then(() => { w.__stall.host = Math.max(w.__stall.host, performance.now() - sent); if (w.__stall.on) setTimeout(ping, 10); }); };" +
+      "setTimeout(tick, 10); ping(); return null;",
+  );
+}
+
+function longestStall(desktop: DesktopSession): Promise<Stall> {
+  return desktop.execute<Stall>("window.__stall.on = false; return { page: window.__stall.page, host: window.__stall.host };");
+}
+
+/**
+ * The ready page settles first: a second after it shows, it starts the media
+ * engine (and, for a microphone the web view captures, its spare audio
+ * context), the moments it takes off the press of Start. Their longest
+ * stall, over the page's first 8 s.
+ */
+async function settleReadyPage(desktop: DesktopSession): Promise<Stall> {
+  await watchStalls(desktop);
+  await sleep(8000);
+  return longestStall(desktop);
+}
+
+/**
+ * The press of Start on a settled ready page: the longest stall from the
+ * press to 5 s into the session, beside the ready page's own over 5 s
+ * before it (the machine's own gaps) and its warm-ups' (`warmUp`).
+ */
+async function startStallLines(desktop: DesktopSession, label: string, warmUp: Stall): Promise<void> {
+  await watchStalls(desktop);
+  await sleep(5000);
+  const ready = await longestStall(desktop);
+  await watchStalls(desktop);
+  await desktop.click(await desktop.find("//button[normalize-space()='Start']"));
+  await waitFor("the session in progress", () => desktop.execute<boolean>("return document.querySelector('[data-slot=interview-session]').dataset.status === '1';"), 30_000);
+  await sleep(5000);
+  const start = await longestStall(desktop);
+  const ms = (v: number) => `${v.toFixed(0)} ms`;
+  console.log(`  ${label}, longest stall from the press to 5 s into the session:`);
+  console.log(`    page's main thread ${ms(start.page)}, host call's round trip ${ms(start.host)}; the ready page's own over 5 s: ${ms(ready.page)} / ${ms(ready.host)}  (target: no visible freeze, under 100 ms above the ready page's)`);
+  console.log(`    (the ready page's first 8 s, with its warm-ups: ${ms(warmUp.page)} / ${ms(warmUp.host)})`);
 }
 
 async function main(): Promise<void> {
@@ -298,10 +347,10 @@ async function main(): Promise<void> {
   const work = mkdtempSync(join(tmpdir(), "brindlow-bench-"));
   try {
     // BENCH_ONLY=startup or =live runs one half; =listening only the live
-    // lines of a session that listens.
+    // lines of a session that listens, =starts only the stalls of the Starts.
     const only = process.env.BENCH_ONLY;
-    if (only !== "live" && only !== "listening") await startupFigures();
-    if (only !== "startup") await liveFigures(standin, work, only === "listening");
+    if (only !== "live" && only !== "listening" && only !== "starts") await startupFigures();
+    if (only !== "startup") await liveFigures(standin, work, only === "listening" || only === "starts" ? only : null);
   } finally {
     await standin.close();
     rmSync(work, { recursive: true, force: true });

@@ -39,6 +39,11 @@ export function clearStoredSessions(): void {
 export async function signedInRecord(standinUrl: string, email: string, fields: RecordFields): Promise<{ token: string; recordId: number }> {
   clearStoredSessions();
   const { token } = await standinControl<{ token: string }>(standinUrl, "POST", "/auth/session", { email });
+  return { token, recordId: await createRecord(standinUrl, token, fields) };
+}
+
+/** Creates a record for the signed-in user of `token`; its id. */
+export async function createRecord(standinUrl: string, token: string, fields: RecordFields): Promise<number> {
   const created = await fetch(`${standinUrl}/copilot/create`, {
     method: "POST",
     headers: { "content-type": "application/json", "jwt-token": token, "X-Client-Region": "US" },
@@ -47,7 +52,7 @@ export async function signedInRecord(standinUrl: string, email: string, fields: 
   assert.ok(created.ok, `/copilot/create: ${created.status} ${await created.clone().text()}`);
   const recordId = Number(((await created.json()) as { record_id?: number }).record_id);
   assert.ok(recordId > 0, "no record id");
-  return { token, recordId };
+  return recordId;
 }
 
 /**

@@ -5,6 +5,7 @@
  * and answered ones, language, start time, interviewer questions, average
  * response and continuous dialogs.
  */
+import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { dayjs } from "@/lib/dates";
 import { formatDuration } from "@/lib/format-duration";
@@ -20,7 +21,7 @@ export interface SessionFiguresProps {
 }
 
 /** The same figures for interviews and written tests; the language only when the record names one. */
-export function SessionFigures({ details, languageName, startTime }: SessionFiguresProps) {
+export const SessionFigures = memo(function SessionFigures({ details, languageName, startTime }: SessionFiguresProps) {
   const { t, i18n } = useTranslation();
   const stats = computeSessionStats(details);
   const figures: [slot: string, label: string, value: string][] = [
@@ -41,4 +42,4 @@ export function SessionFigures({ details, languageName, startTime }: SessionFigu
       ))}
     </span>
   );
-}
+});

@@ -10,6 +10,7 @@ import { isDesktopRuntime } from "@/native";
 import { QuestionSource } from "@/services/service-enums";
 import { AudioCheckPanel } from "./audio-check-panel";
 import type { SessionController, SessionSnapshot } from "./session-controller";
+import { memoWhileClosed } from "@/lib/memo-while-closed";
 
 export interface AudioCheckDialogProps {
   open: boolean;
@@ -21,7 +22,7 @@ export interface AudioCheckDialogProps {
   narrow: boolean;
 }
 
-export function AudioCheckDialog({ open, onOpenChange, inSession, controller, state, narrow }: AudioCheckDialogProps) {
+export const AudioCheckDialog = memoWhileClosed(function AudioCheckDialog({ open, onOpenChange, inSession, controller, state, narrow }: AudioCheckDialogProps) {
   const { t } = useTranslation();
   const systemMode = state.sourceMode === QuestionSource.QuestionSourceSystemVolume;
   return (
@@ -53,4 +54,4 @@ export function AudioCheckDialog({ open, onOpenChange, inSession, controller, st
       </DialogContent>
     </Dialog>
   );
-}
+});

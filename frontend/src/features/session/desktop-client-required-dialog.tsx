@@ -3,13 +3,14 @@ import { Camera, Images, Keyboard } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate } from "react-router";
 import { Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui";
+import { memoWhileClosed } from "@/lib/memo-while-closed";
 
 export interface DesktopClientRequiredDialogProps {
   open: boolean;
   onClose(): void;
 }
 
-export function DesktopClientRequiredDialog({ open, onClose }: DesktopClientRequiredDialogProps) {
+export const DesktopClientRequiredDialog = memoWhileClosed(function DesktopClientRequiredDialog({ open, onClose }: DesktopClientRequiredDialogProps) {
   const { t } = useTranslation();
   const navigate = useRouterNavigate();
   const features = [
@@ -50,4 +51,4 @@ export function DesktopClientRequiredDialog({ open, onClose }: DesktopClientRequ
       </DialogContent>
     </Dialog>
   );
-}
+});

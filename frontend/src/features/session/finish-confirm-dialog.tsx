@@ -15,6 +15,7 @@ import {
   Button,
 } from "@/components/ui";
 import { displayErrorMessageOr } from "@/services/error-messages";
+import { memoWhileClosed } from "@/lib/memo-while-closed";
 
 export interface FinishConfirmDialogProps {
   open: boolean;
@@ -24,7 +25,7 @@ export interface FinishConfirmDialogProps {
   onConfirm(): Promise<void>;
 }
 
-export function FinishConfirmDialog({ open, finishing, onOpenChange, onConfirm }: FinishConfirmDialogProps) {
+export const FinishConfirmDialog = memoWhileClosed(function FinishConfirmDialog({ open, finishing, onOpenChange, onConfirm }: FinishConfirmDialogProps) {
   const { t } = useTranslation();
   const [error, setError] = useState<string | null>(null);
   const confirm = async () => {
@@ -65,4 +66,4 @@ export function FinishConfirmDialog({ open, finishing, onOpenChange, onConfirm }
       </AlertDialogContent>
     </AlertDialog>
   );
-}
+});

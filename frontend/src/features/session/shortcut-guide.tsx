@@ -4,6 +4,7 @@
  * now. In the browser only the page's own keys (pause for interviews, deep
  * think) are listed, with a note that the rest needs the desktop client.
  */
+import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, mergeClassNames } from "@/components/ui";
 import { uiKey, type UiTextKey } from "@/i18n";
@@ -90,7 +91,7 @@ function GuideBadgeView({ badge }: { badge: GuideBadge }) {
   );
 }
 
-export function ShortcutGuide(props: ShortcutGuideProps) {
+export const ShortcutGuide = memo(function ShortcutGuide(props: ShortcutGuideProps) {
   const { t } = useTranslation();
   return (
     <section data-slot="shortcut-guide" className="grid gap-3 rounded-lg border border-dashed p-4">
@@ -124,4 +125,4 @@ export function ShortcutGuide(props: ShortcutGuideProps) {
       {!props.desktop && <p className="text-xs text-muted-foreground">{t("interview.shortcutGuide.desktopOnly")}</p>}
     </section>
   );
-}
+});

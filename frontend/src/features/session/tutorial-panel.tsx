@@ -6,7 +6,7 @@
  * configured video: no button.
  */
 import { PlayCircle, XIcon } from "lucide-react";
-import { useEffect, useState } from "react";
+import { memo, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "@/components/ui";
 import { toEmbeddedPlayerUrl, tutorialVideoUrl } from "./tutorial-video";
@@ -20,7 +20,7 @@ export interface TutorialPanelProps {
   videoUrl?: string;
 }
 
-export function TutorialPanel({ running, isWrittenTest, narrow, hasCards, videoUrl = tutorialVideoUrl }: TutorialPanelProps) {
+export const TutorialPanel = memo(function TutorialPanel({ running, isWrittenTest, narrow, hasCards, videoUrl = tutorialVideoUrl }: TutorialPanelProps) {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
   const allowed = running && !isWrittenTest && !narrow && videoUrl !== "";
@@ -65,4 +65,4 @@ export function TutorialPanel({ running, isWrittenTest, narrow, hasCards, videoU
       )}
     </>
   );
-}
+});

@@ -131,7 +131,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
   });
   const status = state.status;
   // The web view's media engine starts while the record waits, not on the press of Start.
-  useMediaDevicesWarmUp(status === RecordStatus.RecordStatusReady);
+  useMediaDevicesWarmUp(status === RecordStatus.RecordStatusReady, !!state.microphoneDeviceId);
 
   // Stored details become cards on every load of the record, except once this page saw the record end.
   useEffect(() => {

@@ -11,6 +11,7 @@ import { Loader2 } from "lucide-react";
 import { copyText } from "@/components/markdown/copy-text";
 import { Button, Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui";
 import { createSyncViewerLink } from "@/services/sync/sync-link";
+import { memoWhileClosed } from "@/lib/memo-while-closed";
 
 export interface SyncLinkDialogProps {
   open: boolean;
@@ -20,7 +21,7 @@ export interface SyncLinkDialogProps {
   createLink?: (recordId: string | number) => Promise<string>;
 }
 
-export function SyncLinkDialog({ open, onClose, recordId, createLink = createSyncViewerLink }: SyncLinkDialogProps) {
+export const SyncLinkDialog = memoWhileClosed(function SyncLinkDialog({ open, onClose, recordId, createLink = createSyncViewerLink }: SyncLinkDialogProps) {
   const { t } = useTranslation();
   const [link, setLink] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
@@ -96,4 +97,4 @@ export function SyncLinkDialog({ open, onClose, recordId, createLink = createSyn
       </DialogContent>
     </Dialog>
   );
-}
+});

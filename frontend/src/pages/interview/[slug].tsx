@@ -5,7 +5,7 @@
  * desktop client (browser). What runs the session lives in
  * `useInterviewSession` (features/session).
  */
-import { useState } from "react";
+import { memo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ArrowLeft } from "lucide-react";
 import { useLocation, useNavigate as useRouterNavigate, useParams } from "react-router";
@@ -61,7 +61,7 @@ function NoSession() {
 }
 
 /** Back to the list of the record's kind, keeping the from-me marker. */
-function SessionBackButton({ writtenTest }: { writtenTest: boolean }) {
+const SessionBackButton = memo(function SessionBackButton({ writtenTest }: { writtenTest: boolean }) {
   const { t } = useTranslation();
   const navigate = useRouterNavigate();
   const { search } = useLocation();
@@ -71,7 +71,7 @@ function SessionBackButton({ writtenTest }: { writtenTest: boolean }) {
       {t("common.back")}
     </Button>
   );
-}
+});
 
 function InterviewSession({ recordId }: { recordId: number }) {
   const { t } = useTranslation();

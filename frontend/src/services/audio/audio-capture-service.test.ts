@@ -2,7 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "@/native/testing/fake-host";
 import { ClientError } from "@/services/error-messages";
-import { AudioCaptureService, audioContextResumeTimeoutMs, nativeAudioChunkBytes, type CaptureMode, type CaptureStartOptions } from "./audio-capture-service";
+import { AudioCaptureService, audioContextResumeTimeoutMs, nativeAudioChunkBytes, prepareAudioContext, type CaptureMode, type CaptureStartOptions } from "./audio-capture-service";
+import { SpareAudioContexts } from "./spare-audio-context";
 import { fakeBrowser, FakeStream, FakeTrack, recordEvents, until, type FakeBrowser, type RecordedEvent } from "./testing/browser-fakes";
 
 type StartArgs = { source: string; includeSelfAudio: boolean; deviceId: string | null; captureId: string };
@@ -434,5 +435,45 @@ describe("AudioCaptureService in a browser", () => {
     await until(() => events.length > 0);
     expect(events.map((e) => [e.type, (e.payload as Error).message])).toEqual([["error", "Unable to load a worklet's module."]]);
     await until(() => browser.contexts[0]!.close.mock.calls.length === 1);
+  });
+});
+
+describe("AudioCaptureService with a spare context", () => {
+  beforeEach(() => {
+    host = desktopHost();
+  });
+
+  it("a chosen microphone runs in the warmed context, which stop gives back suspended and clean for the next capture", async () => {
+    const spares = new SpareAudioContexts(() => prepareAudioContext(browser.environment));
+    const environment = { ...browser.environment, spares };
+    spares.warm();
+    await until(() => browser.contexts[0]?.state === "suspended");
+    const context = browser.contexts[0]!;
+
+    const service = new AudioCaptureService(environment);
+    const events = recordEvents(service);
+    service.start("user_media", { deviceId: "mic-7" });
+    await until(() => events.length > 0);
+    expect(events.map((e) => e.type)).toEqual(["start"]);
+    expect(browser.contexts).toHaveLength(1);
+    expect(context.state).toBe("running");
+    expect(context.audioWorklet.addModule).toHaveBeenCalledTimes(1);
+
+    // A switch to another microphone: the same context, suspended between the two, never closed.
+    service.start("user_media", { deviceId: "mic-8" });
+    await until(() => events.length === 3);
+    expect(events.map((e) => e.type)).toEqual(["start", "stop", "start"]);
+    expect(context.suspend).toHaveBeenCalledTimes(2);
+    expect(context.sources[0]!.disconnect).toHaveBeenCalledTimes(1);
+    expect(context.gains[0]!.disconnect).toHaveBeenCalledTimes(1);
+    expect(browser.nodes[0]!.disconnect).toHaveBeenCalledTimes(1);
+    expect(context.sources[1]!.connect).toHaveBeenCalledWith(browser.nodes[1]);
+    expect(browser.contexts).toHaveLength(1);
+    expect(context.state).toBe("running");
+
+    await service.stop();
+    expect(context.state).toBe("suspended");
+    spares.release();
+    await until(() => context.close.mock.calls.length === 1);
   });
 });

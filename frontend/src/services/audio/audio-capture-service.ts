@@ -17,6 +17,7 @@ import { ClientError } from "@/services/error-messages";
 import { PCM16K_PROCESSOR_NAME, PCM_SAMPLE_RATE } from "@/worklets/pcm16k-encoder";
 import { pcm16kWorkletUrl } from "@/worklets/worklet-url";
 import { EventEmitter } from "./event-emitter";
+import { closeAudioContext, SpareAudioContexts, type PreparedAudioContext } from "./spare-audio-context";
 
 /** "display_media": the interviewer's sound (native "system"); "user_media": a microphone. */
 export type CaptureMode = "display_media" | "user_media";
@@ -65,15 +66,36 @@ export interface BrowserAudioEnvironment {
   createMediaStream(tracks: MediaStreamTrack[]): MediaStream;
   createWorkletNode(context: BaseAudioContext, name: string, options: AudioWorkletNodeOptions): AudioWorkletNode;
   workletUrl: string;
+  /** Where a capture takes its context from and gives it back to; without it each capture makes and closes its own. */
+  spares?: SpareAudioContexts;
 }
 
-export const defaultBrowserAudioEnvironment: BrowserAudioEnvironment = {
+const browserFacilities: BrowserAudioEnvironment = {
   mediaDevices: () => (typeof navigator === "undefined" ? undefined : navigator.mediaDevices),
   createAudioContext: (options) => new AudioContext(options),
   createMediaStream: (tracks) => new MediaStream(tracks),
   createWorkletNode: (context, name, options) => new AudioWorkletNode(context, name, options),
   workletUrl: pcm16kWorkletUrl,
 };
+
+/** A 16 kHz context (the device's own rate where 16 kHz is refused) with the worklet's module loading into it. */
+export function prepareAudioContext(browser: Pick<BrowserAudioEnvironment, "createAudioContext" | "workletUrl">): PreparedAudioContext {
+  let context: AudioContext;
+  try {
+    context = browser.createAudioContext({ sampleRate: PCM_SAMPLE_RATE });
+  } catch {
+    context = browser.createAudioContext();
+  }
+  const loaded = context.audioWorklet.addModule(browser.workletUrl);
+  // A failure is met by whoever awaits it; unawaited (a refused request) it stays quiet.
+  loaded.catch(() => {});
+  return { context, loaded };
+}
+
+/** The page's spare context (the session page warms and releases it). */
+export const spareAudioContexts = new SpareAudioContexts(() => prepareAudioContext(browserFacilities));
+
+export const defaultBrowserAudioEnvironment: BrowserAudioEnvironment = { ...browserFacilities, spares: spareAudioContexts };
 
 function asError(value: unknown): Error {
   if (value instanceof Error) return value;
@@ -108,6 +130,8 @@ export class AudioCaptureService {
   private stream: MediaStream | null = null;
   private context: AudioContext | null = null;
   private node: AudioWorkletNode | null = null;
+  /** The graph's other nodes, disconnected at stop so a kept context carries nothing of this capture. */
+  private graph: AudioNode[] = [];
 
   private pendingStop: Promise<void> | null = null;
 
@@ -137,7 +161,7 @@ export class AudioCaptureService {
     })();
   }
 
-  /** Stops the capture; settles when the native stop has answered and the audio context has closed. */
+  /** Stops the capture; settles when the native stop has answered and the audio context is suspended (kept) or closed. */
   stop(): Promise<void> {
     if (!this.isActive()) return this.pendingStop ?? Promise.resolve();
     this.stopped = true;
@@ -172,23 +196,21 @@ export class AudioCaptureService {
       for (const track of this.stream.getTracks()) track.stop();
       this.stream = null;
     }
-    if (this.context) {
-      const context = this.context;
-      this.context = null;
-      waits.push(
-        Promise.resolve()
-          .then(() => context.close())
-          .catch((error: unknown) => console.error("关闭音频上下文失败:", error)),
-      );
-    }
     if (this.node) {
       try {
         this.node.port.onmessage = null;
         this.node.disconnect();
+        for (const node of this.graph) node.disconnect();
       } catch (error) {
         console.error("断开音频节点失败:", error);
       }
       this.node = null;
+    }
+    this.graph = [];
+    if (this.context) {
+      const context = this.context;
+      this.context = null;
+      waits.push(this.giveBack(context));
     }
 
     const done = Promise.all(waits).then(() => undefined);
@@ -369,30 +391,25 @@ export class AudioCaptureService {
   }
 
   /**
-   * An audio context with the worklet's module loading into it. `discard`
-   * closes it unless the capture has taken it over (then stopping the
-   * capture closes it).
+   * An audio context with the worklet's module loading into it: the spare
+   * one when it is kept, a new one otherwise. `discard` gives it back unless
+   * the capture has taken it over (then stopping the capture gives it back).
    */
   private prepareWorklet(): { context: AudioContext; loaded: Promise<void>; discard(): void } {
-    let context: AudioContext;
-    try {
-      context = this.browser.createAudioContext({ sampleRate: PCM_SAMPLE_RATE });
-    } catch {
-      context = this.browser.createAudioContext();
-    }
-    const loaded = context.audioWorklet.addModule(this.browser.workletUrl);
-    // A failure is met by whoever awaits it; unawaited (a refused request) it stays quiet.
-    loaded.catch(() => {});
+    const prepared = this.browser.spares?.take() ?? prepareAudioContext(this.browser);
+    const { context } = prepared;
     return {
-      context,
-      loaded,
+      ...prepared,
       discard: () => {
         if (this.context === context) return;
-        Promise.resolve()
-          .then(() => context.close())
-          .catch(() => {});
+        void this.giveBack(context, prepared.loaded);
       },
     };
+  }
+
+  /** Keeps a context no capture runs as the spare, or closes it. */
+  private giveBack(context: AudioContext, loaded: Promise<void> = Promise.resolve()): Promise<void> {
+    return this.browser.spares ? this.browser.spares.keep({ context, loaded }) : closeAudioContext(context);
   }
 
   private async setUpWorklet(generation: number, prepared: { context: AudioContext; loaded: Promise<void>; discard(): void }): Promise<void> {
@@ -427,6 +444,7 @@ export class AudioCaptureService {
     mute.connect(context.destination);
     this.context = context;
     this.node = node;
+    this.graph = [source, mute];
 
     // A suspended context (no autoplay permission, no user gesture yet) runs
     // no graph: the capture would look started and deliver nothing.

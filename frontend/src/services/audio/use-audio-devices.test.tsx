@@ -1,6 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "@/native/testing/fake-host";
+import type { SpareAudioContexts } from "./spare-audio-context";
 import { browserMicrophones, mediaWarmUpDelayMs, useAudioDevices, useMediaDevicesWarmUp, type AudioDeviceInfo } from "./use-audio-devices";
 
 type Device = Pick<MediaDeviceInfo, "deviceId" | "kind" | "label" | "groupId">;
@@ -118,28 +119,46 @@ describe("useAudioDevices", () => {
 describe("useMediaDevicesWarmUp", () => {
   afterEach(() => vi.useRealTimers());
 
-  it("lists the web view's devices once, a moment after a record starts waiting, only inside the desktop host", () => {
+  it("lists the web view's devices once, a moment after a record starts waiting, only inside the desktop host", async () => {
     vi.useFakeTimers();
+    const spares = { warm: vi.fn(), release: vi.fn() } as unknown as SpareAudioContexts & { warm: ReturnType<typeof vi.fn>; release: ReturnType<typeof vi.fn> };
     // A browser starts nothing.
-    const browser = renderHook(({ waiting }) => useMediaDevicesWarmUp(waiting), { initialProps: { waiting: true } });
-    vi.advanceTimersByTime(mediaWarmUpDelayMs * 2);
+    const browser = renderHook(({ waiting }) => useMediaDevicesWarmUp(waiting, true, spares), { initialProps: { waiting: true } });
+    await vi.advanceTimersByTimeAsync(mediaWarmUpDelayMs * 2);
     expect(enumerateDevices).not.toHaveBeenCalled();
+    expect(spares.warm).not.toHaveBeenCalled();
     browser.unmount();
+    expect(spares.release).toHaveBeenCalledTimes(1);
 
     installFakeHost("linux");
-    const desktop = renderHook(({ waiting }) => useMediaDevicesWarmUp(waiting), { initialProps: { waiting: false } });
-    vi.advanceTimersByTime(mediaWarmUpDelayMs * 2);
+    const desktop = renderHook(({ waiting, chosen }) => useMediaDevicesWarmUp(waiting, chosen, spares), { initialProps: { waiting: false, chosen: false } });
+    await vi.advanceTimersByTimeAsync(mediaWarmUpDelayMs * 2);
     expect(enumerateDevices).not.toHaveBeenCalled();
-    desktop.rerender({ waiting: true });
-    vi.advanceTimersByTime(mediaWarmUpDelayMs - 1);
+    desktop.rerender({ waiting: true, chosen: false });
+    await vi.advanceTimersByTimeAsync(mediaWarmUpDelayMs - 1);
     expect(enumerateDevices).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
+    await vi.advanceTimersByTimeAsync(1);
     expect(enumerateDevices).toHaveBeenCalledTimes(1);
-    // Once per page: another waiting record lists nothing more.
-    desktop.rerender({ waiting: false });
-    desktop.rerender({ waiting: true });
-    vi.advanceTimersByTime(mediaWarmUpDelayMs * 2);
+    // The microphone is captured by the host: no audio context is made.
+    expect(spares.warm).not.toHaveBeenCalled();
+    // A microphone chosen on the ready screen is the web view's: the spare is made a moment later.
+    desktop.rerender({ waiting: true, chosen: true });
+    await vi.advanceTimersByTimeAsync(mediaWarmUpDelayMs);
+    expect(spares.warm).toHaveBeenCalledTimes(1);
+    // Once per page: another waiting record lists nothing more, but makes the spare again (the page may have released it).
+    desktop.rerender({ waiting: false, chosen: true });
+    desktop.rerender({ waiting: true, chosen: true });
+    await vi.advanceTimersByTimeAsync(mediaWarmUpDelayMs * 2);
     expect(enumerateDevices).toHaveBeenCalledTimes(1);
+    expect(spares.warm).toHaveBeenCalledTimes(2);
+    // Start pressed before the moment came: nothing is made.
+    desktop.rerender({ waiting: false, chosen: true });
+    desktop.rerender({ waiting: true, chosen: true });
+    desktop.rerender({ waiting: false, chosen: true });
+    await vi.advanceTimersByTimeAsync(mediaWarmUpDelayMs * 2);
+    expect(spares.warm).toHaveBeenCalledTimes(2);
+    expect(spares.release).toHaveBeenCalledTimes(1);
     desktop.unmount();
+    expect(spares.release).toHaveBeenCalledTimes(2);
   });
 });

@@ -8,6 +8,8 @@
  */
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke, isDesktopRuntime } from "@/native";
+import { spareAudioContexts } from "./audio-capture-service";
+import type { SpareAudioContexts } from "./spare-audio-context";
 
 /** An endpoint of the native list. */
 export interface AudioDeviceInfo {
@@ -65,26 +67,45 @@ let mediaDevicesWarmed = false;
  * web view starts its media engine (plug-in registry, device monitors) on
  * its main thread at the first device list, which freezes the window for a
  * moment. Done while a record waits for its start, that moment is not the
- * press of Start. Only in the desktop host, once per page.
+ * press of Start. Only in the desktop host, once per page. Settles when the
+ * list has come (or at once when there is nothing to do).
  */
-export function warmMediaDevices(): void {
-  if (mediaDevicesWarmed || !isDesktopRuntime()) return;
+export function warmMediaDevices(): Promise<void> {
+  if (mediaDevicesWarmed || !isDesktopRuntime()) return Promise.resolve();
   const mediaDevices = typeof navigator === "undefined" ? undefined : navigator.mediaDevices;
-  if (!mediaDevices || typeof mediaDevices.enumerateDevices !== "function") return;
+  if (!mediaDevices || typeof mediaDevices.enumerateDevices !== "function") return Promise.resolve();
   mediaDevicesWarmed = true;
-  mediaDevices.enumerateDevices().catch(() => undefined);
+  return mediaDevices.enumerateDevices().then(
+    () => undefined,
+    () => undefined,
+  );
 }
 
 /** How long after a waiting record's page shows the media engine is started. */
 export const mediaWarmUpDelayMs = 1000;
 
-/** Starts the web view's media engine soon after `waiting` turns true (see `warmMediaDevices`). */
-export function useMediaDevicesWarmUp(waiting: boolean): void {
+/**
+ * Soon after `waiting` turns true, starts the web view's media engine (see
+ * `warmMediaDevices`). With `microphoneChosen` (a chosen microphone is
+ * captured by the web view itself, in an audio context whose first run costs
+ * the window the same kind of moment), it then makes the spare audio
+ * context, in the desktop host. The spare is closed when the page goes.
+ */
+export function useMediaDevicesWarmUp(waiting: boolean, microphoneChosen = false, spares: SpareAudioContexts = spareAudioContexts): void {
   useEffect(() => {
     if (!waiting) return;
-    const timer = setTimeout(warmMediaDevices, mediaWarmUpDelayMs);
-    return () => clearTimeout(timer);
-  }, [waiting]);
+    let cancelled = false;
+    const timer = setTimeout(() => {
+      void warmMediaDevices().then(() => {
+        if (!cancelled && microphoneChosen && isDesktopRuntime()) spares.warm();
+      });
+    }, mediaWarmUpDelayMs);
+    return () => {
+      cancelled = true;
+      clearTimeout(timer);
+    };
+  }, [waiting, microphoneChosen, spares]);
+  useEffect(() => () => spares.release(), [spares]);
 }
 
 export function useAudioDevices(): AudioDevicesState {

@@ -56,8 +56,8 @@ export class FakeNode {
 export class FakeContext {
   state: AudioContextState = "running";
   readonly destination = { name: "destination" };
-  readonly gains: { gain: { value: number }; connect: ReturnType<typeof vi.fn> }[] = [];
-  readonly sources: { stream: unknown; connect: ReturnType<typeof vi.fn> }[] = [];
+  readonly gains: { gain: { value: number }; connect: ReturnType<typeof vi.fn>; disconnect: ReturnType<typeof vi.fn> }[] = [];
+  readonly sources: { stream: unknown; connect: ReturnType<typeof vi.fn>; disconnect: ReturnType<typeof vi.fn> }[] = [];
   readonly audioWorklet = { addModule: vi.fn((_url: string) => Promise.resolve()) };
   readonly close = vi.fn(() => {
     this.state = "closed";
@@ -67,14 +67,18 @@ export class FakeContext {
     this.state = "running";
     return Promise.resolve();
   });
+  suspend = vi.fn(() => {
+    this.state = "suspended";
+    return Promise.resolve();
+  });
   constructor(readonly options?: AudioContextOptions) {}
   createMediaStreamSource(stream: unknown) {
-    const source = { stream, connect: vi.fn() };
+    const source = { stream, connect: vi.fn(), disconnect: vi.fn() };
     this.sources.push(source);
     return source;
   }
   createGain() {
-    const gain = { gain: { value: 1 }, connect: vi.fn() };
+    const gain = { gain: { value: 1 }, connect: vi.fn(), disconnect: vi.fn() };
     this.gains.push(gain);
     return gain;
   }
