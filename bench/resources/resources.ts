@@ -279,7 +279,13 @@ async function liveFigures(standin: LaunchedStandin, work: string, only: "listen
     const second = await createRecord(standin.url, token, fields);
     await openReadyRecord(desktop, token, second);
     console.log("");
-    await startStallLines(desktop, `Start with a chosen microphone (${chosen}), captured by the web view`, await settleReadyPage(desktop));
+    const chosenWarmUp = await settleReadyPage(desktop);
+    if (!startsOnly) {
+      // Its spare audio context is kept suspended meanwhile.
+      const ready = await cpuLine("program, session page before start, a chosen microphone", procs);
+      console.log(`    above the bare window: ${pct(ready - bareIdleCpu)}  (target: within 1 % of a core)`);
+    }
+    await startStallLines(desktop, `Start with a chosen microphone (${chosen}), captured by the web view`, chosenWarmUp);
   } finally {
     await desktop.close();
   }
