@@ -169,9 +169,10 @@ async function askTyped(desktop: DesktopSession, question: string): Promise<void
 }
 
 /**
- * The live figures. With `listeningOnly`, only the lines of a running
- * session that listens (silence, then speech) beside the bare window with the
- * same events: no idle pages, stall watch, answers, memory or pause.
+ * The live figures. `only` "listening": the first Start's stall and the
+ * lines of a running session that listens (silence, then speech) beside the
+ * bare window with the same events, no idle pages, answers, memory, pause or
+ * second Start. "starts": the stalls of the two Starts only.
  */
 async function liveFigures(standin: LaunchedStandin, work: string, only: "listening" | "starts" | null): Promise<void> {
   const listeningOnly = only === "listening";
@@ -234,6 +235,7 @@ async function liveFigures(standin: LaunchedStandin, work: string, only: "listen
       await sleep(3000);
       const listening = await cpuLine("program, listening to speech played into the null sink", procs, () => playLoop(speech, Date.now() + seconds * 1000));
       console.log(`    ratio to the bare window with the same events: ${(listening / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
+      if (listeningOnly) return;
 
       // Ten typed questions, each answered by the stand-in's streamed Markdown.
       let streamMs = 0;
@@ -264,7 +266,6 @@ async function liveFigures(standin: LaunchedStandin, work: string, only: "listen
       console.log("");
       const paused = await cpuLine("program, paused (silence)", procs);
       console.log(`    ratio to the bare window with the same events: ${(paused / bareEventsCpu).toFixed(2)}x  (target: within 1.5x)`);
-      if (listeningOnly) return;
     }
 
     // A microphone chosen in the device menu is captured by the web view

@@ -4,8 +4,8 @@
  * The desktop host's web view builds a context's output pipeline on its main
  * thread the first time the context runs: 80–120 ms in which the window draws
  * nothing. A capture that made its own context paid that at the press of
- * Start (the microphone beside the system sound), of Resume and of a device
- * switch. Instead the session page makes one context ahead, while the record
+ * Start (for a chosen microphone, alone or beside the system sound) and at
+ * every device switch. Instead the session page makes one context ahead, while the record
  * waits for its start (`warm`); a capture takes it (`take`) and, when it
  * stops, gives it back suspended (`keep`) instead of closing it; the page
  * closes it when it goes (`release`). A suspended context runs no graph and
