@@ -31,6 +31,7 @@ import { TutorialPanel } from "@/features/session/tutorial-panel";
 import { useInterviewSession } from "@/features/session/use-interview-session";
 import { SyncLinkDialog } from "@/features/sync-link/sync-link-dialog";
 import { TranslationProvider } from "@/features/translation";
+import { useShownAfterPaint } from "@/lib/after-paint";
 import { keepFromMe } from "@/lib/from-me-navigation";
 import { displayErrorMessageOr } from "@/services/error-messages";
 import { RecordStatus } from "@/services/service-enums";
@@ -80,6 +81,9 @@ function InterviewSession({ recordId }: { recordId: number }) {
   const [audioCheckOpen, setAudioCheckOpen] = useState(false);
   const shortcuts = useShortcutConfig();
   const shortcutStatuses = useShortcutStatuses();
+  // The guide is a long table: it comes a frame after the running layout, which is painted first
+  // (the card list shows nothing in its place meanwhile, not its "no speech yet" line).
+  const guideShown = useShownAfterPaint(status === RecordStatus.RecordStatusInProgress || status === RecordStatus.RecordStatusPause);
   if (record.isError) {
     return (
       <PageContainer>
@@ -114,7 +118,9 @@ function InterviewSession({ recordId }: { recordId: number }) {
         <SessionCardList
           {...session.cards}
           emptyContent={
-            showShortcutGuide ? (
+            showShortcutGuide && !guideShown ? (
+              <></>
+            ) : showShortcutGuide ? (
               <ShortcutGuide
                 config={shortcuts.config}
                 platform={shortcuts.platform}

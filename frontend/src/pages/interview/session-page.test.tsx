@@ -145,6 +145,21 @@ describe("the session page's cards, dialogs and failure screen", () => {
     expect(notice()).toBeNull();
   });
 
+  it("a running record without cards shows the shortcut guide a frame after the page, and never the empty list's line in its place", async () => {
+    service.on("GET", "/copilot/detail", { status: 200, body: { info: info(1), language_code: "en-US", details: [] } });
+    service.on("GET", "/copilot/update_time", { status: 200, body: {} });
+    let emptyLineShown = false;
+    const watch = new MutationObserver(() => {
+      if (document.body.textContent?.includes("Nothing recognised yet.")) emptyLineShown = true;
+    });
+    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+    renderRoutes("/interview/12", { routes: withRoutes });
+    await shownRecord();
+    await waitFor(() => expect(document.querySelector("[data-slot=shortcut-guide]")).not.toBeNull());
+    watch.disconnect();
+    expect(emptyLineShown).toBe(false);
+  });
+
   it("the notice's button goes to the client download page", async () => {
     service.on("GET", "/copilot/detail", { status: 200, body: { info: info(1), language_code: "en-US", details: [] } });
     service.on("GET", "/copilot/update_time", { status: 200, body: {} });
