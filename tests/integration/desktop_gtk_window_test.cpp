@@ -181,7 +181,8 @@ TEST(DesktopGtkWindow, StateChangesTakeEffectAndReadBackAsTheWindowManagerSeesTh
     ASSERT_TRUE(w.set_always_on_top(true));
     EXPECT_TRUE(*w.is_always_on_top());
     ASSERT_TRUE(w.show());
-    EXPECT_TRUE(h.wait_until([&] { return net_state("_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(h.wait_until([&] { return net_state("_NET_WM_STATE_ABOVE"); }))
+        << "always on top asked for while hidden: the window manager does not show it; " << describe();
 
     ASSERT_TRUE(w.set_theme("dark"));
     gboolean dark = FALSE;
@@ -191,6 +192,33 @@ TEST(DesktopGtkWindow, StateChangesTakeEffectAndReadBackAsTheWindowManagerSeesTh
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
     EXPECT_FALSE(dark);
     EXPECT_FALSE(w.set_theme("purple"));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Shown (or focused) again right after hiding, before the window manager has
+// withdrawn it: the window comes back every time (mapped that early it could stay withdrawn,
+// unseen, while it counted as shown).
+TEST(DesktopGtkWindow, AWindowShownAgainRightAfterHidingComesBack) {
+  require_window_manager();
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  TestHost host(std::move(pages));
+  int code = host.run([](TestHost& h) {
+    desktop::Window& w = h.window();
+    const std::uint64_t id = w.native_handle();
+    ASSERT_TRUE(h.wait_until([&] { return x::viewable(id); }));
+    for (int round = 1; round <= 25; ++round) {
+      ASSERT_TRUE(w.hide());
+      // A state asked for in between, as the tray's and the page's calls may.
+      ASSERT_TRUE(w.set_always_on_top(round % 2 == 1));
+      // Every third round shows it by focusing it, which maps a hidden window too.
+      ASSERT_TRUE(round % 3 == 0 ? w.set_focus() : w.show());
+      if (round % 3 != 0) EXPECT_TRUE(*w.is_visible()) << "round " << round;
+      ASSERT_TRUE(h.wait_until([&] { return x::viewable(id); })) << "round " << round << ": the window stays hidden";
+      EXPECT_TRUE(h.wait_until([&] { return has(x::net_wm_state(id), "_NET_WM_STATE_ABOVE") == (round % 2 == 1); }))
+          << "round " << round << ": always on top as asked while hidden";
+    }
   });
   EXPECT_EQ(code, 0);
 }

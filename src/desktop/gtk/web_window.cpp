@@ -127,6 +127,7 @@ gboolean GtkWebWindow::on_reveal_timeout(gpointer self) {
 
 GtkWebWindow::~GtkWebWindow() {
   if (reveal_timer_) g_source_remove(reveal_timer_);
+  if (withdraw_timer_) g_source_remove(withdraw_timer_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
@@ -268,6 +269,8 @@ void GtkWebWindow::connect_signals() {
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map_event), this);
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property_notify), this);
   g_signal_connect(content_, "script-message-with-reply-received::brindlow",
                    G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -516,6 +519,40 @@ gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
   });
 }
 
+// How long a show waits for the window manager to withdraw the window hidden
+// just before, when it does not say so.
+constexpr guint kWithdrawTimeoutMs = 1000;
+
+gboolean GtkWebWindow::on_property_notify(GtkWidget*, GdkEventProperty* event, gpointer self) {
+  return guarded([&]() -> gboolean {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (w->withdrawing_ && event->atom == gdk_atom_intern_static_string("WM_STATE") &&
+        !x11::managed(w->gdk_window()))
+      w->withdrawn();
+    return FALSE;
+  });
+}
+
+void GtkWebWindow::withdrawn() {
+  if (withdraw_timer_) g_source_remove(withdraw_timer_);
+  withdraw_timer_ = 0;
+  withdrawing_ = false;
+  bool show_now = show_after_withdraw_, focus_now = focus_after_withdraw_;
+  show_after_withdraw_ = focus_after_withdraw_ = false;
+  if (closed_) return;
+  if (show_now) show();
+  if (focus_now) set_focus();
+}
+
+gboolean GtkWebWindow::on_withdraw_timeout(gpointer self) {
+  return guarded([&] {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    w->withdraw_timer_ = 0;
+    w->withdrawn();
+    return G_SOURCE_REMOVE;
+  });
+}
+
 gboolean GtkWebWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time,
                                       gpointer self) {
   return guarded([&]() -> gboolean {
@@ -559,7 +596,7 @@ bool GtkWebWindow::wm_state(const char* net_wm_atom, GdkWindowState gdk_flag) co
 
 Result<bool> GtkWebWindow::is_visible() const {
   if (auto s = check_open(); !s) return fail(s.error());
-  return awaiting_content_ || gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+  return awaiting_content_ || show_after_withdraw_ || gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
 }
 
 Result<bool> GtkWebWindow::is_minimized() const {
@@ -626,6 +663,10 @@ Result<double> GtkWebWindow::scale_factor() const {
 
 Status GtkWebWindow::show() {
   if (auto s = check_open(); !s) return s;
+  if (withdrawing_) {
+    show_after_withdraw_ = true;
+    return ok();
+  }
   if (awaiting_content_) {
     reveal();
     return ok();
@@ -659,6 +700,12 @@ Status GtkWebWindow::hide() {
     minimized_when_hidden_ = *is_minimized();
     maximized_when_hidden_ = *is_maximized();
   }
+  show_after_withdraw_ = focus_after_withdraw_ = false;
+  if (gtk_widget_get_mapped(GTK_WIDGET(window_)) && x11::managed(gdk_window())) {
+    withdrawing_ = true;
+    if (withdraw_timer_) g_source_remove(withdraw_timer_);
+    withdraw_timer_ = g_timeout_add(kWithdrawTimeoutMs, &GtkWebWindow::on_withdraw_timeout, this);
+  }
   gtk_widget_hide(GTK_WIDGET(window_));
   return ok();
 }
@@ -687,6 +734,12 @@ Status GtkWebWindow::toggle_maximize() {
 
 Status GtkWebWindow::set_focus() {
   if (auto s = check_open(); !s) return s;
+  // Presenting maps a hidden window: while it is being withdrawn, that waits too.
+  if (withdrawing_) {
+    show_after_withdraw_ = true;
+    focus_after_withdraw_ = true;
+    return ok();
+  }
   // The server's current time: window managers refuse activation requests
   // that look older than the user's last interaction.
   gtk_window_present_with_time(window_, x11::server_time(gdk_window()));

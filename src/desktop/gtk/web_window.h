@@ -106,6 +106,7 @@ class GtkWebWindow final : public Window {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_map_event(GtkWidget*, GdkEvent* event, gpointer self);
+  static gboolean on_property_notify(GtkWidget*, GdkEventProperty* event, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
                                  gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
@@ -134,6 +135,16 @@ class GtkWebWindow final : public Window {
   std::optional<std::pair<int, int>> hidden_at_;
   bool minimized_when_hidden_ = false;
   bool maximized_when_hidden_ = false;
+  // Set from hiding a managed window until the window manager has withdrawn
+  // it (or withdraw_timeout has passed): a show meanwhile waits for that, since
+  // a window mapped again before the window manager finished withdrawing it can
+  // stay withdrawn, unseen, while GTK counts it as shown.
+  bool withdrawing_ = false;
+  bool show_after_withdraw_ = false;
+  bool focus_after_withdraw_ = false;
+  guint withdraw_timer_ = 0;
+  void withdrawn();
+  static gboolean on_withdraw_timeout(gpointer self);
   // The wished window states, asked of the window manager again each time
   // the window is mapped (see on_map_event).
   bool keep_above_ = false;

@@ -69,6 +69,15 @@ std::optional<std::vector<std::string_view>> net_wm_state(GdkWindow* window) {
   return names;
 }
 
+bool managed(GdkWindow* window) {
+  if (!window || !GDK_IS_X11_WINDOW(window)) return false;
+  GdkDisplay* display = gdk_window_get_display(window);
+  Atom wm_state = atom(display, "WM_STATE");
+  auto items = read_longs(display, GDK_WINDOW_XID(window), wm_state, wm_state);
+  // ICCCM states: 0 withdrawn, 1 normal, 3 iconic.
+  return items && !items->empty() && ((*items)[0] == 1 || (*items)[0] == 3);
+}
+
 bool has_net_wm_state(GdkWindow* window, std::string_view name) {
   auto state = net_wm_state(window);
   if (!state) return false;

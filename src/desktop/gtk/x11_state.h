@@ -25,6 +25,11 @@ std::optional<std::vector<std::string_view>> net_wm_state(GdkWindow* window);
 // True when _NET_WM_STATE holds the atom; false when it does not or is unset.
 bool has_net_wm_state(GdkWindow* window, std::string_view atom);
 
+// True when a window manager manages the window: its WM_STATE is normal or
+// iconic. A window manager deletes WM_STATE (or sets it withdrawn) once it
+// has withdrawn a window that was unmapped.
+bool managed(GdkWindow* window);
+
 // True when the window manager's _NET_ACTIVE_WINDOW is this window, or, with
 // no window manager that maintains it, when the X input focus is in it.
 bool is_active(GdkWindow* window);
