@@ -118,9 +118,7 @@ function InterviewSession({ recordId }: { recordId: number }) {
         <SessionCardList
           {...session.cards}
           emptyContent={
-            showShortcutGuide && !guideShown ? (
-              <></>
-            ) : showShortcutGuide ? (
+            !showShortcutGuide ? undefined : guideShown ? (
               <ShortcutGuide
                 config={shortcuts.config}
                 platform={shortcuts.platform}
@@ -129,7 +127,9 @@ function InterviewSession({ recordId }: { recordId: number }) {
                 isWrittenTest={state.isWrittenTest}
                 tripleClickPhase={session.images.snapshot.tripleClick.phase}
               />
-            ) : undefined
+            ) : (
+              <></>
+            )
           }
           recordId={recordId} sourceMode={state.sourceMode} ended={ended} isWrittenTest={state.isWrittenTest} narrow={narrow} />
       </TranslationProvider>
