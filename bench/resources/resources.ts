@@ -3,10 +3,10 @@
 // in the same run: CPU idle on the home page, on the session page before
 // its start, while listening to silence and to speech played into the null
 // sink, while answers stream and while paused; the longest stall at the
-// first Start and at a Start with a chosen microphone; start-up to the first contentful frame and to the painted home
-// page (fresh and reused profile), with the CPU time spent by then;
-// resident memory idle and after ten answers. Prints figures with their
-// targets; never fails.
+// first Start and at a Start with a chosen microphone; start-up to the first
+// contentful frame and to the painted home page (fresh and reused profile),
+// with the CPU time spent by then; resident memory idle and after ten
+// answers. Prints figures with their targets; never fails.
 //
 // Run inside scripts/with-test-env (scripts/bench does), from standin/ for
 // its tsx: node --import tsx ../bench/resources/resources.ts

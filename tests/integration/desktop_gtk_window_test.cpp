@@ -197,8 +197,9 @@ TEST(DesktopGtkWindow, StateChangesTakeEffectAndReadBackAsTheWindowManagerSeesTh
 }
 
 // Shown (or focused) again right after hiding, before the window manager has
-// withdrawn it: the window comes back every time (mapped that early it could stay withdrawn,
-// unseen, while it counted as shown).
+// withdrawn it: the window comes back every time, with the state asked for
+// while it was hidden (mapped that early it could stay withdrawn, unseen,
+// while it counted as shown).
 TEST(DesktopGtkWindow, AWindowShownAgainRightAfterHidingComesBack) {
   require_window_manager();
   TestPages pages;

@@ -136,9 +136,9 @@ class GtkWebWindow final : public Window {
   bool minimized_when_hidden_ = false;
   bool maximized_when_hidden_ = false;
   // Set from hiding a managed window until the window manager has withdrawn
-  // it (or withdraw_timeout has passed): a show meanwhile waits for that, since
-  // a window mapped again before the window manager finished withdrawing it can
-  // stay withdrawn, unseen, while GTK counts it as shown.
+  // it (or kWithdrawTimeoutMs has passed): a show or focus meanwhile waits for
+  // that, since a window mapped again before the window manager finished
+  // withdrawing it can stay withdrawn, unseen, while GTK counts it as shown.
   bool withdrawing_ = false;
   bool show_after_withdraw_ = false;
   bool focus_after_withdraw_ = false;

@@ -8,9 +8,9 @@ import { useTranslation } from "react-i18next";
 import { Badge, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui";
 import { isDesktopRuntime } from "@/native";
 import { QuestionSource } from "@/services/service-enums";
+import { memoWhileClosed } from "@/lib/memo-while-closed";
 import { AudioCheckPanel } from "./audio-check-panel";
 import type { SessionController, SessionSnapshot } from "./session-controller";
-import { memoWhileClosed } from "@/lib/memo-while-closed";
 
 export interface AudioCheckDialogProps {
   open: boolean;
