@@ -112,6 +112,19 @@ describe("release host", () => {
     });
   }
 
+  it("names the package's version in the signature's trusted comment, or the signed version when given", async () => {
+    const trusted = async () => {
+      const signature = Buffer.from((await manifest()).platforms["linux-x86_64"].signature, "base64").toString();
+      return signature.split("\n")[2];
+    };
+    await publish({ version: "1.3.0" });
+    assert.match(await trusted(), /^trusted comment: timestamp:\d+\tfile:brindlow\tversion:1\.3\.0$/);
+    await publish({ version: "9.9.9", signedVersion: "1.0.0" });
+    assert.equal((await manifest()).version, "9.9.9");
+    assert.match(await trusted(), /\tversion:1\.0\.0$/);
+    await assert.rejects(publish({ version: "9.9.9", signedVersion: 1 }), /signedVersion must be text/);
+  });
+
   it("gives the signature as text when asked, and refuses bad publications", async () => {
     await publish({ version: "1.3.0", signatureForm: "text" });
     assert.match((await manifest()).platforms["linux-x86_64"].signature, /^untrusted comment:/);

@@ -78,11 +78,11 @@ const dialogText = (desktop: DesktopSession, testId: string) =>
 const pressUpdateNow = async (desktop: DesktopSession) =>
   desktop.click(await desktop.find("//div[@role='dialog']//button[normalize-space()='Update now']"));
 
-async function openUpdateDialog(exe: string): Promise<DesktopSession> {
+async function openUpdateDialog(exe: string, offered = "1.3.0"): Promise<DesktopSession> {
   const { publicKeySetting } = await control<{ publicKeySetting: string }>("GET", "/releases/key");
   const desktop = await startDesktop({ binary: exe, env: { BRINDLOW_UPDATER_PUBLIC_KEY: publicKeySetting } });
   try {
-    await waitFor("the update dialog", async () => (await dialogText(desktop, "update-version")) === "v1.3.0", 60_000);
+    await waitFor("the update dialog", async () => (await dialogText(desktop, "update-version")) === `v${offered}`, 60_000);
     return desktop;
   } catch (error) {
     await desktop.close();
@@ -174,12 +174,20 @@ test("a package served without a size reads 0 KB / 0 KB (0%) until it is downloa
   }
 });
 
-for (const variant of ["tampered", "bad-global-signature"] as const) {
-  test(`a ${variant} package shows the error and leaves the program's file unchanged`, async () => {
+const refused = [
+  { name: "a tampered package", offered: "1.3.0", release: { variant: "tampered" } },
+  { name: "a package whose trusted comment changed after signing", offered: "1.3.0", release: { variant: "bad-global-signature" } },
+  // The manifest's version is not signed: a correctly signed old build offered
+  // under a higher number must not replace the running program.
+  { name: "an old build signed as 1.0.0 and offered as 9.9.9", offered: "9.9.9", built: "1.0.0", release: { signedVersion: "1.0.0" } },
+] as const;
+for (const c of refused) {
+  test(`${c.name} shows the error and leaves the program's file unchanged`, async () => {
     const exe = installedCopy();
     const hash = sha256(exe);
-    await control("PUT", "/releases", { version: "1.3.0", notes: "", variant, packagePath: buildReporting("1.3.0") });
-    const desktop = await openUpdateDialog(exe);
+    const built = "built" in c ? c.built : c.offered;
+    await control("PUT", "/releases", { version: c.offered, notes: "", ...c.release, packagePath: buildReporting(built) });
+    const desktop = await openUpdateDialog(exe, c.offered);
     try {
       await pressUpdateNow(desktop);
       const alert = await waitFor(

@@ -432,6 +432,10 @@ struct UpdateFixture : ::testing::Test {
   Config config(bool loopback = true) const {
     return Config{server.url("/releases/update.json"), b64(key.public_text()), loopback, "1.2.9", exe};
   }
+  // The trusted comment the release signing writes for a package of `version`.
+  static std::string release_comment(const std::string& version) {
+    return "timestamp:1700000000\tfile:brindlow\tversion:" + version;
+  }
   void publish(const std::string& version, const std::string& package_path,
                const std::string& signature) {
     std::string manifest = R"({"version":")" + version + R"(","notes":"Fixes","platforms":{"linux-x86_64":{"url":")" +
@@ -449,7 +453,7 @@ struct UpdateFixture : ::testing::Test {
 
 TEST_F(UpdateFixture, FindsDownloadsAndReplacesTheExecutable) {
   server.route("/p", {new_bytes});
-  publish("1.3.0", "/p", key.sign(new_bytes, "timestamp:1", true));
+  publish("1.3.0", "/p", key.sign(new_bytes, release_comment("1.3.0"), true));
   Updater updater(config());
   auto found = updater.check({{"Cache-Control", "no-cache"}}, std::chrono::seconds(30));
   ASSERT_TRUE(found) << found.error();
@@ -496,7 +500,7 @@ TEST_F(UpdateFixture, APackageThatFailsVerificationIsNeverInstalled) {
   std::string tampered = new_bytes;
   tampered[100] = 'X';
   OwnKey stranger;
-  std::string good_sig = key.sign(new_bytes, "c", true);
+  std::string good_sig = key.sign(new_bytes, release_comment("1.3.0"), true);
   struct Case {
     const char* name;
     std::string body;
@@ -507,7 +511,7 @@ TEST_F(UpdateFixture, APackageThatFailsVerificationIsNeverInstalled) {
       {"tampered package", tampered, good_sig, "does not verify"},
       {"bad global signature", new_bytes, replace_line(good_sig, 2, "trusted comment: changed"),
        "trusted comment"},
-      {"signed by another key", new_bytes, stranger.sign(new_bytes, "c", true), "not with the update key"},
+      {"signed by another key", new_bytes, stranger.sign(new_bytes, release_comment("1.3.0"), true), "not with the update key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -524,9 +528,64 @@ TEST_F(UpdateFixture, APackageThatFailsVerificationIsNeverInstalled) {
   }
 }
 
+// The manifest's version is not signed: a correctly signed package is
+// installed only when its trusted comment names exactly the offered version
+// and that version is newer than the running 1.2.9. Anything else is refused
+// before the package is fetched, and the executable stays as it was.
+TEST_F(UpdateFixture, APackageSignedAsAnotherVersionIsNeverFetchedOrInstalled) {
+  struct Case {
+    const char* name;
+    std::string offered;  // the manifest's version, as the release says
+    std::string comment;  // the signature's trusted comment
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"an old build under a higher number", "9.9.9", release_comment("1.0.0"),
+       "signed as version 1.0.0, not as the offered version 9.9.9"},
+      {"the running build under a higher number", "1.3.0", release_comment("1.2.9"),
+       "signed as version 1.2.9"},
+      {"a newer build under another number", "1.3.0", release_comment("1.4.0"),
+       "signed as version 1.4.0"},
+      {"the same number written differently", "1.3.0", release_comment("v1.3.0"),
+       "signed as version v1.3.0"},
+      {"no version in the comment", "1.3.0", "timestamp:1700000000\tfile:brindlow", "names no version"},
+      {"the version named twice", "1.3.0", release_comment("1.3.0") + "\tversion:1.3.0",
+       "names its version twice"},
+      {"a comment that only contains the words", "1.3.0", "notversion:1.3.0", "names no version"},
+      {"signed as the offered version, which is not newer", "1.2.8", release_comment("1.2.8"),
+       "not newer than the running version 1.2.9"},
+      {"signed as the running version", "1.2.9", release_comment("1.2.9"),
+       "not newer than the running version 1.2.9"},
+  };
+  server.route("/p", {new_bytes});
+  Updater updater(config());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t requests_before = server.requests().size();
+    Release release;
+    release.version = c.offered;
+    release.url = server.url("/p");
+    release.signature = b64(key.sign(new_bytes, c.comment, true));
+    auto staged = updater.download(release, {}, std::chrono::seconds(60), {});
+    ASSERT_FALSE(staged);
+    EXPECT_NE(staged.error().find(c.error), std::string::npos) << staged.error();
+    EXPECT_EQ(server.requests().size(), requests_before) << "the package was fetched";
+    EXPECT_EQ(read_file(exe), old_bytes);
+    EXPECT_TRUE(leftovers().empty());
+  }
+
+  // Through the manifest: "9.9.9" is offered, the old build is refused.
+  publish("9.9.9", "/p", key.sign(new_bytes, release_comment("1.0.0"), true));
+  auto found = updater.check({}, std::chrono::seconds(30));
+  ASSERT_TRUE(found && *found);
+  auto staged = updater.download(**found, {}, std::chrono::seconds(60), {});
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(read_file(exe), old_bytes);
+}
+
 TEST_F(UpdateFixture, WithoutContentLengthStartsWithNoSize) {
   server.route("/p", {new_bytes, /*content_length=*/false});
-  publish("1.3.0", "/p", key.sign(new_bytes, "c", false));
+  publish("1.3.0", "/p", key.sign(new_bytes, release_comment("1.3.0"), false));
   Updater updater(config());
   auto found = updater.check({}, std::chrono::seconds(30));
   ASSERT_TRUE(found && *found);
@@ -543,7 +602,7 @@ TEST_F(UpdateFixture, WithoutContentLengthStartsWithNoSize) {
 
 TEST_F(UpdateFixture, FailuresLeaveTheExecutableAlone) {
   server.route("/p", {"gone", true, 404});
-  publish("1.3.0", "/p", key.sign(new_bytes, "c", true));
+  publish("1.3.0", "/p", key.sign(new_bytes, release_comment("1.3.0"), true));
   Updater updater(config());
   auto found = updater.check({}, std::chrono::seconds(30));
   ASSERT_TRUE(found && *found);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace brindlow::desktop::updater {
@@ -151,6 +152,29 @@ Status check_signed(const PublicKey& key, const Signature& sig, const unsigned c
 }
 
 }  // namespace
+
+Status verify_trusted_comment(const PublicKey& key, const Signature& sig) {
+  return check_key_and_global(key, sig);
+}
+
+Result<std::string> trusted_field(const Signature& sig, std::string_view name) {
+  std::optional<std::string> found;
+  std::string_view rest = sig.trusted_comment;
+  while (true) {
+    std::size_t tab = rest.find('\t');
+    std::string_view field = rest.substr(0, tab);
+    if (field.size() > name.size() && field.substr(0, name.size()) == name && field[name.size()] == ':') {
+      if (found) {
+        return fail("the package signature's trusted comment names its " + std::string(name) + " twice");
+      }
+      found = std::string(field.substr(name.size() + 1));
+    }
+    if (tab == std::string_view::npos) break;
+    rest.remove_prefix(tab + 1);
+  }
+  if (!found) return fail("the package signature's trusted comment names no " + std::string(name));
+  return *found;
+}
 
 Status verify(const PublicKey& key, const Signature& sig, std::string_view message) {
   if (auto s = check_key_and_global(key, sig); !s) return s;

@@ -46,6 +46,16 @@ Status verify(const PublicKey& key, const Signature& sig, std::string_view messa
 // The same for a file, read in pieces for the prehashed form.
 Status verify_file(const PublicKey& key, const Signature& sig, const std::string& path);
 
+// Checks the key id and the global signature only: once it passes, the
+// trusted comment is the signer's own words.
+Status verify_trusted_comment(const PublicKey& key, const Signature& sig);
+
+// The value of a "name:value" field of a trusted comment whose fields are
+// separated by tabs, as the release signing writes it
+// ("timestamp:1700000000\tfile:brindlow\tversion:1.3.0"). An error when the
+// field is missing or given more than once.
+Result<std::string> trusted_field(const Signature& sig, std::string_view name);
+
 // Key id as minisign prints it (upper-case hex, most significant byte first).
 std::string key_id_text(const std::array<std::uint8_t, 8>& id);
 

@@ -186,11 +186,31 @@ Result<std::optional<Release>> Updater::check(const Headers& headers,
 Result<StagedPackage> Updater::download(const Release& release, const Headers& headers,
                                         std::chrono::milliseconds timeout,
                                         const ProgressFn& progress) const {
-  // Key and signature first: a package that cannot be checked is not fetched.
+  // Key, signature and signed version first: a package that cannot be
+  // checked, or would not be installed, is not fetched.
   auto key = parse_public_key(config_.public_key);
   if (!key) return std::unexpected(key.error());
   auto sig = parse_signature(release.signature);
   if (!sig) return std::unexpected(sig.error());
+  // The manifest's version is not signed; the signature's trusted comment is.
+  // The package must be signed as exactly the version the manifest offers,
+  // and that version must be newer than the running one, so an old build
+  // served under a higher number is never installed.
+  if (auto s = verify_trusted_comment(*key, *sig); !s) return std::unexpected(s.error());
+  auto signed_version = trusted_field(*sig, "version");
+  if (!signed_version) return std::unexpected(signed_version.error());
+  if (*signed_version != release.version) {
+    return fail("the update package is signed as version " + *signed_version +
+                ", not as the offered version " + release.version);
+  }
+  auto offered = parse_version(release.version);
+  if (!offered) return fail("the offered version " + offered.error());
+  auto current = parse_version(config_.current_version);
+  if (!current) return fail("the running version " + current.error());
+  if (compare(*offered, *current) <= 0) {
+    return fail("the update package's version " + release.version +
+                " is not newer than the running version " + config_.current_version);
+  }
   if (config_.executable_path.empty()) return fail("the program's own file is unknown");
 
   auto request = make_request(release.url, headers, timeout, config_.allow_loopback_http);

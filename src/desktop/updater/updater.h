@@ -52,8 +52,10 @@ class Updater {
                                        std::chrono::milliseconds timeout) const;
 
   // Downloads the release's package to a temporary file in the executable's
-  // folder and checks its signature. On any failure the file is removed and
-  // the executable is untouched.
+  // folder and checks its signature. Before anything is fetched, the
+  // signature's trusted comment must name exactly the release's version
+  // ("version:<v>") and that version must be newer than the running one.
+  // On any failure the file is removed and the executable is untouched.
   Result<StagedPackage> download(const Release& release, const Headers& headers,
                                  std::chrono::milliseconds timeout,
                                  const ProgressFn& progress) const;

@@ -228,7 +228,7 @@ export const releaseRoutes: RouteGroup = {
     });
 
     // PUT /releases {version, notes?, pub_date?, variant?, packagePath? | packageBase64?,
-    //                pieces?, pieceDelayMs?, legacy?, signatureForm?}
+    //                pieces?, pieceDelayMs?, legacy?, signatureForm?, signedVersion?}
     control.put("/releases", (ctx) => {
       const body = jsonObject(ctx);
       const bad = (message: string) => new HttpError(400, ErrorCode.invalidParameter, message);
@@ -247,7 +247,14 @@ export const releaseRoutes: RouteGroup = {
       } else {
         throw bad("packagePath or packageBase64 is required");
       }
-      const trustedComment = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:brindlow\tversion:${body.version}`;
+      // The signature's trusted comment names the version the package was
+      // built as; `signedVersion` signs it as another one than the manifest
+      // offers (an old build served under a higher number).
+      if (body.signedVersion !== undefined && (typeof body.signedVersion !== "string" || body.signedVersion === "")) {
+        throw bad("signedVersion must be text");
+      }
+      const signedVersion = (body.signedVersion as string | undefined) ?? body.version;
+      const trustedComment = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:brindlow\tversion:${signedVersion}`;
       let signature = signText(key, bytes, { trustedComment, prehashed: body.legacy !== true });
       let served = bytes;
       if (variant === "tampered") {
