@@ -13,6 +13,7 @@
 #include "desktop/backend.h"
 #include "desktop/bridge.h"
 #include "desktop/core_facility.h"
+#include "desktop/openable_url.h"
 #include "desktop/serving.h"
 
 namespace brindlow::desktop {
@@ -83,7 +84,12 @@ class AppImpl final : public App {
 
   HotKeyService& hotkeys() override { return backend_->hotkeys(); }
   TrayService& tray() override { return backend_->tray(); }
-  Status open_url(const std::string& url) override { return backend_->open_url(url); }
+  // Every address that leaves for the system's opener passes the one check,
+  // whichever command asked for it.
+  Status open_url(const std::string& url) override {
+    if (auto s = check_openable_url(url); !s) return fail("Not allowed to open url " + url + ": " + s.error());
+    return backend_->open_url(url);
+  }
 
   // ---- building and running
 

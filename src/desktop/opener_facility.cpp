@@ -1,15 +1,11 @@
 #include "desktop/opener_facility.h"
 
 #include "desktop/args.h"
+#include "desktop/openable_url.h"
 
 namespace brindlow::desktop {
 
-bool OpenerFacility::allowed_url(std::string_view url) {
-  for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
-    if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) return true;
-  }
-  return false;
-}
+bool OpenerFacility::allowed_url(std::string_view url) { return check_openable_url(url).has_value(); }
 
 bool OpenerFacility::handle(App& app, Invocation& call) {
   if (call.command != "opener.open_url") return false;

@@ -19,7 +19,8 @@ class OpenerFacility final : public Facility {
   bool handle(App& app, Invocation& call) override;
   std::vector<std::string> page_scripts() const override;
 
-  // True for the schemes the opener may open: http, https, mailto, tel.
+  // True for the addresses the opener may open (check_openable_url): whole
+  // http, https, mailto and tel URLs.
   static bool allowed_url(std::string_view url);
 
  private:

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/log.h"
+#include "desktop/openable_url.h"
 #include "window_privacy/window_privacy.h"
 
 #ifndef BRINDLOW_API_BASE_URL
@@ -26,15 +27,6 @@ std::string ascii_lower(std::string_view s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-// Spaces and control characters never belong in an address handed to the
-// system opener.
-bool has_control_or_space(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    auto b = static_cast<unsigned char>(c);
-    return b <= 0x20 || b == 0x7f;
-  });
 }
 
 }  // namespace
@@ -108,7 +100,7 @@ std::string api_host() {
 
 Status check_external_url(std::string_view url, std::string_view allowed_host) {
   auto reject = [] { return fail(kExternalUrlRejected); };
-  if (has_control_or_space(url)) return reject();
+  if (!desktop::check_openable_url(url)) return reject();
   if (!url.starts_with(kHttps)) return reject();
   std::string_view rest = url.substr(kHttps.size());
   std::size_t host_end = rest.find_first_of("/?#");

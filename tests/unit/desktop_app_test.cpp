@@ -7,6 +7,7 @@
 
 #include "desktop/bridge.h"
 #include "desktop/facilities.h"
+#include "desktop/openable_url.h"
 #include "lib/run.h"
 #include "support/fake_host.h"
 
@@ -245,6 +246,71 @@ TEST(Bridge, ADeeplyNestedCallIsRefusedAndTheHostKeepsAnswering) {
     EXPECT_EQ(host.call("opener.open_url", {{"url", "ftp://x"}}),
               desktop::reply_error(json("Not allowed to open url ftp://x").dump()));
   });
+}
+
+// One check of the whole address for everything handed to the system's
+// opener: the framework's opener.open_url (and the outside links it opens)
+// and, under its own narrower rule, the application's open_external_url.
+TEST(OpenableUrl, TheWholeAddressIsChecked) {
+  struct Case {
+    const char* url;
+    bool openable;
+  };
+  const std::vector<Case> cases = {
+      {"https://example.com/a", true},
+      {"https://example.com", true},
+      {"http://127.0.0.1:8002/x?y=1#z", true},
+      {"https://example.com/a%20b?q=%0A", true},  // encoded, as a parsed URL serialises them
+      {"mailto:a@b.c", true},
+      {"mailto:a@b.c?subject=Hi&body=Line%0Aline", true},
+      {"tel:+4912345", true},
+      {"https://a\nb", false},
+      {"https://a\rb", false},
+      {"https://host/\tx", false},
+      {"https://host/ --new-window", false},
+      {"https://host/\x7f", false},
+      {"https://host/caf\xc3\xa9", false},  // not serialised
+      {"https://host/\xc2\xa0x", false},    // a no-break space
+      {"mailto:a@b.c?attach=/etc/passwd", false},
+      {"mailto:a@b.c?subject=x&attachment=/etc/passwd", false},
+      {"mailto:a@b.c?ATTACH=/etc/passwd", false},
+      {"mailto:a@b.c?att%61ch=/etc/passwd", false},
+      {"mailto:a@b.c?%41ttachment=%2Fetc%2Fpasswd", false},
+      {"mailto:", false},
+      {"tel:", false},
+      {"https://", false},
+      {"https:///path", false},
+      {"https:example.com", false},
+      {"HTTPS://example.com", false},
+      {"file:///etc/passwd", false},
+      {"ftp://x", false},
+      {"javascript:alert(1)", false},
+      {"example.com", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(desktop::check_openable_url(c.url).has_value(), c.openable) << c.url;
+    EXPECT_EQ(desktop::OpenerFacility::allowed_url(c.url), c.openable) << c.url;
+  }
+}
+
+TEST(OpenableUrl, TheOpenerCommandOpensOnlyCheckedAddresses) {
+  testing::FakeHost host;
+  desktop::Builder b(host.take_backend());
+  b.facility(std::make_unique<desktop::OpenerFacility>(true));
+  std::vector<json> replies;
+  host.run(b, testing::test_context({"opener.open_url"}), [&](desktop::App& app) {
+    for (const char* url : {"https://a\nb", "https://host/ --new-window", "mailto:a@b.c?attach=/etc/passwd"}) {
+      replies.push_back(host.call_json("opener.open_url", {{"url", url}}));
+      // The application's own way out refuses it as well.
+      EXPECT_FALSE(app.open_url(url)) << url;
+    }
+    replies.push_back(host.call_json("opener.open_url", {{"url", "mailto:a@b.c?subject=Hi"}}));
+  });
+  ASSERT_EQ(replies.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(replies[i]["ok"], false) << replies[i];
+  EXPECT_EQ(replies[3]["ok"], true);
+  EXPECT_EQ(host.backend().opened_urls, std::vector<std::string>{"mailto:a@b.c?subject=Hi"});
 }
 
 TEST(Bridge, OriginAndKeyChecks) {

@@ -52,6 +52,28 @@ describe("storedDetailCard", () => {
     expect(storedDetailCard(input, "detail-10-0")).toMatchObject({ messageId: "detail-10-0", ...expected });
   });
 
+  it("loads only the images the sync viewer would show", () => {
+    const service = "http://127.0.0.1:8002";
+    const card = storedDetailCard(
+      detail(10, "<p>shot</p>", {
+        images: [
+          "https://img.example/a.jpg",
+          `${service}/uploads/b.jpg`,
+          "http://tracker.example/pixel.gif",
+          "data:image/png;base64,AAAA",
+          "javascript:alert(1)",
+          "file:///etc/passwd",
+          "not a url",
+        ],
+      }),
+      "detail-10-0",
+    );
+    expect(card.images).toEqual(["https://img.example/a.jpg", `${service}/uploads/b.jpg`]);
+    // Still a screenshot question, whose question is HTML, when none can be shown.
+    const none = storedDetailCard(detail(10, "<p>shot</p>", { images: ["http://tracker.example/p.gif"] }), "x");
+    expect(none).toMatchObject({ images: [], questionIsHtml: true });
+  });
+
   it("never takes a text question for HTML", () => {
     const card = storedDetailCard(detail(10, "How do I center a <div>?"), "detail-10-0");
     expect(card.questionIsHtml).toBeUndefined();

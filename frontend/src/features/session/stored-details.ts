@@ -11,6 +11,7 @@ import { parseToolTrace } from "@/features/answers/tool-trace";
 import type { SessionMessage } from "@/features/questions/session-message";
 import type { StoredDetail } from "@/services/api-endpoint-hooks";
 import { MessageRole, RecordStatus } from "@/services/service-enums";
+import { isDisplayableImageUrl } from "@/services/displayable-image";
 import type { RecordStatusValue } from "./session-controller";
 
 
@@ -52,6 +53,13 @@ function imagesOf(detail: StoredDetail): string[] {
   return Array.isArray(detail.images) ? detail.images.filter((src): src is string => typeof src === "string" && src !== "") : [];
 }
 
+// The stored addresses come from the service: only those the sync viewer
+// would show are loaded (https, the service's own origin, this page's blobs),
+// so a record page never fetches an image from anywhere else.
+function displayableImagesOf(images: readonly string[]): string[] {
+  return images.filter((src) => isDisplayableImageUrl(src));
+}
+
 /** One stored detail as a finished card. */
 export function storedDetailCard(detail: StoredDetail, messageId: string): SessionMessage {
   const think = typeof detail.think === "string" ? detail.think : "";
@@ -73,7 +81,7 @@ export function storedDetailCard(detail: StoredDetail, messageId: string): Sessi
   if (detail.role === MessageRole.MessageRoleInterviewer || detail.role === MessageRole.MessageRoleCandidate) card.role = detail.role;
   // A stored detail with images is a screenshot question: its question is the HTML the image flow stored.
   if (images.length > 0) {
-    card.images = images;
+    card.images = displayableImagesOf(images);
     card.questionIsHtml = true;
   }
   return card;

@@ -4,7 +4,7 @@
  * are built from the chunks the sync socket delivers, grouped by session.
  */
 import { mergeToolTrace, parseToolTrace, type ToolTrace } from "@/features/answers/tool-trace";
-import { isDisplayableImageUrl } from "@/services/sync/sync-messages";
+import { isDisplayableImageUrl } from "@/services/displayable-image";
 
 export interface SessionItem {
   sessionId: string;

@@ -3,7 +3,6 @@ import { describe, expect, it, vi } from "vitest";
 import {
   applyImageCollection,
   isDeviceReplacedNotice,
-  isDisplayableImageUrl,
   parseImageCollection,
   parseInterviewPending,
   parseRecordEnded,
@@ -61,21 +60,6 @@ describe("sync message readers", () => {
     [{ type: "system", content: "pong" }, false],
     [{ type: "answer", content: "连接已被新设备替换" }, false],
   ])("isDeviceReplacedNotice(%j) is %s", (message, expected) => expect(isDeviceReplacedNotice(message)).toBe(expected));
-
-  it.each([
-    ["https://cdn.example.com/a.jpg", true],
-    ["http://cdn.example.com/a.jpg", false],
-    // The service's own screenshots, also where it is reached over http (a local service).
-    ["http://127.0.0.1:8002/copilot/screenshots/1.jpg", true],
-    ["http://127.0.0.1:8003/copilot/screenshots/1.jpg", false],
-    ["javascript:alert(1)", false],
-    ["data:image/png;base64,AAAA", false],
-    ["blob:http://localhost:3000/1234", true],
-    ["blob:https://evil.example.com/1234", false],
-    ["", false],
-  ])("isDisplayableImageUrl(%j) on this page is %s", (url, expected) => {
-    expect(isDisplayableImageUrl(url, "http://localhost:3000", "http://127.0.0.1:8002")).toBe(expected);
-  });
 
   it.each([
     [{ id: "m1", text: "Why?", canAnswer: true }, { id: "m1", text: "Why?", canAnswer: true }],

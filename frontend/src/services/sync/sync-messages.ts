@@ -2,9 +2,8 @@
  * Small readers of the session-sync messages, shared by the host page and
  * the viewer page: record end, error notices, the multi-image collection,
  * the output-limit mark, the pending question, the replaced-connection
- * notice and the addresses of images that may be shown.
+ * notice.
  */
-import { getAppConfig } from "@/config/app-config";
 import { uiKey } from "@/i18n";
 import { syncInterfaceText as englishSyncTexts } from "@/i18n/locales/en/sync";
 import { syncInterfaceText as chineseSyncTexts } from "@/i18n/locales/zh/sync";
@@ -152,35 +151,4 @@ export function parseInterviewPending(value: unknown): InterviewPending | null {
   if (!isRecord(value)) return null;
   if (typeof value.id !== "string" || typeof value.text !== "string" || typeof value.canAnswer !== "boolean") return null;
   return { id: value.id, text: value.text, canAnswer: value.canAnswer };
-}
-
-/**
- * Whether an image address that arrived over the sync socket may be shown:
- * https addresses, addresses on the service's own origin (where it keeps the
- * uploaded screenshots), and blob: addresses of this page's own origin.
- */
-export function isDisplayableImageUrl(
-  value: unknown,
-  pageOrigin: string = globalThis.location?.origin ?? "",
-  serviceOrigin: string = originOf(getAppConfig().API_BASE_URL),
-): boolean {
-  if (typeof value !== "string" || value.trim() === "") return false;
-  let url: URL;
-  try {
-    url = new URL(value);
-  } catch {
-    return false;
-  }
-  if (url.protocol === "https:") return true;
-  if (url.protocol === "http:") return serviceOrigin !== "" && url.origin === serviceOrigin;
-  if (url.protocol === "blob:") return pageOrigin !== "" && pageOrigin !== "null" && url.origin === pageOrigin;
-  return false;
-}
-
-function originOf(address: string): string {
-  try {
-    return new URL(address).origin;
-  } catch {
-    return "";
-  }
 }
