@@ -54,6 +54,27 @@ test.describe("the share page", () => {
     expect((await posterCode(page)).text).toBe(link);
   });
 
+  for (const [what, code] of [
+    ["far too long for a QR code", "A".repeat(3000)],
+    ["not in a referral code's form", "bad code/../x"],
+  ] as const) {
+    test(`a code from the service ${what} is refused: the page shows a message, no link and no poster`, async ({ page }) => {
+      const errors: string[] = [];
+      page.on("pageerror", (error) => errors.push(String(error)));
+      const session = await signInPage(page, `share-bad-code-${code.length}`);
+      await standin.setReferralCode(session.token, code, { anyForm: true });
+      await page.goto("/share");
+      await expect(page.locator("[data-slot=share-link-unavailable]")).toHaveText(
+        "Your referral link is not available right now. Please try again later or contact support.",
+      );
+      await expect(page.locator("[data-slot=share-page]")).toBeVisible();
+      await expect(page.locator("[data-slot=share-link-text]")).toHaveCount(0);
+      await expect(page.locator("[data-slot=share-poster]")).toHaveCount(0);
+      await expect(page.locator("canvas[aria-hidden=true]")).toHaveCount(0);
+      expect(errors).toEqual([]);
+    });
+  }
+
   test("a refused clipboard shows the copy failure in both languages", async ({ page }) => {
     await signInPage(page, "share-copy-failed");
     await page.addInitScript(() => {

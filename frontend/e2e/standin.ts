@@ -68,7 +68,8 @@ export const standin = {
   advanceGuide: (id: number) => control("POST", "/prediction/advance", { id }),
   failGuide: (id: number, message: string) => control("POST", "/prediction/fail", { id, message }),
   /** What /user/referral_code answers for that session's user ("" for none). */
-  setReferralCode: (token: string, code: string) => control("PUT", "/user/referral_code", { token, code }),
+  setReferralCode: (token: string, code: string, options: { anyForm?: boolean } = {}) =>
+    control("PUT", "/user/referral_code", { token, code, ...options }),
   /** Every account with the inviter it signed up with. */
   users: async () => (await control<{ users: { user_id: number; email: string; inviter: string }[] }>("GET", "/user/users")).users,
   /** What the release folder's latest.json answers. */

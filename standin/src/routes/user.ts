@@ -30,13 +30,19 @@ export const userRoutes: RouteGroup = {
 
     // --- control ---
 
-    // PUT /user/referral_code {token, code}: what /user/referral_code answers
-    // for that session's user ("" for none).
+    // PUT /user/referral_code {token, code, anyForm?}: what /user/referral_code
+    // answers for that session's user ("" for none). `anyForm` takes a code
+    // outside the service's form (a malformed or overlong one, up to 100,000
+    // characters), for the pages that must refuse it.
     control.put("/user/referral_code", (ctx) => {
-      const { token, code } = jsonObject(ctx);
+      const { token, code, anyForm } = jsonObject(ctx);
       const user = standin.auth.lookup(typeof token === "string" ? token : null);
       if (!user) throw new HttpError(400, ErrorCode.invalidParameter, "token must name a live session");
-      if (typeof code !== "string" || !referralCodeForm.test(code)) {
+      if (anyForm === true) {
+        if (typeof code !== "string" || code.length > 100_000) {
+          throw new HttpError(400, ErrorCode.invalidParameter, "code must be text of at most 100,000 characters");
+        }
+      } else if (typeof code !== "string" || !referralCodeForm.test(code)) {
         throw new HttpError(400, ErrorCode.invalidParameter, "code must be at most 64 letters, digits, '_' or '-'");
       }
       user.referral_code = code;

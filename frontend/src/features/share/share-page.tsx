@@ -4,7 +4,7 @@
  */
 import { Copy, Download, Gift, Loader2 } from "lucide-react";
 import { QRCodeCanvas } from "qrcode.react";
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { Component, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, PageContainer, PageHeader, Skeleton } from "@/components/ui";
@@ -13,6 +13,7 @@ import { copyText } from "@/components/markdown/copy-text";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { useUserInfo, useUserReferralCode } from "@/services/api-endpoint-hooks";
+import { referralCodePattern } from "@/services/referral-capture";
 import { referralLink } from "./referral-link";
 import { drawSharePoster, initialPosterHeight, posterFileName, posterWidth, type SharePosterTexts } from "./share-poster";
 
@@ -59,8 +60,18 @@ export function SharePage() {
   const userId = isAuthenticated ? user.data?.user_id : undefined;
   const referral = useUserReferralCode(userId);
   // The link waits for the service's answer: a failed answer falls back to the user id.
-  const ready = userId !== undefined && !referral.isPending;
-  const link = referralLink(referral.isSuccess ? referral.data : undefined, userId);
+  const loaded = userId !== undefined && !referral.isPending;
+  const code = referral.isSuccess ? referral.data : undefined;
+  // A code from the service is used only in the form a referral code has
+  // (the one the capture of incoming links accepts); any other (one far too
+  // long for a QR code, say) is refused, and so is a link the QR code cannot
+  // hold: the page then shows a message instead of the link and the poster.
+  const [qrFailed, setQrFailed] = useState(false);
+  const usable = !code || referralCodePattern.test(code);
+  const unavailable = loaded && (!usable || qrFailed);
+  const ready = loaded && !unavailable;
+  const link = referralLink(usable ? code : undefined, userId);
+  useEffect(() => setQrFailed(false), [link]);
   const shareText = t("share.shareText.content", { link });
 
   const posterRef = useRef<HTMLCanvasElement>(null);
@@ -131,7 +142,11 @@ export function SharePage() {
       <div className="grid gap-6 lg:grid-cols-[minmax(0,1fr)_minmax(0,26rem)]">
         <div className="flex min-w-0 flex-col gap-6">
           <Section title={t("share.shareInstructions")} slot="share-link">
-            {ready ? (
+            {unavailable ? (
+              <p role="alert" className="rounded-md border border-destructive/40 px-3 py-2 text-sm text-destructive" data-slot="share-link-unavailable">
+                {t("share.linkUnavailable")}
+              </p>
+            ) : ready ? (
               <p className="rounded-md border bg-muted/40 px-3 py-2 font-mono text-sm break-all" data-slot="share-link-text">
                 {link}
               </p>
@@ -142,22 +157,30 @@ export function SharePage() {
               <CopyButtonWhenReady ready={ready} text={link} label={t("share.copyLink")} success={t("share.copySuccess")} />
             </div>
           </Section>
-          <Section title={t("share.shareText.title")} description={t("share.shareText.description")} slot="share-text">
-            {ready ? <p className="rounded-md border bg-muted/40 px-3 py-2 text-sm whitespace-pre-line break-words" data-slot="share-text-content">{shareText}</p> : <Skeleton className="h-20" />}
-            <div>
-              <CopyButtonWhenReady ready={ready} text={shareText} label={t("share.copyShareText")} success={t("share.copyShareTextSuccess")} />
-            </div>
-          </Section>
+          {!unavailable && (
+            <Section title={t("share.shareText.title")} description={t("share.shareText.description")} slot="share-text">
+              {ready ? <p className="rounded-md border bg-muted/40 px-3 py-2 text-sm whitespace-pre-line break-words" data-slot="share-text-content">{shareText}</p> : <Skeleton className="h-20" />}
+              <div>
+                <CopyButtonWhenReady ready={ready} text={shareText} label={t("share.copyShareText")} success={t("share.copyShareTextSuccess")} />
+              </div>
+            </Section>
+          )}
         </div>
-        <Section title={t("share.poster.title")} description={t("share.poster.description")} slot="share-poster">
-          <canvas ref={posterRef} width={posterWidth} height={initialPosterHeight} className="h-auto w-full rounded-lg border" aria-label={t("share.poster.title")} data-slot="share-poster-canvas" />
-          <Button type="button" disabled={!ready} onClick={download}>
-            <Download />
-            {t("share.poster.download")}
-          </Button>
-        </Section>
+        {!unavailable && (
+          <Section title={t("share.poster.title")} description={t("share.poster.description")} slot="share-poster">
+            <canvas ref={posterRef} width={posterWidth} height={initialPosterHeight} className="h-auto w-full rounded-lg border" aria-label={t("share.poster.title")} data-slot="share-poster-canvas" />
+            <Button type="button" disabled={!ready} onClick={download}>
+              <Download />
+              {t("share.poster.download")}
+            </Button>
+          </Section>
+        )}
       </div>
-      {ready && <QRCodeCanvas ref={qrRef} value={link} size={256} marginSize={2} className="hidden" aria-hidden="true" />}
+      {ready && (
+        <QrCodeGuard onFailure={() => setQrFailed(true)}>
+          <QRCodeCanvas ref={qrRef} value={link} size={256} marginSize={2} className="hidden" aria-hidden="true" />
+        </QrCodeGuard>
+      )}
       {/* The poster's card is white: the light-background wordmark. */}
       <img ref={logoRef} src={brandLogoLight} alt="" hidden onLoad={drawQuietly} />
     </PageContainer>
@@ -173,4 +196,19 @@ function CopyButtonWhenReady({ ready, ...props }: { ready: boolean; text: string
       </Button>
     );
   return <CopyButton {...props} />;
+}
+
+/** Renders nothing, and reports it, when the QR code cannot hold the link. */
+class QrCodeGuard extends Component<{ children: ReactNode; onFailure: () => void }, { failed: boolean }> {
+  override state = { failed: false };
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+  override componentDidCatch(error: unknown) {
+    console.warn("The referral link does not fit a QR code:", error);
+    this.props.onFailure();
+  }
+  override render() {
+    return this.state.failed ? null : this.props.children;
+  }
 }

@@ -6,6 +6,7 @@ export const share = {
   copyLink: "Copy link",
   copySuccess: "Link copied",
   copyFailed: "Copy failed. Please try again.",
+  linkUnavailable: "Your referral link is not available right now. Please try again later or contact support.",
   shareText: {
     title: "Share text",
     description: "A ready-made message to send with your link.",

@@ -9,6 +9,7 @@ export const share: UiTextTree<typeof English.share> = {
   copyLink: "复制链接",
   copySuccess: "链接已复制",
   copyFailed: "复制失败，请重试",
+  linkUnavailable: "暂时无法生成你的邀请链接，请稍后重试或联系客服。",
   shareText: {
     title: "分享文案",
     description: "可以和链接一起发送的现成文案。",
