@@ -41,6 +41,12 @@ describe("parseReleaseManifest", () => {
     expect(Object.keys(parsed.platforms)).toEqual(["darwin-universal"]);
   });
 
+  it("keeps an installer name of other letters, which normalise to no separator", () => {
+    const named = `${base}/1.2.9/Brindlow-%E5%AE%89%E8%A3%85-caf\u00e9.exe`;
+    const parsed = parseReleaseManifest(windows({ url: named }), base);
+    expect(parsed.platforms["windows-x86_64"]?.url).toBe(`${base}/1.2.9/Brindlow-%E5%AE%89%E8%A3%85-caf%C3%A9.exe`);
+  });
+
   it("keeps the size at the top of the exact integer range", () => {
     const parsed = parseReleaseManifest(windows({ size: Number.MAX_SAFE_INTEGER }), base);
     expect(parsed.platforms["windows-x86_64"]?.size).toBe(Number.MAX_SAFE_INTEGER);
@@ -64,6 +70,15 @@ describe("parseReleaseManifest", () => {
     ["another version's folder", { url: `${base}/1.2.8/Brindlow-setup.exe` }],
     ["a path that climbs into another version", { url: `${base}/1.2.9/../1.2.8/Brindlow-setup.exe` }],
     ["an encoded climb", { url: `${base}/1.2.9/%2e%2e/1.2.8/Brindlow-setup.exe` }],
+    ["a twice-encoded climb", { url: `${base}/1.2.9/%252e%252e/1.2.8/Brindlow-setup.exe` }],
+    ["a twice-encoded slash", { url: `${base}/1.2.9/..%252f1.2.8/Brindlow-setup.exe` }],
+    ["a climb of full-width dots", { url: `${base}/1.2.9/\uff0e\uff0e/1.2.8/Brindlow-setup.exe` }],
+    ["a climb of encoded full-width dots", { url: `${base}/1.2.9/%EF%BC%8E%EF%BC%8E/1.2.8/Brindlow-setup.exe` }],
+    ["a climb of ideographic full stops", { url: `${base}/1.2.9/\u3002\u3002/1.2.8/Brindlow-setup.exe` }],
+    ["a climb of one-dot leaders", { url: `${base}/1.2.9/\u2024\u2024/1.2.8/Brindlow-setup.exe` }],
+    ["a full-width slash", { url: `${base}/1.2.9/..\uff0f1.2.8/Brindlow-setup.exe` }],
+    ["a full-width percent sign", { url: `${base}/1.2.9/\uff052e\uff052e/1.2.8/Brindlow-setup.exe` }],
+    ["a malformed escape", { url: `${base}/1.2.9/%E0%A4%A/Brindlow-setup.exe` }],
     ["an encoded separator", { url: `${base}/1.2.9/..%2f1.2.8%2fBrindlow-setup.exe` }],
     ["a path outside the folder", { url: "https://static.example/other/1.2.9/Brindlow-setup.exe" }],
     ["a folder name that only starts alike", { url: "https://static.example/releases-old/1.2.9/Brindlow-setup.exe" }],

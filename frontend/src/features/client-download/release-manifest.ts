@@ -64,9 +64,28 @@ const artifactSchema = z.looseObject({
  * Checks one installer entry against the release folder. The address is
  * compared after URL parsing, which resolves "." and ".." segments, so a path
  * that climbs out of the version's folder fails the prefix check; encoded
- * separators ("%2e", "%2f", "%5c") are refused outright because a server may
- * decode them into the same climb.
+ * separators ("%2e", "%2f", "%5c"), an encoded percent sign ("%25", which a
+ * server that decodes twice turns into one of them) and characters that a
+ * server normalising the path reads as a dot, a slash, a backslash or a
+ * percent sign (a full-width dot, say) are refused outright because a server
+ * may decode them into the same climb.
  */
+/** Whether a path holds a non-ASCII character that normalises to ".", "/", "\\" or "%". */
+function hasLookalikeSeparator(pathname: string): boolean {
+  let decoded: string;
+  try {
+    decoded = decodeURIComponent(pathname);
+  } catch {
+    return true;
+  }
+  for (const ch of decoded) {
+    if (ch.charCodeAt(0) < 0x80) continue;
+    // The ideographic full stops, which host names map to ".".
+    if (ch === "\u3002" || ch === "\uff61" || /[./\\%]/.test(ch.normalize("NFKC"))) return true;
+  }
+  return false;
+}
+
 function parseArtifact(entry: unknown, platform: DownloadPlatform, folder: URL, version: string): ReleaseArtifact {
   const parsed = artifactSchema.safeParse(entry);
   if (!parsed.success) throw invalidArtifact();
@@ -81,7 +100,8 @@ function parseArtifact(entry: unknown, platform: DownloadPlatform, folder: URL, 
     url.hash !== "" ||
     parsed.data.url.includes("?") ||
     parsed.data.url.includes("#") ||
-    /%(2e|2f|5c)/i.test(url.pathname) ||
+    /%(2e|2f|5c|25)/i.test(url.pathname) ||
+    hasLookalikeSeparator(url.pathname) ||
     !url.pathname.startsWith(prefix) ||
     url.pathname.length <= prefix.length + installerSuffix[platform].length ||
     !url.pathname.endsWith(installerSuffix[platform])
