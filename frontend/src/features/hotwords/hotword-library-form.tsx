@@ -3,17 +3,17 @@
  * narrow-screen page /hotwords/create) or renames one.
  */
 import { zodResolver } from "@hookform/resolvers/zod";
+import { useMemo } from "react";
 import { useForm } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { z } from "@/lib/schema";
-import { Button, Form, FormControl, FormField, FormItem, FormLabel, Input } from "@/components/ui";
+import { Button, Form, FormControl, FormField, FormItem, FormLabel, FormMessage, Input } from "@/components/ui";
 import { useUpsertHotwordGroup } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
-import { hotwordNameMaxLength } from "./hotword-text-rules";
+import { cutHotwordName, hotwordNameMaxLength, hotwordNameProblem } from "./hotword-text-rules";
 
-const schema = z.object({ group_name: z.string().max(hotwordNameMaxLength).refine((v) => v.trim() !== "") });
-type Values = z.infer<typeof schema>;
+type Values = { group_name: string };
 
 export interface HotwordLibraryFormProps {
   /** Renames this library; without it the form creates one. */
@@ -26,6 +26,20 @@ export interface HotwordLibraryFormProps {
 export function HotwordLibraryForm(props: HotwordLibraryFormProps) {
   const { t } = useTranslation();
   const upsert = useUpsertHotwordGroup();
+  const schema = useMemo(
+    () =>
+      z.object({
+        group_name: z
+          .string()
+          .max(hotwordNameMaxLength)
+          .superRefine((value, ctx) => {
+            const problem = hotwordNameProblem(value);
+            if (problem === "control") ctx.addIssue({ code: "custom", message: t("hotwords.dialog.nameControlChars") });
+            else if (problem === "invisible") ctx.addIssue({ code: "custom", message: t("hotwords.dialog.nameInvisible") });
+          }),
+      }),
+    [t],
+  );
   const form = useForm<Values>({ resolver: zodResolver(schema), defaultValues: { group_name: props.initialName ?? "" } });
   const name = form.watch("group_name");
   const submit = form.handleSubmit(async ({ group_name }) => {
@@ -47,8 +61,10 @@ export function HotwordLibraryForm(props: HotwordLibraryFormProps) {
             <FormItem>
               <FormLabel>{t("hotwords.dialog.nameLabel")}</FormLabel>
               <FormControl>
-                <Input {...field} maxLength={hotwordNameMaxLength} placeholder={t("hotwords.dialog.namePlaceholder")} autoFocus />
+                {/* Cut here, by whole characters: the input's own maxLength counts UTF-16 units and can keep half of an emoji. */}
+                <Input {...field} onChange={(e) => field.onChange(cutHotwordName(e.target.value))} placeholder={t("hotwords.dialog.namePlaceholder")} autoFocus />
               </FormControl>
+              <FormMessage />
             </FormItem>
           )}
         />
@@ -67,3 +83,4 @@ export function HotwordLibraryForm(props: HotwordLibraryFormProps) {
     </Form>
   );
 }
+

@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { exceedsWordLimit, hotwordsChanged, mergeHotwordDrafts, parseHotwordInput, removedHotwords, togglePinned } from "./hotword-text-rules";
+import {
+  cutHotwordName,
+  exceedsWordLimit,
+  hotwordNameProblem,
+  hotwordsChanged,
+  mergeHotwordDrafts,
+  parseHotwordInput,
+  removedHotwords,
+  togglePinned,
+} from "./hotword-text-rules";
 
 describe("parseHotwordInput", () => {
   it("splits at separators, folds case for duplicates and normalises blanks", () => {
@@ -56,5 +65,41 @@ describe("library edits", () => {
     [10, 6, 15, true],
   ])("exceedsWordLimit(%i, %i, %s) = %s", (current, added, limit, expected) => {
     expect(exceedsWordLimit(current, added, limit)).toBe(expected);
+  });
+});
+
+describe("library names", () => {
+  const a39 = "a".repeat(39);
+  it.each([
+    ["a short name stays", "Acme onsite", "Acme onsite"],
+    ["40 units stay", "b".repeat(40), "b".repeat(40)],
+    ["a longer name is cut at 40 units", "c".repeat(45), "c".repeat(40)],
+    ["an emoji that would be cut in half goes whole", `${a39}😀`, a39],
+    ["an emoji that fits stays", `${"a".repeat(38)}😀x`, `${"a".repeat(38)}😀`],
+    ["a family emoji (one character of several code points) goes whole", `${"a".repeat(35)}👨‍👩‍👧`, "a".repeat(35)],
+    ["a letter keeps its combining mark", `${a39}e\u0301`, a39],
+  ])("%s", (_name, input, expected) => {
+    const cut = cutHotwordName(input);
+    expect(cut).toBe(expected);
+    expect(cut.length).toBeLessThanOrEqual(40);
+    // Never half a surrogate pair.
+    expect(cut).toBe(cut.toWellFormed());
+  });
+
+  it.each([
+    ["Acme onsite", null],
+    ["字节跳动", null],
+    ["😀", null],
+    ["a\u0000b", "control"],
+    ["\u0000\u0000", "control"],
+    ["line\nbreak", "control"],
+    ["tab\there", "control"],
+    ["\u200B\u200B", "invisible"],
+    ["\u200D\uFEFF\u2060", "invisible"],
+    [" \u3000 ", "invisible"],
+    ["\u3164", "invisible"],
+    ["\u200Bx", null],
+  ])("hotwordNameProblem(%j) is %s", (name, expected) => {
+    expect(hotwordNameProblem(name)).toBe(expected);
   });
 });

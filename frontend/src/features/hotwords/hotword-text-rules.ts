@@ -8,8 +8,39 @@
 export const hotwordSeparators = /[\r\n,，;；]+/;
 /** Longest word, in UTF-16 units (an emoji counts 2). */
 export const hotwordMaxLength = 40;
-/** Longest library name. */
+/** Longest library name, in UTF-16 units. */
 export const hotwordNameMaxLength = 40;
+
+/**
+ * A library name as typed or pasted, cut to `hotwordNameMaxLength` UTF-16
+ * units at the last whole character (a grapheme: an emoji, a letter with its
+ * marks) that fits, so a cut never keeps half of one.
+ */
+export function cutHotwordName(text: string, max = hotwordNameMaxLength): string {
+  if (text.length <= max) return text;
+  let cut = "";
+  const Segmenter = (Intl as { Segmenter?: typeof Intl.Segmenter }).Segmenter;
+  const pieces = Segmenter ? Array.from(new Segmenter(undefined, { granularity: "grapheme" }).segment(text), (s) => s.segment) : Array.from(text);
+  for (const piece of pieces) {
+    if (cut.length + piece.length > max) break;
+    cut += piece;
+  }
+  return cut;
+}
+
+/** Control characters (NUL, line breaks, tabs, escapes…) are never part of a name. */
+const controlChar = /\p{Cc}/u;
+/** What shows nothing: white space, format characters (zero-width spaces and joiners, marks of direction) and fillers. */
+const invisibleChars = /[\s\p{Cf}\p{Zs}\u115F\u1160\u3164\uFFA0\u2800]/gu;
+
+export type HotwordNameProblem = "control" | "invisible";
+
+/** Why a library name cannot be saved, or null: a control character, or nothing visible. */
+export function hotwordNameProblem(name: string): HotwordNameProblem | null {
+  if (controlChar.test(name)) return "control";
+  if (name.replace(invisibleChars, "") === "") return "invisible";
+  return null;
+}
 export const hotwordForbiddenChars = [
   "<", ">", "{", "}", "[", "]", "|", "\\", "/", "@", "$", "%", "^", "&", "*", "=", "~",
   "`", '"', "'", "\u201c", "\u201d", "\u2018", "\u2019",

@@ -31,6 +31,8 @@ export const hotwords = {
     namePlaceholder: "For example: Acme onsite",
     create: "Create",
     actionFailed: "The action failed. Please try again.",
+    nameControlChars: "The name may not contain control characters.",
+    nameInvisible: "Enter a name with visible characters.",
   },
   detail: {
     title: "Hot words",

@@ -34,6 +34,8 @@ export const hotwords = {
     namePlaceholder: "例如：某公司现场面试",
     create: "创建",
     actionFailed: "操作失败，请重试",
+    nameControlChars: "名称不能包含控制字符",
+    nameInvisible: "请输入含可见字符的名称",
   },
   detail: {
     title: "热词",
