@@ -53,6 +53,10 @@ export default defineConfig({
     emptyOutDir: true,
     // The page runs in WebKitGTK 2.50 and current Chromium.
     target: "es2022",
+    // The language select's flags stay files of their own, however small: the bundle carries
+    // only their addresses, and a flag is fetched when a select shows it. Other small assets
+    // are inlined as usual.
+    assetsInlineLimit: (file: string) => (/[\\/]node_modules[\\/]flag-icons[\\/]/.test(file) ? false : undefined),
     rolldownOptions: {
       treeshake: {
         // The interface kit's modules only define components, and the endpoint modules only

@@ -130,8 +130,14 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     }
   }, session.token);
   const page = await context.newPage();
+  // The language select's flags: asset files of their own (two letters and the build's hash).
+  const flagFile = /\/assets\/[a-z]{2}-[\w-]{8}\.svg$/;
+  const flagRequests: string[] = [];
+  page.on("request", (request) => void (flagFile.test(new URL(request.url()).pathname) && flagRequests.push(request.url())));
   try {
     await page.goto("/home");
+    await expect(page.locator("aside[data-slot=sidebar]").first().getByRole("button", { name: "Interview", exact: true })).toBeVisible();
+    expect(flagRequests).toEqual([]);
     await page.locator("aside[data-slot=sidebar]").first().getByRole("button", { name: "Interview", exact: true }).click();
     const dialog = page.getByRole("dialog");
     await expect(dialog.getByRole("heading", { name: "Start Interview" })).toBeVisible();
@@ -144,6 +150,23 @@ test("create an interview from the dialog, run it with live recognition, pause, 
     await page.getByRole("button", { name: "Add custom role" }).click();
     await dialog.getByPlaceholder("Enter position name").fill("Backend Engineer");
     await expect(dialog.getByLabel("Recognition language")).toHaveText("English");
+    // Each of the eleven languages shows its country's flag, loaded under the page's policy;
+    // the service's Portuguese is not offered.
+    await dialog.getByLabel("Recognition language").click();
+    const languageOptions = page.getByRole("option");
+    await expect(languageOptions).toHaveCount(11);
+    await expect(languageOptions.first()).toHaveText("English");
+    await expect(languageOptions.last()).toHaveText("Cantonese");
+    const flags = languageOptions.locator("img");
+    await expect(flags).toHaveCount(11);
+    await expect
+      .poll(() => flags.evaluateAll((images) => images.map((i) => (i as HTMLImageElement).complete && (i as HTMLImageElement).naturalWidth > 0)))
+      .toEqual(Array(11).fill(true));
+    for (const src of await flags.evaluateAll((images) => images.map((i) => (i as HTMLImageElement).currentSrc))) expect(new URL(src).pathname).toMatch(flagFile);
+    await expect(languageOptions.filter({ hasText: "Portuguese" })).toHaveCount(0);
+    await page.keyboard.press("Escape");
+    await expect(languageOptions).toHaveCount(0);
+    await expect(dialog.getByLabel("Recognition language").locator("img")).toHaveCount(1);
     await dialog.getByRole("button", { name: "Advanced settings" }).click();
     await dialog.getByLabel("Job description").fill("   ");
     await dialog.getByLabel("Question translation").click();

@@ -117,7 +117,7 @@ describe("session records", () => {
   it("refuses bad input, other users' records and missing sessions", async () => {
     const cases: [string, string, unknown, number][] = [
       ["POST", "/copilot/create", { company: " ", position: "x", interview_type: 1 }, 400],
-      ["POST", "/copilot/create", { company: "a", position: "x", interview_type: 1, language_name: "葡萄牙语" }, 400],
+      ["POST", "/copilot/create", { company: "a", position: "x", interview_type: 1, language_name: "克林贡语" }, 400],
       ["POST", "/copilot/create", { company: "a", position: "x", interview_type: 9 }, 400],
       ["GET", "/copilot/detail?record_id=0", undefined, 400],
       ["GET", "/copilot/detail?record_id=1e3", undefined, 400],

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -148,6 +149,70 @@ TEST(ManifestAssets, LookupFallsBackToPagesAndTheStartPage) {
   // Exact keys only: no fall-back inside find().
   EXPECT_EQ(f.find("/about"), nullptr);
   EXPECT_EQ(f.find("/"), nullptr);
+}
+
+// A PNG file's width and height (its IHDR chunk), or nothing when the bytes are no PNG.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::string_view png) {
+  static constexpr std::string_view signature("\x89PNG\r\n\x1a\n", 8);
+  if (png.size() < 24 || png.substr(0, 8) != signature || png.substr(12, 4) != "IHDR") return std::nullopt;
+  auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+    return v;
+  };
+  return std::pair{be32(16), be32(20)};
+}
+
+TEST(ManifestAssets, ThePageIconsAreServedAsImages) {
+  const AssetTable& e = embedded_asset_table();
+  const fs::path page_files = fs::path(BRINDLOW_MANIFEST_SOURCE_ROOT) / "frontend/public";
+  auto start = e.resolve("/index.html");
+  ASSERT_TRUE(start);
+
+  // Exact entries, not the start page's fall-back.
+  ASSERT_NE(e.find("/logo.png"), nullptr);
+  auto logo = e.resolve("/logo.png");
+  ASSERT_TRUE(logo);
+  EXPECT_EQ(logo->mime_type, "image/png");
+  EXPECT_NE(logo->bytes, start->bytes);
+  EXPECT_TRUE(logo->bytes == read(page_files / "logo.png"));
+  EXPECT_EQ(png_size(logo->bytes), (std::pair<std::uint32_t, std::uint32_t>{512, 512}));
+
+  // The icon file: its header, one entry per image, each image a PNG of the entry's size
+  // (0 standing for 256), the images one after another up to the file's end.
+  ASSERT_NE(e.find("/favicon.ico"), nullptr);
+  auto icon = e.resolve("/favicon.ico");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->mime_type, "image/x-icon");
+  EXPECT_TRUE(icon->bytes == read(page_files / "favicon.ico"));
+  std::string_view ico(icon->bytes);
+  auto le = [&](std::size_t at, std::size_t width) {
+    std::uint32_t v = 0;
+    for (std::size_t i = width; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(ico[at + i]);
+    return v;
+  };
+  ASSERT_GE(ico.size(), 6u);
+  EXPECT_EQ(le(0, 2), 0u);
+  EXPECT_EQ(le(2, 2), 1u) << "type: icon";
+  const std::uint32_t count = le(4, 2);
+  ASSERT_GE(ico.size(), 6u + 16u * count);
+  std::vector<std::uint32_t> sizes;
+  std::size_t next = 6 + 16 * count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    const std::uint32_t width = le(entry, 1) == 0 ? 256 : le(entry, 1);
+    const std::uint32_t height = le(entry + 1, 1) == 0 ? 256 : le(entry + 1, 1);
+    EXPECT_EQ(le(entry + 4, 2), 1u) << "planes of image " << i;
+    EXPECT_EQ(le(entry + 6, 2), 32u) << "bits per pixel of image " << i;
+    const std::uint32_t length = le(entry + 8, 4), offset = le(entry + 12, 4);
+    EXPECT_EQ(offset, next) << "image " << i;
+    ASSERT_LE(std::uint64_t{offset} + length, ico.size()) << "image " << i;
+    EXPECT_EQ(png_size(ico.substr(offset, length)), (std::pair{width, height})) << "image " << i;
+    sizes.push_back(width);
+    next = std::size_t{offset} + length;
+  }
+  EXPECT_EQ(next, ico.size());
+  EXPECT_EQ(sizes, (std::vector<std::uint32_t>{16, 32, 48, 256}));
 }
 
 TEST(ManifestAssets, NoStartPageMeansNotFound) {

@@ -114,11 +114,20 @@ export function parseStoredDetail(value: unknown, now: number): StoredDetail {
   };
 }
 
+// The service's list: the eleven languages the program offers, and one it does not.
 export const recognitionLanguages = [
   { name: "英文", name_en: "English", code: "en-US" },
   { name: "中文", name_en: "Chinese", code: "zh-CN" },
   { name: "粤语", name_en: "Cantonese", code: "yue-CN" },
   { name: "日语", name_en: "Japanese", code: "ja-JP" },
+  { name: "韩语", name_en: "Korean", code: "ko-KR" },
+  { name: "法语", name_en: "French", code: "fr-FR" },
+  { name: "德语", name_en: "German", code: "de-DE" },
+  { name: "俄语", name_en: "Russian", code: "ru-RU" },
+  { name: "意大利语", name_en: "Italian", code: "it-IT" },
+  { name: "西班牙语", name_en: "Spanish", code: "es-MX" },
+  { name: "荷兰语", name_en: "Dutch", code: "nl-NL" },
+  { name: "葡萄牙语", name_en: "Portuguese", code: "pt-BR" },
 ];
 
 const nowSeconds = () => Math.floor(Date.now() / 1000);

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { FormControl } from "./form";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "./select";
 
@@ -8,7 +9,8 @@ const noChoiceItem = "none";
 
 export interface FormSelectChoice {
   value: string;
-  label: string;
+  /** Shown in the list and, when chosen, in the trigger (a text, or for example an icon with its text). */
+  label: ReactNode;
 }
 
 export interface FormSelectProps {

@@ -17,7 +17,7 @@ import { mergeClassNames } from "./merge-class-names";
 export const Form = FormProvider;
 
 const FormFieldContext = createContext<{ name: string } | null>(null);
-const FormItemContext = createContext<{ id: string } | null>(null);
+const FormItemContext = createContext<{ id: string; controlId?: string } | null>(null);
 
 /** Names the field for its subtree. */
 export function FormField<TFieldValues extends FieldValues = FieldValues, TName extends FieldPath<TFieldValues> = FieldPath<TFieldValues>>(
@@ -38,21 +38,25 @@ export function useFormField() {
   const formState = useFormState({ name: field?.name });
   if (!field) throw new Error("useFormField should be used within <FormField>");
   const id = item?.id ?? field.name;
+  const controlId = item?.controlId;
   return {
     id,
     name: field.name,
-    formItemId: `${id}-form-item`,
-    formDescriptionId: `${id}-form-item-description`,
-    formMessageId: `${id}-form-item-message`,
+    formItemId: controlId ?? `${id}-form-item`,
+    formDescriptionId: `${controlId ?? id}-form-item-description`,
+    formMessageId: `${controlId ?? id}-form-item-message`,
     ...getFieldState(field.name, formState),
   };
 }
 
-/** Creates the id from which the control, description and message ids derive. */
-export function FormItem({ className, ...props }: ComponentProps<"div">) {
+/**
+ * Creates the id from which the control, description and message ids derive;
+ * `controlId` gives the control a fixed id instead (the label still names it).
+ */
+export function FormItem({ className, controlId, ...props }: ComponentProps<"div"> & { controlId?: string }) {
   const id = useId();
   return (
-    <FormItemContext.Provider value={{ id }}>
+    <FormItemContext.Provider value={{ id, controlId }}>
       <div data-slot="form-item" className={mergeClassNames("grid gap-2", className)} {...props} />
     </FormItemContext.Provider>
   );

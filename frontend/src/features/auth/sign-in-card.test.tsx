@@ -54,6 +54,10 @@ describe("sign-in card", () => {
     expect(sent("/auth/email/send")[0]!.body).toEqual({ email: EMAIL });
     expect(sent("/auth/email/send")[0]!.headers).toEqual({ "content-type": "application/json" });
     expect(screen.getByLabelText("Email address")).toBeDisabled();
+    // The fields keep their fixed identifiers, and their labels still name them.
+    expect(screen.getByLabelText("Email address")).toHaveAttribute("id", "login-email");
+    expect(screen.getByLabelText("Verification code")).toHaveAttribute("id", "login-code");
+    expect(document.querySelector('label[for="login-code"]')).toHaveTextContent("Verification code");
     await user.type(screen.getByLabelText("Verification code"), "123456");
     await user.click(screen.getByRole("button", { name: "Sign in" }));
     await waitFor(() => expect(reload).toHaveBeenCalledTimes(1));

@@ -230,7 +230,7 @@ export function SignInCard({ className }: { className?: string }) {
           control={form.control}
           name="email"
           render={({ field }) => (
-            <FormItem>
+            <FormItem controlId="login-email">
               <FormLabel>Email address</FormLabel>
               <FormControl>
                 <Input {...field} type="email" autoComplete="email" required maxLength={254} placeholder="you@example.com" disabled={busy || codeSent} />
@@ -245,7 +245,7 @@ export function SignInCard({ className }: { className?: string }) {
             control={form.control}
             name="code"
             render={({ field }) => (
-              <FormItem>
+              <FormItem controlId="login-code">
                 <FormLabel>Verification code</FormLabel>
                 <FormControl>
                   <Input {...field} autoComplete="one-time-code" inputMode="numeric" pattern="[0-9]{6}" maxLength={6} required placeholder="6-digit code" />

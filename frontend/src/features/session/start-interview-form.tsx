@@ -31,6 +31,7 @@ import { itemCountOf, knowledgeTypeOf } from "@/features/knowledge/knowledge-rul
 import { JobPositionPicker } from "@/features/positions/job-position-picker";
 import { displayErrorMessage } from "@/services/error-messages";
 import { InterviewType } from "@/services/service-enums";
+import { RecognitionLanguageLabel } from "./recognition-language-label";
 import { builtInRecognitionLanguages, defaultLanguageName, toRecognitionLanguageOptions } from "./recognition-languages";
 import {
   getCopilotLanguages,
@@ -218,7 +219,7 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
           </FormControl>
         ))}
         {field("language_name", t("interview.startModal.languageLabel"), t("interview.startModal.languageDescription"), (f) => (
-          <FormSelect value={f.value} onChange={f.onChange} choices={options.map((o) => ({ value: o.name, label: o.label }))} />
+          <FormSelect value={f.value} onChange={f.onChange} choices={options.map((o) => ({ value: o.name, label: <RecognitionLanguageLabel code={o.code} label={o.label} /> }))} />
         ))}
         <Collapsible>
           <CollapsibleTrigger asChild>

@@ -152,5 +152,5 @@ export const liveAnswersCommon = {
 
 export const liveAnswersInterfaceText = {
   unexpectedError: "出现问题，请重试。",
-  requestFailed: "请求失败，请重试。",
+  requestFailed: "请求失败，请稍后重试",
 } satisfies UiTextTree<typeof englishInterfaceText>;
