@@ -83,7 +83,7 @@ describe("library names", () => {
     expect(cut).toBe(expected);
     expect(cut.length).toBeLessThanOrEqual(40);
     // Never half a surrogate pair.
-    expect(cut).toBe(cut.toWellFormed());
+    expect(cut).not.toMatch(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/);
   });
 
   it.each([
