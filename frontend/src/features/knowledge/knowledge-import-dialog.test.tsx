@@ -56,4 +56,25 @@ describe("KnowledgeImportDialog", () => {
     expect(upload.body).toBeInstanceOf(FormData);
     expect(upload.headers["content-type"] ?? "").not.toMatch(/json/);
   });
+
+  it.each([
+    ["exactly 10 MB is taken", 10 * 1024 * 1024, true],
+    ["one byte more is refused with the drop zone's own text, before any upload", 10 * 1024 * 1024 + 1, false],
+  ])("%s", async (_name, size, taken) => {
+    service.on("POST", "/knowledge/import/preview", { status: 200, body: { type: "qa", source_file_name: "big.csv", qa_pairs: [], chunks: [], warnings: [] } });
+    const user = userEvent.setup();
+    const { dialog } = renderDialog(80);
+    const file = new File(["q,a"], "big.csv");
+    Object.defineProperty(file, "size", { value: size });
+    await user.upload(within(dialog).getByLabelText("Choose a file"), file);
+    if (taken) {
+      expect(within(dialog).getByText(/^big\.csv · /)).toBeInTheDocument();
+    } else {
+      // The toast repeats the drop zone's line, which the dialog also shows.
+      await waitFor(() => expect(screen.getAllByText("xlsx, xls, csv · up to 10 MB")).toHaveLength(2));
+      expect(within(dialog).queryByText(/^big\.csv · /)).toBeNull();
+      await user.click(within(dialog).getByRole("button", { name: "Parse preview" }));
+      expect(service.requests.some((r) => r.path === "/knowledge/import/preview")).toBe(false);
+    }
+  });
 });

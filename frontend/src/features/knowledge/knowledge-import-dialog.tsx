@@ -27,6 +27,8 @@ import {
   defaultKnowledgeCharLimit,
   defaultKnowledgeItemLimit,
   formatFileSize,
+  importMaxBytes,
+  importMaxSizeText,
   importProgressPercent,
   isAcceptedImportFile,
   qaCharCount,
@@ -62,6 +64,8 @@ export function KnowledgeImportDialog(props: KnowledgeImportDialogProps) {
   const [taskError, setTaskError] = useState<string | null>(null);
   const [pollError, setPollError] = useState(false);
   const [fallbackTotal, setFallbackTotal] = useState(0);
+  const formats = acceptedImportFormats(props.type);
+  const formatsHint = t("knowledge.import.formatsHint", { formats: formats.join(", "), size: importMaxSizeText });
   const taskRunning = task !== null && task.status === "running" && taskError === null;
 
   const reset = () => {
@@ -119,6 +123,12 @@ export function KnowledgeImportDialog(props: KnowledgeImportDialogProps) {
     if (!next) return;
     if (!isAcceptedImportFile(next.name, props.type)) {
       toast.error(t("knowledge.import.unsupportedFormat"));
+      return;
+    }
+    // Over the size the drop zone states, the file is refused here, with the
+    // drop zone's own text, rather than uploaded whole for the service to refuse.
+    if (next.size > importMaxBytes) {
+      toast.error(formatsHint);
       return;
     }
     reset();
@@ -210,7 +220,6 @@ export function KnowledgeImportDialog(props: KnowledgeImportDialogProps) {
 
   const processed = task?.processed_count ?? 0;
   const total = task?.total_count ?? fallbackTotal;
-  const formats = acceptedImportFormats(props.type);
 
   return (
     <Dialog open={props.open} onOpenChange={requestClose}>
@@ -247,7 +256,7 @@ export function KnowledgeImportDialog(props: KnowledgeImportDialogProps) {
             >
               <FileUp className="size-6 text-muted-foreground" />
               <span>{t("knowledge.import.dropHint")}</span>
-              <span className="text-xs text-muted-foreground">{t("knowledge.import.formatsHint", { formats: formats.join(", "), size: "10 MB" })}</span>
+              <span className="text-xs text-muted-foreground">{formatsHint}</span>
               {file && (
                 <span className="font-medium" data-slot="knowledge-import-file">
                   {file.name} · {formatFileSize(file.size)}

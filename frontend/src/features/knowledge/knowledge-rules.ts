@@ -15,6 +15,9 @@ export const pageWindowSize = 5;
 export const qaImportFormats = ["xlsx", "xls", "csv"] as const;
 export const documentImportFormats = ["docx", "doc", "pdf"] as const;
 export const qaTemplateFormats = ["xlsx", "csv"] as const;
+/** The largest import file the drop zone states, and the text it states it with. */
+export const importMaxBytes = 10 * 1024 * 1024;
+export const importMaxSizeText = "10 MB";
 /** Import task polling: the first poll, the next after a reply, the next after a failed poll (ms). */
 export const importPollFirstMs = 800;
 export const importPollNextMs = 1500;
