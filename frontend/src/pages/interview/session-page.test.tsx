@@ -45,7 +45,7 @@ describe("the session page's cards, dialogs and failure screen", () => {
   const info = (status: number, type = 1) => ({ status, type, company: "Acme", position: "Dev", language_name: "英文", start_time: 0, end_time: 0, duration: 0 });
   const details = [
     { question: "Second question", answer: "Second answer", create_time: 20, role: 1, images: [], type: 2, think: "", tool_trace: null },
-    { question: "<p>Shot</p>", answer: "Image answer", create_time: 10, role: 1, images: ["data:image/png;base64,iVBORw0KGgo="], type: 4, think: "", tool_trace: null },
+    { question: "<p>Shot</p>", answer: "Image answer", create_time: 10, role: 1, images: ["https://img.example/shot.png"], type: 4, think: "", tool_trace: null },
     { question: "Third question", answer: "Third answer", create_time: 30, role: 1, images: [], type: 2, think: "why", tool_trace: { version: 1, tools: [], fast_response: true } },
   ];
   const cardIds = () => Array.from(document.querySelectorAll("[data-slot=answer-card]")).map((e) => e.getAttribute("data-message-id"));
