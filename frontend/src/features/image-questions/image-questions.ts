@@ -22,7 +22,7 @@ import {
   type InvokeFn,
 } from "./auto-screenshot";
 import { multiImageState, nonNegativeInt } from "./multi-image-state";
-import { parseRemoteScreenshotCommand, rememberCommandId } from "./remote-command";
+import { parseRemoteScreenshotCommand, rememberCommandId } from "@/services/sync/sync-messages";
 import { createMultiImageCard, createScreenshotCard, randomCardId } from "./screenshot-card";
 import { createScreenshotGate, type ScreenshotGate } from "./screenshot-gate";
 import { reportUploadedImage, uploadScreenshot } from "./upload";
