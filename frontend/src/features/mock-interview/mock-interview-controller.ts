@@ -7,17 +7,19 @@
  * reconnection of the two speech connections.
  *
  * Reconnection is per connection: only the one that failed reconnects, with
- * exponential back-off (1 s doubling to 30 s, at most 5 attempts). The
- * recogniser's attempts count again from 0 once a task has started on it
- * (an opened socket proves nothing: one that opens and fails at once still
- * backs off); synthesis counts again from 0 after a synthesis succeeded. A
- * recogniser that closes after its task finished (a direct provider session
- * ends so) has not failed: it reconnects at once, without counting.
+ * exponential back-off (1 s doubling to 30 s, at most 5 attempts; one
+ * `ReconnectBackoff` each). The recogniser's attempts count again from 0
+ * once a task has started on it (an opened socket proves nothing: one that
+ * opens and fails at once still backs off); synthesis counts again from 0
+ * after a synthesis succeeded. A recogniser that closes after its task
+ * finished (a direct provider session ends so) has not failed: it
+ * reconnects at once, without counting.
  *
  * The stored session belongs to the signed-in user (its id is stored with
  * it); a turn in flight is aborted when the session is reset or the page is
  * left.
  */
+import { ReconnectBackoff, type BackoffPolicy } from "@/lib/reconnect-backoff";
 import { SnapshotStore } from "@/lib/snapshot-store";
 import { errorCodeOf, serverErrorMessage } from "@/services/error-messages";
 import { clearActiveMockSessionIf, readActiveMockSession, readStoredMockSession, writeActiveMockSession } from "@/services/mock-interview/active-session";
@@ -62,6 +64,17 @@ export interface MockInterviewState {
 export const mockReconnectBaseDelayMs = 1000;
 export const mockReconnectMaxDelayMs = 30000;
 export const mockMaxReconnectAttempts = 5;
+/**
+ * Each speech connection's reconnection: 1 s doubling to 30 s, five attempts.
+ * An attempt counts once it runs: one cancelled because the connections were
+ * asked for anew never happened.
+ */
+export const mockReconnectPolicy: BackoffPolicy = {
+  baseDelayMs: mockReconnectBaseDelayMs,
+  maxDelayMs: mockReconnectMaxDelayMs,
+  maxAttempts: mockMaxReconnectAttempts,
+  countWhenRun: true,
+};
 /** A final recognition is sent as a turn this long after it arrived. */
 export const finalTranscriptDelayMs = 1000;
 /** The microphone starts this long after "task-started". */
@@ -81,10 +94,6 @@ export const mockInterviewTexts = {
 
 /** The recognition service's code for a mock interview that has ended. */
 export const asrSessionEndedCode = "ASRSessionEnded";
-
-export function reconnectDelayFor(attempt: number): number {
-  return Math.min(mockReconnectBaseDelayMs * 2 ** (attempt - 1), mockReconnectMaxDelayMs);
-}
 
 /** The level of a block of s16le PCM: the mean absolute sample over `fullLevelMeanSample`, at most 1. */
 export function blockLevel(block: ArrayBuffer): number {
@@ -186,8 +195,10 @@ export class MockInterviewController {
   private recorder: RecorderLike | null = null;
   private connecting: Promise<void> | null = null;
   private readonly connectingClient: Record<SpeechConnection, boolean> = { asr: false, tts: false };
-  private readonly attempts: Record<SpeechConnection, number> = { asr: 0, tts: 0 };
-  private readonly reconnectTimers: Record<SpeechConnection, ReturnType<typeof setTimeout> | null> = { asr: null, tts: null };
+  private readonly backoff: Record<SpeechConnection, ReconnectBackoff> = {
+    asr: new ReconnectBackoff(mockReconnectPolicy),
+    tts: new ReconnectBackoff(mockReconnectPolicy),
+  };
   private allowReconnect: boolean;
   private autoConnect: boolean;
   private creationFailed = false;
@@ -350,8 +361,9 @@ export class MockInterviewController {
   }
 
   private scheduleReconnect(kind: SpeechConnection): void {
-    if (!this.allowReconnect || this.reconnectTimers[kind] !== null || this.disposed) return;
-    if (this.attempts[kind] >= mockMaxReconnectAttempts) {
+    const backoff = this.backoff[kind];
+    if (!this.allowReconnect || backoff.pending || this.disposed) return;
+    if (backoff.exhausted) {
       this.allowReconnect = false;
       this.stopMicrophone();
       this.setState((s) => ({
@@ -363,19 +375,13 @@ export class MockInterviewController {
       this.reportError(new Error(mockInterviewTexts.reconnectManually));
       return;
     }
-    const attempt = this.attempts[kind] + 1;
+    const attempt = backoff.nextAttempt;
     this.setState((s) => ({ connectionStatus: { ...s.connectionStatus, [kind]: "connecting" }, error: mockInterviewTexts.retrying(attempt) }));
-    this.reconnectTimers[kind] = setTimeout(() => {
-      this.reconnectTimers[kind] = null;
-      this.attempts[kind] = attempt;
-      void this.connectClient(kind);
-    }, reconnectDelayFor(attempt));
+    backoff.schedule(() => void this.connectClient(kind));
   }
 
   private cancelReconnect(kind: SpeechConnection): void {
-    const timer = this.reconnectTimers[kind];
-    if (timer !== null) clearTimeout(timer);
-    this.reconnectTimers[kind] = null;
+    this.backoff[kind].cancel();
   }
 
   private wireAsr(asr: AsrLike): void {
@@ -388,7 +394,7 @@ export class MockInterviewController {
     });
     asr.on("onTaskStarted", () => {
       if (!current()) return;
-      this.attempts.asr = 0;
+      this.backoff.asr.reset();
       this.setStatus("asr", "connected");
       if (!this.getSnapshot().isRecording) return;
       if (this.micTimer !== null) clearTimeout(this.micTimer);
@@ -460,8 +466,8 @@ export class MockInterviewController {
 
   reconnect(): Promise<void> {
     this.allowReconnect = true;
-    this.attempts.asr = 0;
-    this.attempts.tts = 0;
+    this.backoff.asr.reset();
+    this.backoff.tts.reset();
     this.disconnect({ preserveSession: true, allowReconnect: true });
     return this.initializeConnections();
   }
@@ -663,12 +669,12 @@ export class MockInterviewController {
       if (this.deps.isMobile()) {
         tts.setAudioPlayer(null);
         const audio = await tts.synthesize(text);
-        this.attempts.tts = 0;
+        this.backoff.tts.reset();
         await player.playCompleteAudio(audio);
       } else {
         tts.setAudioPlayer(player as StreamingAudioPlayer);
         await tts.synthesize(text);
-        this.attempts.tts = 0;
+        this.backoff.tts.reset();
       }
     } catch (error) {
       if (!isTtsInterrupted(error)) {
