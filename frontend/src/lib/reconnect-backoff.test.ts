@@ -39,9 +39,9 @@ describe("ReconnectBackoff", () => {
   });
 
   it.each([
-    { countWhenRun: false, afterCancel: 1, next: 2 },
-    { countWhenRun: true, afterCancel: 0, next: 1 },
-  ])("with countWhenRun $countWhenRun, an attempt cancelled before it ran leaves the count at $afterCancel", async ({ countWhenRun, afterCancel, next }) => {
+    { when: "scheduled", countWhenRun: false, afterCancel: 1, next: 2 },
+    { when: "run", countWhenRun: true, afterCancel: 0, next: 1 },
+  ])("counted when $when, an attempt cancelled before it ran leaves the count at $afterCancel", async ({ countWhenRun, afterCancel, next }) => {
     const backoff = new ReconnectBackoff({ ...limited, countWhenRun });
     const run = vi.fn();
     backoff.schedule(run);
