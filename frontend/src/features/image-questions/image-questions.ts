@@ -24,6 +24,7 @@ import {
 import { multiImageState, nonNegativeInt } from "./multi-image-state";
 import { parseRemoteScreenshotCommand, rememberCommandId } from "@/services/sync/sync-messages";
 import { createMultiImageCard, createScreenshotCard, randomCardId } from "./screenshot-card";
+import { ImageReadAloud, type ReadAloudClient } from "./image-read-aloud";
 import { createScreenshotGate, type ScreenshotGate } from "./screenshot-gate";
 import { reportUploadedImage, uploadScreenshot } from "./upload";
 import { allToolsOff, buildVisionRequestBody, runVisionStream, type VisionStreamResult, type VisionToolSwitches } from "./vision-stream";
@@ -34,20 +35,6 @@ export const screenshotReentryMs = 1000;
 export const multiImageToggleCooldownMs = 800;
 /** How long a pending capture waits for its image after the capture command resolved. */
 export const pendingCaptureGraceMs = 5000;
-/** Delay between the closing answer piece and "finish-task" of the read-aloud. */
-export const readAloudFinishDelayMs = 600;
-
-/**
- * The speech-synthesis client as the image flow uses it. Read-aloud is not
- * part of this build yet: the page passes none, and the flow only speaks
- * when a client exists and read-aloud is switched on.
- */
-export interface ReadAloudClient {
-  startStreaming(): Promise<void>;
-  streamChunk(text: string): void;
-  sendFinishTask(): void;
-  disconnect(): void;
-}
 
 export type ImageNoticeKind = "success" | "info" | "warning" | "error";
 export interface ImageNotice {
@@ -124,10 +111,7 @@ export class ImageQuestions {
   private readonly objectUrls: string[] = [];
   private readonly handledCommands = new Set<string>();
   private currentRequest: AbortController | null = null;
-  /** Numbers the image requests; only the newest one may touch the speech client. */
-  private speechGeneration = 0;
-  private finishTaskSent = false;
-  private finishTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly readAloud: ImageReadAloud;
 
   private listenerReady = false;
   private tripleClick: TripleClickPageStatus = { enabled: false, monitoring: false, phase: "permission-granted", message: null };
@@ -136,6 +120,11 @@ export class ImageQuestions {
   constructor(deps: ImageQuestionsDependencies) {
     this.deps = deps;
     this.gate = createScreenshotGate(deps.recordId);
+    this.readAloud = new ImageReadAloud({
+      readAloud: () => this.deps.readAloud?.() === true,
+      speech: () => this.deps.speech?.() ?? null,
+      log: (message, ...details) => this.log(message, ...details),
+    });
     this.autoInterval = readAutoScreenshotInterval(deps.storage === undefined ? undefined : deps.storage);
     this.store = new SnapshotStore(this.buildSnapshot());
   }
@@ -367,21 +356,8 @@ export class ImageQuestions {
     const abort = () => controller.abort();
     gateSignal.addEventListener("abort", abort, { once: true });
     try {
-      // Read-aloud: a new request silences an earlier answer; only this one may speak from now on.
-      const generation = ++this.speechGeneration;
-      const current = () => generation === this.speechGeneration;
-      this.cancelFinishTimer();
-      this.finishTaskSent = false;
-      this.deps.speech?.()?.disconnect();
-      const readAloud = () => this.deps.readAloud?.() === true;
-      const client = () => (current() ? (this.deps.speech?.() ?? null) : null);
-      if (readAloud()) {
-        try {
-          await client()?.startStreaming();
-        } catch (error) {
-          this.log("Read-aloud could not start", error);
-        }
-      }
+      // A new request silences an earlier answer; only this one may speak from now on.
+      const speech = await this.readAloud.beginAnswer();
       if (gateSignal.aborted) return null;
 
       let cardId = options.messageId;
@@ -406,31 +382,7 @@ export class ImageQuestions {
         queueStreamPatch: this.deps.queueStreamPatch,
         ...(this.deps.visionTransport ? { transport: this.deps.visionTransport } : {}),
         log: (message, ...details) => this.log(message, ...details),
-        speech: {
-          chunk: (text) => {
-            if (readAloud()) client()?.streamChunk(text);
-          },
-          answerEnded: () => {
-            if (!current() || !readAloud() || this.finishTaskSent || !client()) return;
-            this.finishTaskSent = true;
-            this.cancelFinishTimer();
-            this.finishTimer = setTimeout(() => {
-              this.finishTimer = null;
-              client()?.sendFinishTask();
-            }, readAloudFinishDelayMs);
-          },
-          done: () => {
-            if (!current() || !readAloud() || this.finishTaskSent || !client()) return;
-            this.finishTaskSent = true;
-            this.cancelFinishTimer();
-            client()?.sendFinishTask();
-          },
-          stop: () => {
-            if (!current()) return;
-            this.cancelFinishTimer();
-            client()?.disconnect();
-          },
-        },
+        speech,
       }).then((result) => {
         if (result.kind === "failed") this.log(t("interfaceText.analysisStopped"));
         return result;
@@ -441,16 +393,11 @@ export class ImageQuestions {
     }
   }
 
-  private cancelFinishTimer(): void {
-    if (this.finishTimer !== null) clearTimeout(this.finishTimer);
-    this.finishTimer = null;
-  }
-
   /** Finish and unmount: the running image request and the pending read-aloud finish stop. */
   abortImageRequest(): void {
     this.currentRequest?.abort();
     this.currentRequest = null;
-    this.cancelFinishTimer();
+    this.readAloud.cancelFinish();
   }
 
   // -- periodic screenshots --
@@ -565,7 +512,7 @@ export class ImageQuestions {
     this.clearPendingCapture();
     const revoke = this.deps.revokeObjectUrl ?? ((url: string) => URL.revokeObjectURL(url));
     for (const url of this.objectUrls.splice(0)) revoke(url);
-    this.deps.speech?.()?.disconnect();
+    this.readAloud.silence();
     this.stopTripleClickMonitoring();
     this.changed();
   }
