@@ -30,16 +30,12 @@ import {
   type MockInterviewMessage,
   type MockInterviewSession,
 } from "@/services/mock-interview/mock-interview-service";
-import {
-  isMockRecordActive,
-  MockDetailType,
-  type MockInterviewDetail,
-  type MockRecordPage,
-} from "@/services/api-endpoint-hooks/mock-interview";
+import type { MockInterviewDetail, MockRecordPage } from "@/services/api-endpoint-hooks/mock-interview";
 import { defaultRecognitionLanguageCode, type MockAsrCloseInfo, type MockAsrError, type MockAsrEvents, type MockAsrResult } from "@/services/mock-interview/mock-asr-client";
 import { isTtsInterrupted } from "@/services/tts/tts-errors";
 import type { StreamingAudioPlayer } from "@/services/tts/streaming-audio-player";
 import type { TtsEvents } from "@/services/tts/tts-client";
+import { chooseActiveRecord, restoredConversation } from "./session-restore";
 
 export type ConnectionStatus = "disconnected" | "connecting" | "connected" | "error";
 export type SpeechConnection = "asr" | "tts";
@@ -523,30 +519,14 @@ export class MockInterviewController {
   private async restoreFromService(): Promise<boolean> {
     try {
       const { records } = await this.deps.fetchRecords({ page: 1, size: 100 });
-      const active = records.filter((r) => isMockRecordActive(r.status));
-      const storedId = readActiveMockSession(this.options.userId, this.deps.storage)?.sessionId ?? null;
-      const expected = this.options.expectedSessionId ?? null;
-      const chosen =
-        (expected !== null && active.find((r) => r.id === expected)) ||
-        (storedId !== null && active.find((r) => r.id === storedId)) ||
-        active.find((r) => r.position === this.options.position) ||
-        active[0];
+      const chosen = chooseActiveRecord(records, {
+        expectedId: this.options.expectedSessionId ?? null,
+        storedId: readActiveMockSession(this.options.userId, this.deps.storage)?.sessionId ?? null,
+        position: this.options.position,
+      });
       if (!chosen) return false;
       const detail = await this.deps.fetchDetail(chosen.id);
-      const messages: MockInterviewMessage[] = detail.details
-        .filter((d) => d.type === MockDetailType.interviewer || d.type === MockDetailType.candidate)
-        .map((d) => ({
-          id: `restored-${d.id}`,
-          role: d.type === MockDetailType.interviewer ? "assistant" : "user",
-          content: d.content,
-          timestamp: new Date(d.create_time * 1000),
-        }));
-      const session: MockInterviewSession = {
-        sessionId: chosen.id,
-        position: chosen.position || this.options.position,
-        welcomeMessage: messages.find((m) => m.role === "assistant")?.content ?? "",
-        createdAt: new Date((detail.info?.start_time ?? chosen.start_time) * 1000),
-      };
+      const { session, messages } = restoredConversation(chosen, detail, this.options.position);
       if (!isValidMockSession(session) || this.disposed) return false;
       this.creationFailed = false;
       this.setState({ session, messages, hasRestoredSession: true, error: null });
