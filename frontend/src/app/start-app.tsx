@@ -12,7 +12,7 @@ import { WindowsTitlebar } from "@/features/window/windows-titlebar";
 import { prepareClassNameMerging } from "@/components/ui/merge-class-names";
 import { getAppConfig } from "@/config/app-config";
 import { i18n, uiTextsReady } from "@/i18n";
-import { AppRouter, getAppRouter, preloadRoute, routerReady } from "@/router/app-router";
+import { AppRouter, getAppRouter, preloadRoute, routerReady } from "@/app/app-router";
 import { restoreSecureSession } from "@/services/auth-token-store";
 import { completeGoogleWebSignIn } from "@/features/auth/google-web-sign-in";
 import { queryClient as sharedQueryClient } from "./query-client";

@@ -1,4 +1,4 @@
-import { AppLayout } from "@/components/layout/app-layout";
+import { AppLayout } from "@/app/shell/app-layout";
 
 /** The layout of every route. */
 export default AppLayout;

@@ -3,39 +3,30 @@
  * function the endpoint hooks call (through the one HTTP client of
  * ./http-client, with its header rules and its reaction to 401 and 403), and
  * the headers that streamed requests made outside the client send themselves.
+ * The header names and rules live in ./session-headers, which the HTTP client
+ * reads too.
  */
 import type { AxiosError, AxiosRequestConfig, AxiosResponse } from "axios";
 import { getAppConfig, type AppConfig } from "@/config/app-config";
-import { clearSession, getAuthToken } from "./auth-token-store";
+import { getAuthToken } from "./auth-token-store";
+import { CLIENT_REGION, CLIENT_REGION_HEADER, SESSION_TOKEN_HEADER } from "./session-headers";
 
 export { getAppConfig, type AppConfig };
-
-/**
- * Which session headers a request through `apiClient` carries:
- * - "rest" (the default): "X-Client-Region" and, when signed in, "jwt-token";
- *   a 401 or 403 reply signs the user out locally.
- * - "sign-out": the single header "Jwt-Token" with the current token (empty
- *   when there is none) and no region; the caller decides what a 401 or 403
- *   means.
- */
-export type SessionHeaderRule = "rest" | "sign-out";
-
-declare module "axios" {
-  interface AxiosRequestConfig {
-    sessionHeaders?: SessionHeaderRule;
-  }
-}
+export {
+  CLIENT_REGION,
+  CLIENT_REGION_HEADER,
+  clearRejectedSession,
+  hasHttpStatus,
+  SESSION_CLEANUP_RETRY_WARNING,
+  SESSION_TOKEN_HEADER,
+  type SessionHeaderRule,
+} from "./session-headers";
 
 /** The service's error reply. `code` keys the error-code catalogue of the interface texts. */
 export interface ApiErrorBody {
   code: number;
   message: string;
 }
-
-export const CLIENT_REGION = "US";
-export const CLIENT_REGION_HEADER = "X-Client-Region";
-export const SESSION_TOKEN_HEADER = "jwt-token";
-export const SESSION_CLEANUP_RETRY_WARNING = "Secure session cleanup requires retry.";
 
 /** The session token or null (the same as `getAuthToken`), where addresses or headers are built by hand. */
 export function currentAuthToken(): string | null {
@@ -62,21 +53,6 @@ export function buildAuthHeaders(): Record<string, string> {
   const token = getAuthToken();
   if (token) headers[SESSION_TOKEN_HEADER] = token;
   return headers;
-}
-
-/** Whether a failure is an HTTP reply with one of the given statuses. */
-export function hasHttpStatus(error: unknown, ...statuses: number[]): boolean {
-  const status = (error as { response?: { status?: unknown } } | null | undefined)?.response?.status;
-  return typeof status === "number" && statuses.includes(status);
-}
-
-/**
- * Signs the user out locally after the service refused the session. The
- * native delete is not awaited; its failure only leaves a console warning
- * (the page is already signed out).
- */
-export function clearRejectedSession(): void {
-  void clearSession().catch(() => console.warn(SESSION_CLEANUP_RETRY_WARNING));
 }
 
 /** A request description: a path under the base address, query `params`, JSON body `data`, further client options. */

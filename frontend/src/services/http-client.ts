@@ -6,16 +6,9 @@
  * library stays out of the page's start.
  */
 import axios, { AxiosHeaders } from "axios";
-import {
-  CLIENT_REGION,
-  CLIENT_REGION_HEADER,
-  clearRejectedSession,
-  getAppConfig,
-  hasHttpStatus,
-  SESSION_TOKEN_HEADER,
-  type SessionHeaderRule,
-} from "./api-client";
+import { getAppConfig } from "@/config/app-config";
 import { getAuthToken } from "./auth-token-store";
+import { CLIENT_REGION, CLIENT_REGION_HEADER, clearRejectedSession, hasHttpStatus, SESSION_TOKEN_HEADER, type SessionHeaderRule } from "./session-headers";
 
 export const apiClient = axios.create({
   baseURL: getAppConfig().API_BASE_URL,

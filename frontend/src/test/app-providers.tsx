@@ -9,7 +9,7 @@ import { AuthProvider } from "@/features/auth/auth-context";
 import { AppThemeProvider } from "@/components/theme/app-theme-provider";
 import { OpacityProvider } from "@/features/window/opacity-context";
 import { createUiI18n, type UiLanguage } from "@/i18n";
-import { buildRoutes } from "@/router/app-router";
+import { buildRoutes } from "@/app/app-router";
 
 export interface TestProvidersOptions {
   language?: UiLanguage;

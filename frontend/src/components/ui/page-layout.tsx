@@ -1,7 +1,7 @@
 import { useEffect, useState, type ComponentProps, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { hasMobileBackHeader, MOBILE_HEADER_ACTION_SLOT_ID } from "@/components/layout/mobile-shell-rules";
-import { useCurrentPath } from "@/components/layout/use-current-path";
+import { hasMobileBackHeader, MOBILE_HEADER_ACTION_SLOT_ID } from "@/router/mobile-shell-rules";
+import { useLocationPath } from "@/router/location-store";
 import { isDesktopRuntime } from "@/native";
 import { mergeClassNames } from "./merge-class-names";
 import { useMediaQuery } from "./use-media-query";
@@ -19,7 +19,7 @@ export function PageContainer({ className, ...props }: ComponentProps<"div">) {
 
 /** Whether the page's header action belongs in the mobile back header (browser, page with that header). */
 function useMovesActionToMobileHeader(): boolean {
-  const path = useCurrentPath();
+  const path = useLocationPath();
   return !isDesktopRuntime() && hasMobileBackHeader(path);
 }
 

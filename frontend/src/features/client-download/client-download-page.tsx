@@ -8,7 +8,7 @@ import { AlertCircle, Apple, Download, Monitor } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Alert, AlertDescription, AlertTitle, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, PageContainer, Skeleton } from "@/components/ui";
-import { ContactSupportDialog } from "@/features/home/contact-support-dialog";
+import { ContactSupportDialog } from "@/components/contact-support-dialog";
 import { formatReleaseDate, loadReleaseManifest } from "./load-release";
 import { releaseBaseUrl, type ReleaseArtifact } from "./release-manifest";
 

@@ -7,9 +7,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { StreamPatchQueue } from "@/features/answers/stream-patch";
 import { clampAutoScreenshotInterval, isWithinToggleCooldown, readAutoScreenshotInterval, shouldUseNativeAutoScreenshot } from "./auto-screenshot";
-import { ImageQuestions, type ImageNotice, type ReadAloudClient } from "./image-questions";
+import { ImageQuestions, type ImageNotice } from "./image-questions";
+import type { ReadAloudClient } from "./image-read-aloud";
 import { multiImageState, nonNegativeInt } from "./multi-image-state";
-import { parseRemoteScreenshotCommand, rememberCommandId } from "./remote-command";
 import { createScreenshotCard, safeImageAddress, screenshotQuestionHtml } from "./screenshot-card";
 import { createScreenshotGate, subscribeUntilDisposed } from "./screenshot-gate";
 import { uploadNotConfirmedText, uploadScreenshot } from "./upload";
@@ -149,35 +149,6 @@ describe("visionToolOptions", () => {
     [{ ...off, codeInterpreter: true, calculator: true }, { deep_think: true, enable_web_search: false, enable_calculator: false, enable_image_process: false, enable_code_interpreter: true }],
   ])("%o → %o", (switches, body) => {
     expect(visionToolOptions(switches)).toEqual(body);
-  });
-});
-
-describe("remote screenshot commands", () => {
-  it("accept only full-screen screenshot commands", () => {
-    const content = { command: "screenshot", action: "fullscreen", command_id: "c1" };
-    expect(parseRemoteScreenshotCommand({ type: "command", content })).toEqual(content);
-    for (const message of [
-      { type: "command", content: { command: "screenshot", action: "region" } },
-      { type: "command", content: { command: "answer_now", action: "submit" } },
-      { type: "command", content: [content] },
-      { type: "system", content },
-      null,
-      "screenshot",
-    ]) {
-      expect(parseRemoteScreenshotCommand(message)).toBeNull();
-    }
-  });
-
-  it("remember each identifier once, the oldest forgotten beyond the limit; an absent one is always accepted", () => {
-    const seen = new Set<string>();
-    expect(rememberCommandId(seen, "a")).toBe(true);
-    expect(rememberCommandId(seen, "a")).toBe(false);
-    expect([rememberCommandId(seen, undefined), rememberCommandId(seen, ""), rememberCommandId(seen, undefined)]).toEqual([true, true, true]);
-    const small = new Set<string>();
-    for (let i = 1; i <= 101; i++) rememberCommandId(small, `id-${i}`);
-    expect(small.size).toBe(100);
-    expect(rememberCommandId(small, "id-1")).toBe(true);
-    expect(rememberCommandId(small, "id-101")).toBe(false);
   });
 });
 

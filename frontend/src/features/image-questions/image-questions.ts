@@ -22,8 +22,9 @@ import {
   type InvokeFn,
 } from "./auto-screenshot";
 import { multiImageState, nonNegativeInt } from "./multi-image-state";
-import { parseRemoteScreenshotCommand, rememberCommandId } from "./remote-command";
+import { parseRemoteScreenshotCommand, rememberCommandId } from "@/services/sync/sync-messages";
 import { createMultiImageCard, createScreenshotCard, randomCardId } from "./screenshot-card";
+import { ImageReadAloud, type ReadAloudClient } from "./image-read-aloud";
 import { createScreenshotGate, type ScreenshotGate } from "./screenshot-gate";
 import { reportUploadedImage, uploadScreenshot } from "./upload";
 import { allToolsOff, buildVisionRequestBody, runVisionStream, type VisionStreamResult, type VisionToolSwitches } from "./vision-stream";
@@ -34,20 +35,6 @@ export const screenshotReentryMs = 1000;
 export const multiImageToggleCooldownMs = 800;
 /** How long a pending capture waits for its image after the capture command resolved. */
 export const pendingCaptureGraceMs = 5000;
-/** Delay between the closing answer piece and "finish-task" of the read-aloud. */
-export const readAloudFinishDelayMs = 600;
-
-/**
- * The speech-synthesis client as the image flow uses it. Read-aloud is not
- * part of this build yet: the page passes none, and the flow only speaks
- * when a client exists and read-aloud is switched on.
- */
-export interface ReadAloudClient {
-  startStreaming(): Promise<void>;
-  streamChunk(text: string): void;
-  sendFinishTask(): void;
-  disconnect(): void;
-}
 
 export type ImageNoticeKind = "success" | "info" | "warning" | "error";
 export interface ImageNotice {
@@ -99,7 +86,7 @@ export interface ImageQuestionsDependencies {
 const t = (key: UiTextKey, options?: Record<string, unknown>): string => i18n.t(key, options as never) as unknown as string;
 
 export class ImageQuestions {
-  private readonly d: ImageQuestionsDependencies;
+  private readonly deps: ImageQuestionsDependencies;
   private readonly gate: ScreenshotGate;
   private readonly store: SnapshotStore<ImageQuestionsSnapshot>;
 
@@ -124,18 +111,20 @@ export class ImageQuestions {
   private readonly objectUrls: string[] = [];
   private readonly handledCommands = new Set<string>();
   private currentRequest: AbortController | null = null;
-  /** Numbers the image requests; only the newest one may touch the speech client. */
-  private speechGeneration = 0;
-  private finishTaskSent = false;
-  private finishTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly readAloud: ImageReadAloud;
 
   private listenerReady = false;
   private tripleClick: TripleClickPageStatus = { enabled: false, monitoring: false, phase: "permission-granted", message: null };
   private tripleClickStarted = false;
 
   constructor(deps: ImageQuestionsDependencies) {
-    this.d = deps;
+    this.deps = deps;
     this.gate = createScreenshotGate(deps.recordId);
+    this.readAloud = new ImageReadAloud({
+      readAloud: () => this.deps.readAloud?.() === true,
+      speech: () => this.deps.speech?.() ?? null,
+      log: (message, ...details) => this.log(message, ...details),
+    });
     this.autoInterval = readAutoScreenshotInterval(deps.storage === undefined ? undefined : deps.storage);
     this.store = new SnapshotStore(this.buildSnapshot());
   }
@@ -160,17 +149,17 @@ export class ImageQuestions {
   }
 
   private log(message: string, ...details: unknown[]): void {
-    (this.d.log ?? ((m: string, ...rest: unknown[]) => console.warn(m, ...rest)))(message, ...details);
+    (this.deps.log ?? ((m: string, ...rest: unknown[]) => console.warn(m, ...rest)))(message, ...details);
   }
   private notify(kind: ImageNoticeKind, text: string): void {
-    this.d.notify?.({ kind, text });
+    this.deps.notify?.({ kind, text });
   }
   private switches(): VisionToolSwitches {
-    return this.d.switches?.() ?? allToolsOff;
+    return this.deps.switches?.() ?? allToolsOff;
   }
   /** A monotonic clock: a change of the wall clock neither blocks nor repeats a toggle. */
   private now(): number {
-    return this.d.now ? this.d.now() : performance.now();
+    return this.deps.now ? this.deps.now() : performance.now();
   }
 
   // -- the gate --
@@ -207,7 +196,7 @@ export class ImageQuestions {
     this.setPendingCapture(mode);
     const request = this.pendingCapture;
     try {
-      if (mode === "fullscreen") await this.d.invoke("capture_fullscreen");
+      if (mode === "fullscreen") await this.deps.invoke("capture_fullscreen");
       // The host sends the image before it replies; should none have come,
       // the capture stops being pending a little later rather than never.
       if (this.pendingCapture === request && request !== null) {
@@ -261,7 +250,7 @@ export class ImageQuestions {
     }
     const data = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes as ArrayLike<number>);
     const blob = new Blob([data as Uint8Array<ArrayBuffer>], { type: "image/jpeg" });
-    const localAddress = (this.d.createObjectUrl ?? ((b: Blob) => URL.createObjectURL(b)))(blob);
+    const localAddress = (this.deps.createObjectUrl ?? ((b: Blob) => URL.createObjectURL(b)))(blob);
     this.objectUrls.push(localAddress);
 
     const multi = this.multiImageMode;
@@ -271,33 +260,33 @@ export class ImageQuestions {
       counted = true;
     }
     const card = createScreenshotCard([localAddress], { role: multi ? MessageRole.MessageRoleCandidate : MessageRole.MessageRoleInterviewer, isAnswerEnd: multi, stage: "uploading" });
-    this.d.apply((list) => [card, ...list]);
+    this.deps.apply((list) => [card, ...list]);
     this.clearPendingCapture();
-    this.d.queueStreamPatch(card.messageId, { visionProgressStage: "uploading" }, true);
+    this.deps.queueStreamPatch(card.messageId, { visionProgressStage: "uploading" }, true);
     this.changed();
 
     try {
-      const imageUrl = await (this.d.upload ?? uploadScreenshot)(blob, signal);
+      const imageUrl = await (this.deps.upload ?? uploadScreenshot)(blob, signal);
       if (signal.aborted) return;
       if (multi) {
         this.collected = [...this.collected, imageUrl];
         this.localAddressOf.set(imageUrl, localAddress);
         this.changed();
-        (this.d.reportImage ?? reportUploadedImage)(imageUrl, this.d.recordId, signal).catch((error: unknown) => {
+        (this.deps.reportImage ?? reportUploadedImage)(imageUrl, this.deps.recordId, signal).catch((error: unknown) => {
           if (!signal.aborted) this.log("Failed to report a collected image", error);
         });
         return;
       }
-      this.d.queueStreamPatch(card.messageId, { visionProgressStage: "aiThinking" }, true);
+      this.deps.queueStreamPatch(card.messageId, { visionProgressStage: "aiThinking" }, true);
       await this.sendVisionRequest([imageUrl], this.switches().deepThink, { messageId: card.messageId });
     } catch (error) {
       if (signal.aborted) return;
       const base = t("interview.errors.imageUploadFailed");
       const detail = displayErrorMessage(error);
       const message = detail ? `${base}: ${detail}` : base;
-      this.log(message, error, { online: (this.d.isOnline ?? (() => navigator.onLine))() });
+      this.log(message, error, { online: (this.deps.isOnline ?? (() => navigator.onLine))() });
       const code = extractErrorCode(error);
-      this.d.queueStreamPatch(card.messageId, { answerError: message, ...(code !== null ? { answerErrorCode: code } : {}), isAnswerEnd: true }, true);
+      this.deps.queueStreamPatch(card.messageId, { answerError: message, ...(code !== null ? { answerErrorCode: code } : {}), isAnswerEnd: true }, true);
       this.notify("error", message);
       this.clearPendingCapture();
     } finally {
@@ -367,70 +356,33 @@ export class ImageQuestions {
     const abort = () => controller.abort();
     gateSignal.addEventListener("abort", abort, { once: true });
     try {
-      // Read-aloud: a new request silences an earlier answer; only this one may speak from now on.
-      const generation = ++this.speechGeneration;
-      const current = () => generation === this.speechGeneration;
-      this.cancelFinishTimer();
-      this.finishTaskSent = false;
-      this.d.speech?.()?.disconnect();
-      const readAloud = () => this.d.readAloud?.() === true;
-      const client = () => (current() ? (this.d.speech?.() ?? null) : null);
-      if (readAloud()) {
-        try {
-          await client()?.startStreaming();
-        } catch (error) {
-          this.log("Read-aloud could not start", error);
-        }
-      }
+      // A new request silences an earlier answer; only this one may speak from now on.
+      const speech = await this.readAloud.beginAnswer();
       if (gateSignal.aborted) return null;
 
       let cardId = options.messageId;
       if (cardId) {
-        this.d.queueStreamPatch(cardId, { visionProgressStage: "aiThinking" }, true);
+        this.deps.queueStreamPatch(cardId, { visionProgressStage: "aiThinking" }, true);
       } else {
         const card =
           imageUrls.length === 1
             ? createScreenshotCard(options.displayImageUrls ?? imageUrls, { role: MessageRole.MessageRoleInterviewer, isAnswerEnd: false, stage: "aiThinking", id: randomCardId() })
             : createMultiImageCard();
         cardId = card.messageId;
-        this.d.apply((list) => [card, ...list]);
+        this.deps.apply((list) => [card, ...list]);
       }
 
       this.currentRequest = controller;
       const switches = { ...this.switches(), deepThink };
       return await runVisionStream({
         cardId,
-        body: buildVisionRequestBody(this.d.recordId, imageUrls, switches),
+        body: buildVisionRequestBody(this.deps.recordId, imageUrls, switches),
         controller,
         gateSignal,
-        queueStreamPatch: this.d.queueStreamPatch,
-        ...(this.d.visionTransport ? { transport: this.d.visionTransport } : {}),
+        queueStreamPatch: this.deps.queueStreamPatch,
+        ...(this.deps.visionTransport ? { transport: this.deps.visionTransport } : {}),
         log: (message, ...details) => this.log(message, ...details),
-        speech: {
-          chunk: (text) => {
-            if (readAloud()) client()?.streamChunk(text);
-          },
-          answerEnded: () => {
-            if (!current() || !readAloud() || this.finishTaskSent || !client()) return;
-            this.finishTaskSent = true;
-            this.cancelFinishTimer();
-            this.finishTimer = setTimeout(() => {
-              this.finishTimer = null;
-              client()?.sendFinishTask();
-            }, readAloudFinishDelayMs);
-          },
-          done: () => {
-            if (!current() || !readAloud() || this.finishTaskSent || !client()) return;
-            this.finishTaskSent = true;
-            this.cancelFinishTimer();
-            client()?.sendFinishTask();
-          },
-          stop: () => {
-            if (!current()) return;
-            this.cancelFinishTimer();
-            client()?.disconnect();
-          },
-        },
+        speech,
       }).then((result) => {
         if (result.kind === "failed") this.log(t("interfaceText.analysisStopped"));
         return result;
@@ -441,16 +393,11 @@ export class ImageQuestions {
     }
   }
 
-  private cancelFinishTimer(): void {
-    if (this.finishTimer !== null) clearTimeout(this.finishTimer);
-    this.finishTimer = null;
-  }
-
   /** Finish and unmount: the running image request and the pending read-aloud finish stop. */
   abortImageRequest(): void {
     this.currentRequest?.abort();
     this.currentRequest = null;
-    this.cancelFinishTimer();
+    this.readAloud.cancelFinish();
   }
 
   // -- periodic screenshots --
@@ -482,7 +429,7 @@ export class ImageQuestions {
   }
 
   private startSeries(): void {
-    startNativeAutoScreenshot(this.d.invoke, this.autoInterval).catch((error: unknown) => {
+    startNativeAutoScreenshot(this.deps.invoke, this.autoInterval).catch((error: unknown) => {
       this.log("Periodic screenshots could not start", error);
       if (!this.autoRunning) return;
       this.autoRunning = false;
@@ -495,13 +442,13 @@ export class ImageQuestions {
     const wasRunning = this.autoRunning;
     this.autoRunning = false;
     if (wasRunning) this.changed();
-    stopNativeAutoScreenshot(this.d.invoke).catch((error: unknown) => this.log("Periodic screenshots could not stop", error));
+    stopNativeAutoScreenshot(this.deps.invoke).catch((error: unknown) => this.log("Periodic screenshots could not stop", error));
     if (withNotice) this.notify("info", t("interview.autoScreenshotStopped"));
   }
 
   /** The interval setting changed: adopted, and a running series restarts with it. */
   setAutoScreenshotInterval(seconds: unknown): void {
-    this.autoInterval = seconds === undefined ? readAutoScreenshotInterval(this.d.storage === undefined ? undefined : this.d.storage) : clampAutoScreenshotInterval(seconds);
+    this.autoInterval = seconds === undefined ? readAutoScreenshotInterval(this.deps.storage === undefined ? undefined : this.deps.storage) : clampAutoScreenshotInterval(seconds);
     this.changed();
     if (this.autoRunning) this.startSeries();
   }
@@ -528,7 +475,7 @@ export class ImageQuestions {
   startTripleClickMonitoring(): void {
     if (this.tripleClickStarted) return;
     this.tripleClickStarted = true;
-    this.d.invoke("start_triple_click_monitoring").catch((error: unknown) => {
+    this.deps.invoke("start_triple_click_monitoring").catch((error: unknown) => {
       this.log("Triple-click monitoring could not start", error);
       this.setTripleClickStatus({ enabled: false, monitoring: false, phase: "error", message: error instanceof Error ? error.message : String(error) });
     });
@@ -537,7 +484,7 @@ export class ImageQuestions {
   stopTripleClickMonitoring(): void {
     if (!this.tripleClickStarted) return;
     this.tripleClickStarted = false;
-    this.d.invoke("stop_triple_click_monitoring").catch((error: unknown) => this.log("Triple-click monitoring could not stop", error));
+    this.deps.invoke("stop_triple_click_monitoring").catch((error: unknown) => this.log("Triple-click monitoring could not stop", error));
   }
 
   // -- end of the record and of the page --
@@ -563,9 +510,9 @@ export class ImageQuestions {
     this.reentryTimer = this.multiCooldownTimer = null;
     this.reentryGuard = this.multiCooldown = false;
     this.clearPendingCapture();
-    const revoke = this.d.revokeObjectUrl ?? ((url: string) => URL.revokeObjectURL(url));
+    const revoke = this.deps.revokeObjectUrl ?? ((url: string) => URL.revokeObjectURL(url));
     for (const url of this.objectUrls.splice(0)) revoke(url);
-    this.d.speech?.()?.disconnect();
+    this.readAloud.silence();
     this.stopTripleClickMonitoring();
     this.changed();
   }

@@ -11,7 +11,8 @@ import type { StreamPatch, MessageListApply } from "@/features/answers/stream-pa
 import { RecordStatus } from "@/services/service-enums";
 import { invoke, isDesktopRuntime, listen } from "@/native";
 import { autoScreenshotIntervalChangedEvent, shouldUseNativeAutoScreenshot } from "./auto-screenshot";
-import { ImageQuestions, type ImageNotice, type ImageQuestionsSnapshot, type ReadAloudClient, type TripleClickPageStatus } from "./image-questions";
+import { ImageQuestions, type ImageNotice, type ImageQuestionsSnapshot, type TripleClickPageStatus } from "./image-questions";
+import type { ReadAloudClient } from "./image-read-aloud";
 import { subscribeUntilDisposed } from "./screenshot-gate";
 import { allToolsOff, type VisionToolSwitches } from "./vision-stream";
 
@@ -28,7 +29,7 @@ export interface UseImageQuestionsOptions {
   queueStreamPatch(id: string, patch: StreamPatch, immediate?: boolean): void;
   /** The page's AI tool switches (all off until the tools menu exists). */
   switches?: VisionToolSwitches;
-  /** The read-aloud switch and the page's speech-synthesis client (none in this build). */
+  /** The read-aloud switch and the page's speech-synthesis client. */
   readAloud?: boolean;
   speech?: ReadAloudClient | null;
 }

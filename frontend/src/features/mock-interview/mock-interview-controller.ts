@@ -7,17 +7,19 @@
  * reconnection of the two speech connections.
  *
  * Reconnection is per connection: only the one that failed reconnects, with
- * exponential back-off (1 s doubling to 30 s, at most 5 attempts). The
- * recogniser's attempts count again from 0 once a task has started on it
- * (an opened socket proves nothing: one that opens and fails at once still
- * backs off); synthesis counts again from 0 after a synthesis succeeded. A
- * recogniser that closes after its task finished (a direct provider session
- * ends so) has not failed: it reconnects at once, without counting.
+ * exponential back-off (1 s doubling to 30 s, at most 5 attempts; one
+ * `ReconnectBackoff` each). The recogniser's attempts count again from 0
+ * once a task has started on it (an opened socket proves nothing: one that
+ * opens and fails at once still backs off); synthesis counts again from 0
+ * after a synthesis succeeded. A recogniser that closes after its task
+ * finished (a direct provider session ends so) has not failed: it
+ * reconnects at once, without counting.
  *
  * The stored session belongs to the signed-in user (its id is stored with
  * it); a turn in flight is aborted when the session is reset or the page is
  * left.
  */
+import { ReconnectBackoff, type BackoffPolicy } from "@/lib/reconnect-backoff";
 import { SnapshotStore } from "@/lib/snapshot-store";
 import { errorCodeOf, serverErrorMessage } from "@/services/error-messages";
 import { clearActiveMockSessionIf, readActiveMockSession, readStoredMockSession, writeActiveMockSession } from "@/services/mock-interview/active-session";
@@ -28,16 +30,12 @@ import {
   type MockInterviewMessage,
   type MockInterviewSession,
 } from "@/services/mock-interview/mock-interview-service";
-import {
-  isMockRecordActive,
-  MockDetailType,
-  type MockInterviewDetail,
-  type MockRecordPage,
-} from "@/services/api-endpoint-hooks/mock-interview";
+import type { MockInterviewDetail, MockRecordPage } from "@/services/api-endpoint-hooks/mock-interview";
 import { defaultRecognitionLanguageCode, type MockAsrCloseInfo, type MockAsrError, type MockAsrEvents, type MockAsrResult } from "@/services/mock-interview/mock-asr-client";
 import { isTtsInterrupted } from "@/services/tts/tts-errors";
 import type { StreamingAudioPlayer } from "@/services/tts/streaming-audio-player";
 import type { TtsEvents } from "@/services/tts/tts-client";
+import { chooseActiveRecord, restoredConversation } from "./session-restore";
 
 export type ConnectionStatus = "disconnected" | "connecting" | "connected" | "error";
 export type SpeechConnection = "asr" | "tts";
@@ -62,6 +60,17 @@ export interface MockInterviewState {
 export const mockReconnectBaseDelayMs = 1000;
 export const mockReconnectMaxDelayMs = 30000;
 export const mockMaxReconnectAttempts = 5;
+/**
+ * Each speech connection's reconnection: 1 s doubling to 30 s, five attempts.
+ * An attempt counts once it runs: one cancelled because the connections were
+ * asked for anew never happened.
+ */
+export const mockReconnectPolicy: BackoffPolicy = {
+  baseDelayMs: mockReconnectBaseDelayMs,
+  maxDelayMs: mockReconnectMaxDelayMs,
+  maxAttempts: mockMaxReconnectAttempts,
+  countWhenRun: true,
+};
 /** A final recognition is sent as a turn this long after it arrived. */
 export const finalTranscriptDelayMs = 1000;
 /** The microphone starts this long after "task-started". */
@@ -81,10 +90,6 @@ export const mockInterviewTexts = {
 
 /** The recognition service's code for a mock interview that has ended. */
 export const asrSessionEndedCode = "ASRSessionEnded";
-
-export function reconnectDelayFor(attempt: number): number {
-  return Math.min(mockReconnectBaseDelayMs * 2 ** (attempt - 1), mockReconnectMaxDelayMs);
-}
 
 /** The level of a block of s16le PCM: the mean absolute sample over `fullLevelMeanSample`, at most 1. */
 export function blockLevel(block: ArrayBuffer): number {
@@ -186,8 +191,10 @@ export class MockInterviewController {
   private recorder: RecorderLike | null = null;
   private connecting: Promise<void> | null = null;
   private readonly connectingClient: Record<SpeechConnection, boolean> = { asr: false, tts: false };
-  private readonly attempts: Record<SpeechConnection, number> = { asr: 0, tts: 0 };
-  private readonly reconnectTimers: Record<SpeechConnection, ReturnType<typeof setTimeout> | null> = { asr: null, tts: null };
+  private readonly backoff: Record<SpeechConnection, ReconnectBackoff> = {
+    asr: new ReconnectBackoff(mockReconnectPolicy),
+    tts: new ReconnectBackoff(mockReconnectPolicy),
+  };
   private allowReconnect: boolean;
   private autoConnect: boolean;
   private creationFailed = false;
@@ -350,8 +357,9 @@ export class MockInterviewController {
   }
 
   private scheduleReconnect(kind: SpeechConnection): void {
-    if (!this.allowReconnect || this.reconnectTimers[kind] !== null || this.disposed) return;
-    if (this.attempts[kind] >= mockMaxReconnectAttempts) {
+    const backoff = this.backoff[kind];
+    if (!this.allowReconnect || backoff.pending || this.disposed) return;
+    if (backoff.exhausted) {
       this.allowReconnect = false;
       this.stopMicrophone();
       this.setState((s) => ({
@@ -363,19 +371,13 @@ export class MockInterviewController {
       this.reportError(new Error(mockInterviewTexts.reconnectManually));
       return;
     }
-    const attempt = this.attempts[kind] + 1;
+    const attempt = backoff.nextAttempt;
     this.setState((s) => ({ connectionStatus: { ...s.connectionStatus, [kind]: "connecting" }, error: mockInterviewTexts.retrying(attempt) }));
-    this.reconnectTimers[kind] = setTimeout(() => {
-      this.reconnectTimers[kind] = null;
-      this.attempts[kind] = attempt;
-      void this.connectClient(kind);
-    }, reconnectDelayFor(attempt));
+    backoff.schedule(() => void this.connectClient(kind));
   }
 
   private cancelReconnect(kind: SpeechConnection): void {
-    const timer = this.reconnectTimers[kind];
-    if (timer !== null) clearTimeout(timer);
-    this.reconnectTimers[kind] = null;
+    this.backoff[kind].cancel();
   }
 
   private wireAsr(asr: AsrLike): void {
@@ -388,7 +390,7 @@ export class MockInterviewController {
     });
     asr.on("onTaskStarted", () => {
       if (!current()) return;
-      this.attempts.asr = 0;
+      this.backoff.asr.reset();
       this.setStatus("asr", "connected");
       if (!this.getSnapshot().isRecording) return;
       if (this.micTimer !== null) clearTimeout(this.micTimer);
@@ -460,8 +462,8 @@ export class MockInterviewController {
 
   reconnect(): Promise<void> {
     this.allowReconnect = true;
-    this.attempts.asr = 0;
-    this.attempts.tts = 0;
+    this.backoff.asr.reset();
+    this.backoff.tts.reset();
     this.disconnect({ preserveSession: true, allowReconnect: true });
     return this.initializeConnections();
   }
@@ -517,30 +519,14 @@ export class MockInterviewController {
   private async restoreFromService(): Promise<boolean> {
     try {
       const { records } = await this.deps.fetchRecords({ page: 1, size: 100 });
-      const active = records.filter((r) => isMockRecordActive(r.status));
-      const storedId = readActiveMockSession(this.options.userId, this.deps.storage)?.sessionId ?? null;
-      const expected = this.options.expectedSessionId ?? null;
-      const chosen =
-        (expected !== null && active.find((r) => r.id === expected)) ||
-        (storedId !== null && active.find((r) => r.id === storedId)) ||
-        active.find((r) => r.position === this.options.position) ||
-        active[0];
+      const chosen = chooseActiveRecord(records, {
+        expectedId: this.options.expectedSessionId ?? null,
+        storedId: readActiveMockSession(this.options.userId, this.deps.storage)?.sessionId ?? null,
+        position: this.options.position,
+      });
       if (!chosen) return false;
       const detail = await this.deps.fetchDetail(chosen.id);
-      const messages: MockInterviewMessage[] = detail.details
-        .filter((d) => d.type === MockDetailType.interviewer || d.type === MockDetailType.candidate)
-        .map((d) => ({
-          id: `restored-${d.id}`,
-          role: d.type === MockDetailType.interviewer ? "assistant" : "user",
-          content: d.content,
-          timestamp: new Date(d.create_time * 1000),
-        }));
-      const session: MockInterviewSession = {
-        sessionId: chosen.id,
-        position: chosen.position || this.options.position,
-        welcomeMessage: messages.find((m) => m.role === "assistant")?.content ?? "",
-        createdAt: new Date((detail.info?.start_time ?? chosen.start_time) * 1000),
-      };
+      const { session, messages } = restoredConversation(chosen, detail, this.options.position);
       if (!isValidMockSession(session) || this.disposed) return false;
       this.creationFailed = false;
       this.setState({ session, messages, hasRestoredSession: true, error: null });
@@ -663,12 +649,12 @@ export class MockInterviewController {
       if (this.deps.isMobile()) {
         tts.setAudioPlayer(null);
         const audio = await tts.synthesize(text);
-        this.attempts.tts = 0;
+        this.backoff.tts.reset();
         await player.playCompleteAudio(audio);
       } else {
         tts.setAudioPlayer(player as StreamingAudioPlayer);
         await tts.synthesize(text);
-        this.attempts.tts = 0;
+        this.backoff.tts.reset();
       }
     } catch (error) {
       if (!isTtsInterrupted(error)) {

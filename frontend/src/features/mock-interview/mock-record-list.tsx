@@ -11,7 +11,7 @@ import { toast } from "sonner";
 import { useQueryClient } from "@tanstack/react-query";
 import { Badge, Button, Pagination, Table, TableBody, TableCell, TableHead, TableHeader, TableRow, useMediaQuery } from "@/components/ui";
 import { useAuth } from "@/features/auth/auth-context";
-import { positionCategoryIcon } from "@/features/records/position-icon";
+import { positionCategoryIcon } from "@/features/positions/position-icon";
 import { dayjs } from "@/lib/dates";
 import { keepFromMe } from "@/lib/from-me-navigation";
 import { finishMockInterview, isMockRecordActive, useMockInterviewRecords, type MockInterviewRecord } from "@/services/api-endpoint-hooks";

@@ -8,7 +8,7 @@ import { useTranslation } from "react-i18next";
 import { useParams } from "react-router";
 import { PageContainer, mergeClassNames } from "@/components/ui";
 import { MarkdownContent } from "@/components/markdown";
-import { positionCategoryIcon } from "@/features/records/position-icon";
+import { positionCategoryIcon } from "@/features/positions/position-icon";
 import { dayjs } from "@/lib/dates";
 import { formatDuration } from "@/lib/format-duration";
 import { MockDetailType, useMockInterviewDetail } from "@/services/api-endpoint-hooks";

@@ -6,7 +6,7 @@
  */
 import { useEffect, useMemo, useRef, useState } from "react";
 import { SnapshotStore, useSnapshot } from "@/lib/snapshot-store";
-import { isMobileAgent } from "@/features/session/session-controller";
+import { isMobileAgent } from "@/lib/mobile-agent";
 import { fetchMockInterviewDetail, fetchMockInterviewRecords } from "@/services/api-endpoint-hooks/mock-interview";
 import { safeLocalStorage } from "@/services/auth-token-store";
 import { clearActiveMockSession } from "@/services/mock-interview/active-session";

@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   currentQuestionIndex,
   cutText,
-  isPredictionActive,
   normalizePredictedQuestions,
   pageCount,
   parseGuideId,
@@ -10,6 +9,7 @@ import {
   predictionStatusInfo,
   questionNumber,
 } from "./prediction-rules";
+import { isPredictionActive } from "@/services/api-endpoint-hooks/prediction";
 
 describe("statuses", () => {
   it.each([

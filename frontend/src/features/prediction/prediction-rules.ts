@@ -1,13 +1,10 @@
 /**
- * Preparation guides: the four statuses the service moves a guide through,
- * their labels in both interface languages, when the pages poll, how the
- * detail's questions are read, and the job description's limit.
+ * Preparation guides: the labels of the four statuses (`PredictionStatus` of
+ * the guide endpoints) in both interface languages, when the pages poll, how
+ * the detail's questions are read, and the job description's limit.
  */
+import { isPredictionActive, predictionPollMs } from "@/services/api-endpoint-hooks/prediction";
 
-export const PredictionStatus = { queued: 1, preparing: 2, ready: 3, failed: 4 } as const;
-
-export const predictionPageSize = 10;
-export const predictionPollMs = 5000;
 /** UTF-16 units of a new guide's job description. */
 export const predictionJobDescriptionLimit = 800;
 
@@ -32,10 +29,6 @@ export function predictionStatusInfo(status: unknown, language: string): Predict
   const entry = (typeof status === "number" && statusTexts[status]) || unknownStatus;
   const [label, description] = language.toLowerCase().startsWith("zh") ? entry.zh : entry.en;
   return { label: label!, tone: entry.tone, description: description! };
-}
-
-export function isPredictionActive(status: unknown): boolean {
-  return status === PredictionStatus.queued || status === PredictionStatus.preparing;
 }
 
 /** The reload interval of a page showing these guides: `predictionPollMs` while one is active, else none. */

@@ -34,7 +34,7 @@ import { displayErrorMessage } from "@/services/error-messages";
 import { InterviewType } from "@/services/service-enums";
 import { createSyncViewerLink } from "@/services/sync/sync-link";
 import { useDeleteInterviewModal } from "./delete-interview-modal";
-import { positionCategoryIcon } from "./position-icon";
+import { positionCategoryIcon } from "@/features/positions/position-icon";
 import { durationTone, durationToneClass, hasRecordDuration, recordDurationOf } from "./record-duration";
 import { RecordSyncLinkDialog } from "./record-sync-link-dialog";
 import { formatRecordStartTime, isRecordActive, recordActionKey, recordStatusBadge, recordStatusFilters, type RecordStatusFilter } from "./record-status";

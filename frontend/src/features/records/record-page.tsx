@@ -14,7 +14,7 @@ import { keepFromMe } from "@/lib/from-me-navigation";
 import { useCopilotRecords, type CopilotRecordItem } from "@/services/api-endpoint-hooks";
 import { InterviewType } from "@/services/service-enums";
 import { useDeleteInterviewModal } from "./delete-interview-modal";
-import { positionCategoryIcon } from "./position-icon";
+import { positionCategoryIcon } from "@/features/positions/position-icon";
 import { recordPageCount, recordPageSize, RecordStatusBadge } from "./record-list";
 import { formatRecordStartTimeEnglish } from "./record-status";
 

@@ -10,7 +10,8 @@ import { Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogH
 import { MarkdownContent } from "@/components/markdown";
 import { pageCount } from "@/features/prediction/prediction-rules";
 import { diagnosisHistoryPageSize, useResumeDiagnosisHistory, type ResumeDiagnosis } from "@/services/api-endpoint-hooks";
-import { formatResumeTime, type Resume } from "./resume-rules";
+import type { Resume } from "@/services/api-endpoint-hooks/resume-record";
+import { formatResumeTime } from "./resume-rules";
 
 export function DiagnosisRecordButtons({ records, onOpen }: { records: ResumeDiagnosis[]; onOpen(record: ResumeDiagnosis): void }) {
   const { t } = useTranslation();

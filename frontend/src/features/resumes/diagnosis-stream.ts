@@ -6,7 +6,7 @@
  * is a failure, so a cut review is never shown as finished.
  */
 import { streamAnswer, type AnswerStreamOptions } from "@/features/answers/answer-stream";
-import { cleanStringList, combineExperience, type Resume, type ResumeEducation } from "./resume-rules";
+import { cleanStringList, combineExperience, type Resume, type ResumeEducation } from "@/services/api-endpoint-hooks/resume-record";
 
 export const diagnosisStreamPath = "/resume/diagnose";
 

@@ -31,7 +31,7 @@ import {
 import { invalidateResumeHistories } from "@/services/api-endpoint-hooks";
 import { buildDiagnosisBody } from "./diagnosis-stream";
 import { DiagnosisOutput } from "./diagnosis-output";
-import type { Resume } from "./resume-rules";
+import type { Resume } from "@/services/api-endpoint-hooks/resume-record";
 import { useResumeDiagnosis } from "./use-resume-diagnosis";
 
 export function ResumeDiagnosisDialog({ resume, onClose }: { resume: Resume | null; onClose(): void }) {

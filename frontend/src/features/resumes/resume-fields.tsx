@@ -41,10 +41,9 @@ import {
   resumeEntryCharLimit,
   resumeEntryCountLimit,
   withinEntryLimit,
-  type Resume,
-  type ResumeSaveBody,
   type ResumeSaveProblem,
 } from "./resume-rules";
+import type { Resume, ResumeSaveBody } from "@/services/api-endpoint-hooks/resume-record";
 
 export type ResumeFieldsMode = "editor" | "import";
 

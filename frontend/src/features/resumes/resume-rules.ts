@@ -1,37 +1,12 @@
 /**
- * The resume record as every page works on it, read from whatever the
- * service sends (including the older form that keeps work and project
- * entries in one prefixed list), with the editor's limits and the small
- * helpers of the list and the import dialog.
+ * The rules every resume page works with: the editor's limits and degrees,
+ * a new draft, the checks before a save, and the small helpers of the list
+ * and the import dialog. The record itself, as the service sends it, is
+ * `Resume` of the resume endpoints (services/api-endpoint-hooks/resume-record.ts).
  */
 import dayjs from "dayjs";
-import { isRecord } from "@/lib/is-record";
+import { cleanStringList, combineExperience, type Resume, type ResumeEducation, type ResumeSaveBody } from "@/services/api-endpoint-hooks/resume-record";
 import { ResumeType } from "@/services/service-enums";
-
-export interface ResumeEducation {
-  school: string;
-  major: string;
-  degree: string;
-}
-
-export interface Resume {
-  /** 0 for a resume not saved yet. */
-  id: number;
-  resume_id?: number;
-  resume_type: ResumeType;
-  name: string;
-  update_time?: string;
-  education: ResumeEducation[];
-  work_experience: string[];
-  project_experience: string[];
-  /** The older combined list: prefixed work entries, then prefixed project entries. */
-  project: string[];
-}
-
-export interface ResumeImportResult {
-  draft_id?: string;
-  parsed_resume: Resume;
-}
 
 /** Code points per work or project entry. */
 export const resumeEntryCharLimit = 400;
@@ -40,12 +15,6 @@ export const resumeEntryCountLimit = 3;
 /** Education entries (the editor's own limit). */
 export const resumeEducationLimit = 10;
 export const resumeImportFormats = ["pdf", "doc", "docx"] as const;
-/** Names the service's parsing model in the import request. */
-export const resumeImportModelKey = "VolcDoubaoResumeImport";
-
-export const workPrefix = "工作经历：";
-export const projectPrefix = "项目经历：";
-
 /** The seven stored degree values with the key of their label. */
 export const degreeOptions = [
   { value: "初中及以下", key: "junior" },
@@ -67,83 +36,11 @@ export function emptyResumeDraft(): Resume {
   return { id: 0, resume_type: ResumeType.ResumeTypeOwn, name: "", education: [], work_experience: [""], project_experience: [""], project: [""] };
 }
 
-const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
-
 /** Length in code points (a character outside the Basic Multilingual Plane counts once). */
 export function codePointLength(text: string): number {
   let count = 0;
   for (const _ of text) count++;
   return count;
-}
-
-/** The texts of a list, trimmed, without empty texts and non-texts; [] for anything but a list. */
-export function cleanStringList(value: unknown): string[] {
-  if (!Array.isArray(value)) return [];
-  return value.flatMap((item) => (typeof item === "string" && item.trim() ? [item.trim()] : []));
-}
-
-/** The older combined list of both lists. */
-export function combineExperience(work: unknown, project: unknown): string[] {
-  return [...cleanStringList(work).map((w) => workPrefix + w), ...cleanStringList(project).map((p) => projectPrefix + p)];
-}
-
-const legacyPrefixes = [
-  { pattern: /^工作经历[：:]\s*/u, list: "work" as const },
-  { pattern: /^项目经历[：:]\s*/u, list: "project" as const },
-];
-
-/** Splits the older combined list into work and project entries; an entry without a prefix is a project. */
-export function splitLegacyExperience(list: unknown): { work: string[]; project: string[] } {
-  const work: string[] = [];
-  const project: string[] = [];
-  for (const entry of cleanStringList(list)) {
-    const match = legacyPrefixes.find((p) => p.pattern.test(entry));
-    if (!match) project.push(entry);
-    else (match.list === "work" ? work : project).push(entry.replace(match.pattern, ""));
-  }
-  return { work, project };
-}
-
-function normalizeEducation(value: unknown): ResumeEducation[] {
-  if (!Array.isArray(value)) return [];
-  return value.map((item) => {
-    const entry = isRecord(item) ? item : {};
-    return { school: textOf(entry.school), major: textOf(entry.major), degree: textOf(entry.degree) };
-  });
-}
-
-/** A resume from any value the service sends. */
-export function normalizeResume(value: unknown): Resume {
-  const source = isRecord(value) ? value : {};
-  const legacy = cleanStringList(source.project);
-  const split = splitLegacyExperience(legacy);
-  const hasLists = Array.isArray(source.work_experience) || Array.isArray(source.project_experience);
-  const work = hasLists ? cleanStringList(source.work_experience) : split.work;
-  const project = hasLists ? cleanStringList(source.project_experience) : split.project;
-  const combined = combineExperience(work, project);
-  const resume: Resume = {
-    id: typeof source.id === "number" && Number.isFinite(source.id) ? source.id : 0,
-    resume_type: source.resume_type === ResumeType.ResumeTypeExample ? ResumeType.ResumeTypeExample : ResumeType.ResumeTypeOwn,
-    name: textOf(source.name),
-    education: normalizeEducation(source.education),
-    work_experience: work,
-    project_experience: project,
-    project: combined.length > 0 ? combined : legacy,
-  };
-  if (typeof source.resume_id === "number") resume.resume_id = source.resume_id;
-  if (typeof source.update_time === "string" && source.update_time) resume.update_time = source.update_time;
-  return resume;
-}
-
-/** The import reply: the draft and its id, whether or not the service wraps them in `data`. */
-export function unwrapImportReply(body: unknown): ResumeImportResult {
-  const outer = isRecord(body) ? body : {};
-  const inner = isRecord(outer.data) ? outer.data : outer;
-  const parsed = [inner.parsed_resume, inner.resume, inner.parsedResume].find((v) => v !== undefined && v !== null) ?? inner;
-  const result: ResumeImportResult = { parsed_resume: normalizeResume(parsed) };
-  const draftId = typeof inner.draft_id === "string" ? inner.draft_id : typeof outer.draft_id === "string" ? outer.draft_id : undefined;
-  if (draftId !== undefined) result.draft_id = draftId;
-  return result;
 }
 
 export function experienceCount(resume: Pick<Resume, "work_experience" | "project_experience">): number {
@@ -199,16 +96,6 @@ export function withinEntryLimit(text: string, limit = resumeEntryCharLimit): bo
 }
 
 export type ResumeSaveProblem = "nameRequired" | "entryTooLong" | "tooManyEntries";
-
-export interface ResumeSaveBody {
-  resume_id: number;
-  name: string;
-  education: ResumeEducation[];
-  work_experience: string[];
-  project_experience: string[];
-  project: string[];
-  draft_id?: string;
-}
 
 /**
  * The checks before a save, in order, and the body to post. The editor keeps

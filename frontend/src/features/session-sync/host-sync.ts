@@ -8,9 +8,9 @@
  */
 import { SyncWebSocketClient, type SyncClientConfig } from "@/services/sync/sync-client";
 import { fetchShortToken } from "@/services/sync/sync-link";
+import { SyncShortTokenCache } from "@/services/sync/short-token-cache";
 import { parseRecordEnded, requireSyncShortToken, type SyncMessage } from "@/services/sync/sync-messages";
 
-export const syncTokenCacheMs = 110 * 60 * 1000;
 export const pendingPublishIntervalMs = 1000;
 
 export interface PendingSnapshot {
@@ -39,14 +39,13 @@ export interface HostSyncDependencies {
 
 export class HostSyncConnection {
   private client: ReturnType<NonNullable<HostSyncDependencies["createClient"]>> | null = null;
-  private token: { value: string; refreshAt: number } | null = null;
+  private readonly token: SyncShortTokenCache;
   private publishTimer: ReturnType<typeof setInterval> | null = null;
-  private readonly now: () => number;
   private readonly log: (message: string) => void;
 
-  constructor(private readonly d: HostSyncDependencies) {
-    this.now = d.now ?? Date.now;
-    this.log = d.log ?? ((message) => console.warn(message));
+  constructor(private readonly deps: HostSyncDependencies) {
+    this.token = new SyncShortTokenCache(() => this.requestShortToken(), deps.now ?? Date.now);
+    this.log = deps.log ?? ((message) => console.warn(message));
   }
 
   get connected(): boolean {
@@ -56,21 +55,21 @@ export class HostSyncConnection {
   /** Opens the host socket and starts publishing. */
   start(): void {
     if (this.client) return;
-    const create = this.d.createClient ?? ((config: SyncClientConfig) => new SyncWebSocketClient(config));
+    const create = this.deps.createClient ?? ((config: SyncClientConfig) => new SyncWebSocketClient(config));
     const client = create({
-      recordId: this.d.recordId,
+      recordId: this.deps.recordId,
       endpoint: "host",
-      getShortToken: () => this.shortToken(),
+      getShortToken: () => this.token.get(),
       onReconnecting: (attempt) => {
         // A reconnect always takes a fresh token.
-        if (attempt === 1) this.token = null;
+        if (attempt === 1) this.token.drop();
       },
       onMessage: (message) => {
         if (this.client === client) this.handleMessage(message);
       },
       onTerminalDisconnect: (reason) => {
         if (this.client !== client) return;
-        if (reason === "record_ended") this.d.onRecordEnded();
+        if (reason === "record_ended") this.deps.onRecordEnded();
         this.stop();
       },
       onError: () => this.log("sync host connection failed"),
@@ -88,29 +87,27 @@ export class HostSyncConnection {
     client?.permanentDisconnect();
   }
 
-  private async shortToken(): Promise<string> {
-    if (this.token && this.token.refreshAt > this.now()) return this.token.value;
+  /** A fresh short token from the service (the cache decides when one is needed). */
+  private async requestShortToken(): Promise<string> {
     let result: Parameters<typeof requireSyncShortToken>[0];
     try {
-      result = { ok: true, value: await (this.d.fetchToken ?? fetchShortToken)() };
+      result = { ok: true, value: await (this.deps.fetchToken ?? fetchShortToken)() };
     } catch (error) {
       result = { ok: false, error };
     }
-    const value = requireSyncShortToken(result);
-    this.token = { value, refreshAt: this.now() + syncTokenCacheMs };
-    return value;
+    return requireSyncShortToken(result);
   }
 
   publishPending(): void {
     const client = this.client;
     if (!client?.connected) return;
-    const snapshot = this.d.pendingSnapshot();
+    const snapshot = this.deps.pendingSnapshot();
     client.send({ type: "interview_pending", content: { id: snapshot.id, text: snapshot.text, canAnswer: snapshot.canAnswer } });
   }
 
   handleMessage(message: SyncMessage): void {
     if (parseRecordEnded(message.content)) {
-      this.d.onRecordEnded();
+      this.deps.onRecordEnded();
       this.stop();
       return;
     }
@@ -119,12 +116,12 @@ export class HostSyncConnection {
       if (content && content.command === "answer_now") {
         const id = content.payload?.message_id;
         if (content.action !== "submit" || typeof id !== "string") return;
-        const ended = this.d.isQuestionEnded(id);
-        const accepted = this.d.answerNow(id) || ended;
+        const ended = this.deps.isQuestionEnded(id);
+        const accepted = this.deps.answerNow(id) || ended;
         this.client?.send({ type: "answer_now_ack", content: { message_id: id, status: accepted ? "submitted" : "unavailable" } });
         return;
       }
-      this.d.onRemoteCommand(message);
+      this.deps.onRemoteCommand(message);
     }
   }
 }

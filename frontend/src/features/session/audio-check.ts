@@ -99,7 +99,7 @@ export class AudioCheck {
   private readonly store = new SnapshotStore<AudioCheckSnapshot>({ system: idle, microphone: idle });
   private readonly runs: Record<AudioCheckSource, Run | null> = { system: null, microphone: null };
 
-  constructor(private readonly d: AudioCheckDependencies) {}
+  constructor(private readonly deps: AudioCheckDependencies) {}
 
   readonly subscribe = this.store.subscribe;
   readonly getSnapshot = this.store.getSnapshot;
@@ -110,14 +110,14 @@ export class AudioCheck {
     const before = this.getSnapshot()[source];
     this.patch(source, { status: "checking", level: smoothLevel(before.level, 0), message: null, running: true });
 
-    const run: Run = { source, capture: this.d.createCapture(), timers: [], tone: null, captureStarted: false, toneDue: false, toneEnded: false, heard: false };
+    const run: Run = { source, capture: this.deps.createCapture(), timers: [], tone: null, captureStarted: false, toneDue: false, toneEnded: false, heard: false };
     this.runs[source] = run;
     const current = () => this.runs[source] === run;
 
     run.capture.emitter.on("start", () => {
       if (!current()) return;
       run.captureStarted = true;
-      this.d.onCaptureStart?.();
+      this.deps.onCaptureStart?.();
       if (run.toneDue) this.playTone(run);
     });
     run.capture.emitter.on("data", (chunk) => {
@@ -134,7 +134,7 @@ export class AudioCheck {
     });
     run.capture.emitter.on("error", (error) => {
       if (!current()) return;
-      this.patch(source, { status: "failed", message: this.d.errorText(error) });
+      this.patch(source, { status: "failed", message: this.deps.errorText(error) });
       this.endRun(source);
     });
     // The capture ended by itself (the shared screen or the device went away).
@@ -143,7 +143,7 @@ export class AudioCheck {
     });
 
     this.later(run, noSignalLimitMs, () => {
-      if (!run.heard) this.patch(source, { status: "failed", message: this.d.text(noSignalKey) });
+      if (!run.heard) this.patch(source, { status: "failed", message: this.deps.text(noSignalKey) });
     });
     if (source === "system") {
       this.later(run, testToneDelayMs, () => {
@@ -183,7 +183,7 @@ export class AudioCheck {
 
   private playTone(run: Run): void {
     if (run.tone) return;
-    const tone = this.d.createTone();
+    const tone = this.deps.createTone();
     run.tone = tone;
     const current = () => this.runs[run.source] === run;
     tone.onEnded(() => {
@@ -196,11 +196,11 @@ export class AudioCheck {
       // Nothing came back while the tone played: the test fails now, and
       // listens a little longer, since the tone's last sound may still be on
       // its way through the output device (a late signal still passes it).
-      this.patch(run.source, { status: "failed", message: this.d.text(toneNotHeardKey) });
+      this.patch(run.source, { status: "failed", message: this.deps.text(toneNotHeardKey) });
       this.later(run, toneTailMs, () => this.endRun(run.source));
     });
     tone.play().catch(() => {
-      if (current()) this.patch(run.source, { message: this.d.text(playFailedKey) });
+      if (current()) this.patch(run.source, { message: this.deps.text(playFailedKey) });
     });
   }
 

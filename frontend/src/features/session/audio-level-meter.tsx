@@ -12,7 +12,7 @@ import { mergeClassNames } from "@/components/ui";
 import { smoothLevel } from "./audio-levels";
 import { SnapshotStore } from "@/lib/snapshot-store";
 import { ChannelLevelBar, type ChannelLevels } from "./level-bar";
-import type { AudioSource } from "./session-controller";
+import type { AudioSource } from "./audio-source";
 
 export const meterRedrawThreshold = 0.005;
 

@@ -14,7 +14,7 @@ import { memo, useCallback, useSyncExternalStore } from "react";
 import { mergeClassNames } from "@/components/ui";
 import type { SnapshotStore } from "@/lib/snapshot-store";
 import { accessibleLevelPercent, levelPercent } from "./audio-levels";
-import type { AudioSource } from "./session-controller";
+import type { AudioSource } from "./audio-source";
 
 /** The level (0..1) of each capture channel, as a meter shows it. */
 export type ChannelLevels = Record<AudioSource, number>;

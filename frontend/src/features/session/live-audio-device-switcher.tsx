@@ -13,7 +13,7 @@ import { useAudioDevices } from "@/services/audio/use-audio-devices";
 import { levelPercent, smoothLevel } from "./audio-levels";
 import { SnapshotStore } from "@/lib/snapshot-store";
 import { ChannelLevelBar, type ChannelLevels } from "./level-bar";
-import type { AudioSource } from "./session-controller";
+import type { AudioSource } from "./audio-source";
 
 export const switcherRefreshMs = 150;
 export const switcherReadingMaxAgeMs = 500;

@@ -8,7 +8,7 @@ import { Badge, Button } from "@/components/ui";
 import { invoke, isDesktopRuntime, isWindowsDesktop } from "@/native";
 import { uiKey, type UiTextKey as UiKey } from "@/i18n";
 import { QuestionSource } from "@/services/service-enums";
-import type { QuestionSourceMode } from "./session-controller";
+import type { QuestionSourceMode } from "./audio-source";
 
 export interface PreflightItem {
   available: boolean;

@@ -13,7 +13,7 @@ import type { SessionMessage } from "@/features/questions/session-message";
 import { QuestionOutline } from "@/features/session-controls/question-outline";
 import { useScrollAnchor } from "@/features/session-controls/use-scroll-anchor";
 import { CopilotMode, type MessageRole } from "@/services/service-enums";
-import type { QuestionSourceMode } from "./session-controller";
+import type { QuestionSourceMode } from "./audio-source";
 import { useNewCardCounter } from "./use-new-card-counter";
 
 export interface SessionCardListProps {

@@ -1,16 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { QuestionSource, RecordStatus } from "@/services/service-enums";
-import {
-  SessionController,
-  SyncShortTokenCache,
-  audioPreferencesKey,
-  effectiveSourceMode,
-  parseSessionSlug,
-  type CaptureChannel,
-  type RecognitionChannel,
-} from "./session-controller";
-
-const { QuestionSourceSystemVolume, QuestionSourceMicrophone } = QuestionSource;
+import { RecordStatus } from "@/services/service-enums";
+import { audioPreferencesKey } from "./audio-preferences";
+import { SessionController, type CaptureChannel, type RecognitionChannel } from "./session-controller";
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -102,37 +93,6 @@ async function running(h: ReturnType<typeof harness>) {
 }
 
 afterEach(() => vi.useRealTimers());
-
-describe("parseSessionSlug", () => {
-  it.each([
-    ["1", 1],
-    ["501", 501],
-    ["0", null],
-    ["-3", null],
-    ["01", null],
-    ["1.5", null],
-    ["1e3", null],
-    [" 4", null],
-    ["abc", null],
-    ["", null],
-    ["99999999999999999999", null],
-    [undefined, null],
-  ])("%j → %j", (slug, expected) => {
-    expect(parseSessionSlug(slug)).toBe(expected);
-  });
-});
-
-describe("effectiveSourceMode", () => {
-  it.each([
-    [QuestionSourceSystemVolume, true, false, false, QuestionSourceSystemVolume],
-    [QuestionSourceSystemVolume, false, false, false, QuestionSourceMicrophone],
-    [QuestionSourceSystemVolume, true, true, false, QuestionSourceMicrophone],
-    [QuestionSourceSystemVolume, true, true, true, QuestionSourceSystemVolume],
-    [QuestionSourceMicrophone, true, false, false, QuestionSourceMicrophone],
-  ] as const)("mode %i supported=%s narrow=%s writtenTest=%s → %i", (mode, systemAudioSupported, narrow, isWrittenTest, expected) => {
-    expect(effectiveSourceMode(mode, { systemAudioSupported, narrow, isWrittenTest })).toBe(expected);
-  });
-});
 
 describe("starting", () => {
   it("sends POST /copilot/start once, after the main capture started, and the auxiliary capture after that", async () => {
@@ -334,24 +294,11 @@ describe("ending", () => {
   });
 });
 
-describe("stored preference and short token", () => {
+describe("stored preference", () => {
   it("reads the stored mode and devices once", () => {
     const storage = memoryStorage({ [audioPreferencesKey]: JSON.stringify({ sourceMode: 2, microphoneDeviceId: "m" }) });
     const h = harness();
-    const c = new SessionController({ ...(h.controller as unknown as { d: object }).d, storage } as never);
+    const c = new SessionController({ ...(h.controller as unknown as { deps: object }).deps, storage } as never);
     expect(c.getSnapshot()).toMatchObject({ sourceMode: 2, microphoneDeviceId: "m" });
-  });
-
-  it("reuses the short token for 110 minutes and fetches a fresh one after a drop", async () => {
-    let now = 0;
-    let n = 0;
-    const cache = new SyncShortTokenCache(async () => `t${++n}`, () => now);
-    expect(await cache.get()).toBe("t1");
-    now = 110 * 60 * 1000 - 1;
-    expect(await cache.get()).toBe("t1");
-    now += 1;
-    expect(await cache.get()).toBe("t2");
-    cache.drop();
-    expect(await cache.get()).toBe("t3");
   });
 });

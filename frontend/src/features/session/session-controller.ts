@@ -7,6 +7,8 @@
 import { SnapshotStore } from "@/lib/snapshot-store";
 import { captureStartTimeoutMs } from "@/services/audio/start-capture-and-wait";
 import { InterviewType, QuestionSource, RecordStatus } from "@/services/service-enums";
+import { readAudioPreferences, writeAudioPreferences } from "./audio-preferences";
+import type { AudioSource, QuestionSourceMode } from "./audio-source";
 
 /** The statuses a session record shows on the live page. */
 export type RecordStatusValue =
@@ -16,109 +18,12 @@ export type RecordStatusValue =
   | typeof RecordStatus.RecordStatusPause;
 
 const { QuestionSourceSystemVolume, QuestionSourceMicrophone } = QuestionSource;
-/** Where a live session listens for the interviewer's questions. */
-export type QuestionSourceMode = typeof QuestionSourceSystemVolume | typeof QuestionSourceMicrophone;
 
-export type AudioSource = "system" | "microphone";
 export type CaptureModeName = "display_media" | "user_media";
 
 export const pauseDebounceMs = 300;
 export const statusPollMs = 30_000;
 export const deviceSwitchTimeoutMs = captureStartTimeoutMs;
-export const narrowLayoutMaxWidth = 767;
-
-/** The record id of a "/interview/:slug" address: a positive integer, else null (and no request is made). */
-export function parseSessionSlug(slug: string | undefined | null): number | null {
-  if (typeof slug !== "string" || !/^[1-9][0-9]*$/.test(slug)) return null;
-  const id = Number(slug);
-  return Number.isSafeInteger(id) ? id : null;
-}
-
-/** The source mode the page may use: system audio falls back to the microphone when unsupported or in the narrow layout of an interview. */
-export function effectiveSourceMode(
-  mode: QuestionSourceMode,
-  context: { systemAudioSupported: boolean; narrow: boolean; isWrittenTest: boolean },
-): QuestionSourceMode {
-  if (mode !== QuestionSourceSystemVolume) return mode;
-  if (!context.systemAudioSupported) return QuestionSourceMicrophone;
-  if (context.narrow && !context.isWrittenTest) return QuestionSourceMicrophone;
-  return mode;
-}
-
-const mobileAgent = /Android|webOS|iPhone|iPad|iPod|BlackBerry|IEMobile|Opera Mini/i;
-export function isMobileAgent(userAgent: string): boolean {
-  return mobileAgent.test(userAgent);
-}
-
-// ---- stored audio preference -------------------------------------------------
-
-export const audioPreferencesKey = "interviewAudioPreferences";
-
-export interface AudioPreferences {
-  sourceMode?: QuestionSourceMode;
-  systemDeviceId?: string;
-  microphoneDeviceId?: string;
-}
-
-export function readAudioPreferences(storage: Pick<Storage, "getItem"> | null = safeLocalStorage()): AudioPreferences {
-  try {
-    const raw = storage?.getItem(audioPreferencesKey);
-    if (!raw) return {};
-    const value: unknown = JSON.parse(raw);
-    if (!value || typeof value !== "object") return {};
-    const v = value as Record<string, unknown>;
-    const out: AudioPreferences = {};
-    if (v.sourceMode === QuestionSourceSystemVolume || v.sourceMode === QuestionSourceMicrophone) out.sourceMode = v.sourceMode;
-    if (typeof v.systemDeviceId === "string") out.systemDeviceId = v.systemDeviceId;
-    if (typeof v.microphoneDeviceId === "string") out.microphoneDeviceId = v.microphoneDeviceId;
-    return out;
-  } catch {
-    return {};
-  }
-}
-
-export function writeAudioPreferences(prefs: AudioPreferences, storage: Pick<Storage, "setItem"> | null = safeLocalStorage()): void {
-  try {
-    storage?.setItem(audioPreferencesKey, JSON.stringify(prefs));
-  } catch {
-    // Storage failures are ignored: the preference is a convenience.
-  }
-}
-
-function safeLocalStorage(): Storage | null {
-  try {
-    return typeof window === "undefined" ? null : window.localStorage;
-  } catch {
-    return null;
-  }
-}
-
-// ---- sync short token --------------------------------------------------------
-
-export const syncTokenCacheMs = 110 * 60 * 1000;
-
-/** Reuses a short token for 110 minutes; `drop` (first reconnect attempt) forces a fresh one. */
-export class SyncShortTokenCache {
-  private token: string | null = null;
-  private refreshAt = 0;
-  constructor(
-    private readonly fetchToken: () => Promise<string>,
-    private readonly now: () => number = Date.now,
-  ) {}
-  async get(): Promise<string> {
-    if (this.token !== null && this.refreshAt > this.now()) return this.token;
-    const token = await this.fetchToken();
-    this.token = token;
-    this.refreshAt = this.now() + syncTokenCacheMs;
-    return token;
-  }
-  drop(): void {
-    this.token = null;
-    this.refreshAt = 0;
-  }
-}
-
-// ---- the controller ----------------------------------------------------------
 
 export interface CaptureChannel {
   startRecord(mode: CaptureModeName, options: { deviceId?: string }): void;
@@ -207,7 +112,7 @@ interface DeviceSwitch {
 const modeFor = (source: AudioSource): CaptureModeName => (source === "system" ? "display_media" : "user_media");
 
 export class SessionController {
-  private readonly d: SessionControllerDependencies;
+  private readonly deps: SessionControllerDependencies;
   private readonly now: () => number;
   private status: RecordStatusValue | null = null;
   private isWrittenTest = false;
@@ -227,7 +132,7 @@ export class SessionController {
   private readonly store: SnapshotStore<SessionSnapshot>;
 
   constructor(deps: SessionControllerDependencies) {
-    this.d = deps;
+    this.deps = deps;
     // The pause debounce measures with a monotonic clock, which a change of the wall clock does not move.
     this.now = deps.now ?? (() => performance.now());
     const prefs = readAudioPreferences(deps.storage === undefined ? undefined : deps.storage);
@@ -257,7 +162,7 @@ export class SessionController {
       sourceMode: this.sourceMode,
       systemDeviceId: this.systemDeviceId,
       microphoneDeviceId: this.microphoneDeviceId,
-      mainRecording: this.d.main.isRecording(),
+      mainRecording: this.deps.main.isRecording(),
     };
   }
 
@@ -295,7 +200,7 @@ export class SessionController {
   private storePreferences(): void {
     writeAudioPreferences(
       { sourceMode: this.sourceMode, systemDeviceId: this.systemDeviceId, microphoneDeviceId: this.microphoneDeviceId },
-      this.d.storage === undefined ? undefined : this.d.storage,
+      this.deps.storage === undefined ? undefined : this.deps.storage,
     );
   }
 
@@ -303,7 +208,7 @@ export class SessionController {
     const wanted = !this.disposed && this.effectiveStatus === RecordStatus.RecordStatusInProgress && !this.isWrittenTest;
     if (wanted && this.pollTimer === null) {
       const poll = () => {
-        this.d.service.updateTime(this.d.recordId).catch(() => undefined);
+        this.deps.service.updateTime(this.deps.recordId).catch(() => undefined);
       };
       poll();
       this.pollTimer = setInterval(poll, statusPollMs);
@@ -318,10 +223,10 @@ export class SessionController {
     if (this.started || this.effectiveStatus !== RecordStatus.RecordStatusReady) return;
     if (this.startRequest) return this.startRequest;
     const request = (async () => {
-      await this.d.service.start(this.d.recordId);
+      await this.deps.service.start(this.deps.recordId);
       this.started = true;
       this.changed();
-      await this.d.service.refetchRecord();
+      await this.deps.service.refetchRecord();
     })();
     this.startRequest = request;
     this.changed();
@@ -339,15 +244,15 @@ export class SessionController {
    * the main capture.
    */
   async startInterviewSession(): Promise<void> {
-    if (this.isWrittenTest && !(this.d.desktopRuntime?.() ?? true)) {
-      this.d.notify?.({ kind: "info", key: "desktop-client-required" });
+    if (this.isWrittenTest && !(this.deps.desktopRuntime?.() ?? true)) {
+      this.deps.notify?.({ kind: "info", key: "desktop-client-required" });
       return;
     }
     if (this.isWrittenTest) {
       try {
         await this.startSessionRecord();
       } catch (error) {
-        this.d.notify?.({ kind: "error", key: "start-failed", error });
+        this.deps.notify?.({ kind: "error", key: "start-failed", error });
       }
       return;
     }
@@ -357,11 +262,11 @@ export class SessionController {
   startRecordingForSource(mode: QuestionSourceMode): void {
     if (this.deviceSwitch) return;
     this.sourceMode = mode;
-    this.d.meters?.reset();
-    this.d.questions?.reset();
+    this.deps.meters?.reset();
+    this.deps.questions?.reset();
     this.storePreferences();
-    if (mode === QuestionSourceSystemVolume) this.d.main.startRecord("display_media", { deviceId: this.systemDeviceId });
-    else this.d.main.startRecord("user_media", { deviceId: this.microphoneDeviceId });
+    if (mode === QuestionSourceSystemVolume) this.deps.main.startRecord("display_media", { deviceId: this.systemDeviceId });
+    else this.deps.main.startRecord("user_media", { deviceId: this.microphoneDeviceId });
     this.changed();
   }
 
@@ -378,12 +283,12 @@ export class SessionController {
   // -- capture events --
   onMainData(chunk: Int8Array): void {
     if (this.paused || this.isWrittenTest || !this.started || this.switchPastDraining(this.mainSource)) return;
-    this.d.mainRecognition.sendAudio(chunk);
+    this.deps.mainRecognition.sendAudio(chunk);
   }
 
   onAuxiliaryData(chunk: Int8Array): void {
     if (this.paused || this.isWrittenTest || !this.started || this.switchPastDraining("microphone")) return;
-    this.d.auxiliaryRecognition.sendAudio(chunk);
+    this.deps.auxiliaryRecognition.sendAudio(chunk);
   }
 
   async onMainStarted(): Promise<void> {
@@ -394,40 +299,40 @@ export class SessionController {
       if (
         this.sourceMode === QuestionSourceSystemVolume &&
         this.effectiveStatus !== RecordStatus.RecordStatusFinish &&
-        !this.d.auxiliary.isRecording()
+        !this.deps.auxiliary.isRecording()
       ) {
-        this.d.auxiliary.startRecord("user_media", { deviceId: this.microphoneDeviceId });
+        this.deps.auxiliary.startRecord("user_media", { deviceId: this.microphoneDeviceId });
       }
     } catch (error) {
-      this.d.notify?.({ kind: "error", key: "start-failed", error });
+      this.deps.notify?.({ kind: "error", key: "start-failed", error });
       await this.stopCaptures();
     }
   }
 
   onMainError(error: Error): void {
     if (this.switchOf(this.mainSource)) return;
-    this.d.notify?.({ kind: "error", key: "interview.audioDevices.captureFailed", message: error.message });
+    this.deps.notify?.({ kind: "error", key: "interview.audioDevices.captureFailed", message: error.message });
     void this.stopCaptures();
   }
 
   onMainStopped(): void {
     this.changed();
     if (this.switchOf(this.mainSource)) return;
-    void this.d.auxiliary.stop().catch(() => undefined);
+    void this.deps.auxiliary.stop().catch(() => undefined);
   }
 
   onAuxiliaryError(): void {
     if (this.deviceSwitch) return;
-    this.d.notify?.({ kind: "warning", key: "interview.auxAudioStreamFailed" });
+    this.deps.notify?.({ kind: "warning", key: "interview.auxAudioStreamFailed" });
   }
 
   private async stopCaptures(): Promise<void> {
-    await Promise.allSettled([this.d.main.stop(), this.d.auxiliary.stop()]);
+    await Promise.allSettled([this.deps.main.stop(), this.deps.auxiliary.stop()]);
     this.changed();
   }
 
   private async finishRecognition(): Promise<void> {
-    const calls = [this.d.mainRecognition.stopTranscribe(), this.d.auxiliaryRecognition.stopTranscribe()];
+    const calls = [this.deps.mainRecognition.stopTranscribe(), this.deps.auxiliaryRecognition.stopTranscribe()];
     await Promise.allSettled(calls.map((call) => call ?? Promise.resolve()));
   }
 
@@ -444,15 +349,15 @@ export class SessionController {
     if (this.pauseCompletion || this.deviceSwitch || this.finishing) return false;
     this.lastPauseCall = now;
     if (!this.paused) {
-      this.d.main.flush();
-      this.d.auxiliary.flush();
+      this.deps.main.flush();
+      this.deps.auxiliary.flush();
       this.paused = true;
-      const calls = [this.d.mainRecognition.stopTranscribe(), this.d.auxiliaryRecognition.stopTranscribe()];
+      const calls = [this.deps.mainRecognition.stopTranscribe(), this.deps.auxiliaryRecognition.stopTranscribe()];
       const completion = (async () => {
         if (calls.some((call) => call !== undefined)) {
           await Promise.allSettled(calls.map((call) => call ?? Promise.resolve()));
         }
-        this.d.questions?.finalizeQuestion();
+        this.deps.questions?.finalizeQuestion();
       })();
       this.pauseCompletion = completion;
       this.changed();
@@ -462,8 +367,8 @@ export class SessionController {
       });
     } else {
       this.paused = false;
-      if (this.d.main.isRecording()) this.d.mainRecognition.preconnectTranscribe();
-      if (this.d.auxiliary.isRecording()) this.d.auxiliaryRecognition.preconnectTranscribe();
+      if (this.deps.main.isRecording()) this.deps.mainRecognition.preconnectTranscribe();
+      if (this.deps.auxiliary.isRecording()) this.deps.auxiliaryRecognition.preconnectTranscribe();
       this.changed();
     }
     return true;
@@ -479,27 +384,27 @@ export class SessionController {
     this.deviceSwitch = entry;
     this.changed();
     const isMain = source === "system" || this.sourceMode === QuestionSourceMicrophone;
-    const capture = isMain ? this.d.main : this.d.auxiliary;
-    const recognition = isMain ? this.d.mainRecognition : this.d.auxiliaryRecognition;
+    const capture = isMain ? this.deps.main : this.deps.auxiliary;
+    const recognition = isMain ? this.deps.mainRecognition : this.deps.auxiliaryRecognition;
     try {
       await capture.stop();
       if (signal.aborted) return;
       entry.draining = false;
       await recognition.stopTranscribe();
       if (signal.aborted) return;
-      if (isMain) this.d.questions?.finalizeQuestion({ mainSwitch: true });
-      else this.d.questions?.clearAuxiliaryAccumulator();
-      this.d.meters?.reset(source);
+      if (isMain) this.deps.questions?.finalizeQuestion({ mainSwitch: true });
+      else this.deps.questions?.clearAuxiliaryAccumulator();
+      this.deps.meters?.reset(source);
       await withTimeout(
         capture.startRecordAndWait(modeFor(source), { deviceId }, signal),
-        this.d.switchTimeoutMs ?? deviceSwitchTimeoutMs,
+        this.deps.switchTimeoutMs ?? deviceSwitchTimeoutMs,
         signal,
       );
       if (signal.aborted) return;
       this.setDevice(source, deviceId);
       this.storePreferences();
       if (!this.paused) recognition.preconnectTranscribe();
-      this.d.notify?.({ kind: "success", key: "interview.audioDevices.switched" });
+      this.deps.notify?.({ kind: "success", key: "interview.audioDevices.switched" });
     } catch (error) {
       if (signal.aborted) return;
       throw error;
@@ -517,7 +422,7 @@ export class SessionController {
   /** The record left In progress: no switch goes on and the meters fall to zero. */
   private leftInProgress(): void {
     this.abortSwitch();
-    this.d.meters?.reset();
+    this.deps.meters?.reset();
   }
 
   // -- end --
@@ -531,12 +436,12 @@ export class SessionController {
       if (this.pauseCompletion) await this.pauseCompletion;
       await this.stopCaptures();
       await this.finishRecognition();
-      await this.d.service.finish(this.d.recordId);
+      await this.deps.service.finish(this.deps.recordId);
       this.locallyFinished = true;
-      this.d.meters?.reset();
+      this.deps.meters?.reset();
       this.updatePolling();
-      this.d.onRecordEnded?.("local");
-      void this.d.service.refetchRecord().catch(() => undefined);
+      this.deps.onRecordEnded?.("local");
+      void this.deps.service.refetchRecord().catch(() => undefined);
     } finally {
       this.finishing = false;
       this.changed();
@@ -552,7 +457,7 @@ export class SessionController {
     this.locallyFinished = true;
     this.leftInProgress();
     this.updatePolling();
-    this.d.onRecordEnded?.("remote");
+    this.deps.onRecordEnded?.("remote");
     this.changed();
     if (this.pauseCompletion) await this.pauseCompletion.catch(() => undefined);
     await this.stopCaptures();

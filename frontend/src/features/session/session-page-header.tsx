@@ -9,7 +9,7 @@
 import { useState, type ReactNode, type Ref } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, PageHeader } from "@/components/ui";
-import { positionCategoryIcon } from "@/features/records/position-icon";
+import { positionCategoryIcon } from "@/features/positions/position-icon";
 import { JobDescriptionButton } from "@/features/session-controls/job-description-button";
 import { SessionFigures } from "@/features/session-controls/session-figures";
 import { elapsedDisplay, sessionTitleKey, useElapsedSeconds } from "@/features/session-controls/session-header";

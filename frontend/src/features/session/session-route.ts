@@ -1,4 +1,4 @@
-/** The address of a session record's live page. */
+/** The address of a session record's live page, and the record id it names. */
 export const writtenTestSource = "written-test";
 
 export interface SessionRoute {
@@ -17,4 +17,11 @@ export function sessionRouteFor(recordId: number | string, options: { writtenTes
 export function sessionHref(recordId: number | string, options: { writtenTest?: boolean } = {}): string {
   const route = sessionRouteFor(recordId, options);
   return `/interview/${encodeURIComponent(route.params.slug)}${route.search ?? ""}`;
+}
+
+/** The record id of a "/interview/:slug" address: a positive integer, else null (and no request is made). */
+export function parseSessionSlug(slug: string | undefined | null): number | null {
+  if (typeof slug !== "string" || !/^[1-9][0-9]*$/.test(slug)) return null;
+  const id = Number(slug);
+  return Number.isSafeInteger(id) ? id : null;
 }

@@ -33,7 +33,8 @@ import type { AudioLevelMeterHandle } from "./audio-level-meter";
 import type { LiveAudioDeviceSwitcherHandle } from "./live-audio-device-switcher";
 import { getCopilotDetail, getCopilotDetailQueryKey, type SessionRecordDetail, type SessionRecordInfo } from "@/services/api-endpoint-hooks";
 import { SessionCards } from "./session-cards";
-import type { AudioSource, RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
+import type { AudioSource } from "./audio-source";
+import type { RecordStatusValue, SessionController, SessionSnapshot } from "./session-controller";
 import { useSessionShortcuts } from "./use-session-shortcuts";
 import { useSessionController, type SessionChannels } from "./use-session-controller";
 

@@ -11,6 +11,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
+import { isMobileAgent } from "@/lib/mobile-agent";
 import { useSnapshot } from "@/lib/snapshot-store";
 import { isDesktopRuntime } from "@/native";
 import type { AudioCaptureControls } from "@/services/audio/use-audio-capture";
@@ -18,11 +19,10 @@ import { displayErrorMessageOr } from "@/services/error-messages";
 import { QuestionSource, RecordStatus } from "@/services/service-enums";
 import type { SpeechRecognitionControls } from "@/services/speech/use-speech-recognition";
 import { getCopilotDetailQueryKey, getCopilotRecordQueryKeyHead, getUserInfoQueryKey, type SessionRecordDetail, type SessionRecordInfo } from "@/services/api-endpoint-hooks";
+import { effectiveSourceMode } from "./audio-source";
 import { sessionServiceCalls } from "./session-api";
 import {
   SessionController,
-  effectiveSourceMode,
-  isMobileAgent,
   type CaptureChannel,
   type RecognitionChannel,
   type SessionNotice,

@@ -149,8 +149,8 @@ export class SyncViewerController {
   private disposed = false;
   private readonly now: () => number;
 
-  constructor(private readonly d: ViewerDependencies) {
-    this.now = d.now ?? Date.now;
+  constructor(private readonly deps: ViewerDependencies) {
+    this.now = deps.now ?? Date.now;
   }
 
   get state(): ViewerState {
@@ -167,7 +167,7 @@ export class SyncViewerController {
   async start(): Promise<void> {
     this.staleTimer = setInterval(() => this.dropStalePending(), 1000);
     try {
-      const detail = await this.d.getDetail();
+      const detail = await this.deps.getDetail();
       if (this.disposed) return;
       const record = detail.info ?? null;
       this.patch({
@@ -204,10 +204,10 @@ export class SyncViewerController {
   private connect(): void {
     this.closeClient(false);
     this.patch({ connected: false, error: null });
-    const create = this.d.createClient ?? ((config: SyncClientConfig) => new SyncWebSocketClient(config));
+    const create = this.deps.createClient ?? ((config: SyncClientConfig) => new SyncWebSocketClient(config));
     const client = create({
-      recordId: this.d.recordId,
-      shortToken: this.d.token,
+      recordId: this.deps.recordId,
+      shortToken: this.deps.token,
       onConnect: () => this.ifCurrent(client, () => this.patch({ connected: true, error: null, disconnectedBox: false, reconnecting: false, attempt: 0 })),
       onDisconnect: () =>
         this.ifCurrent(client, () => {
@@ -223,7 +223,7 @@ export class SyncViewerController {
       onConnectionRestored: () =>
         this.ifCurrent(client, () => {
           this.patch({ reconnecting: false, disconnectedBox: false, attempt: 0 });
-          this.d
+          this.deps
             .getDetail()
             .then((detail) => {
               if (!this.disposed && detail.info) this.patch({ record: detail.info });
@@ -247,7 +247,7 @@ export class SyncViewerController {
     if (this.probing || this.state.expired) return;
     this.probing = true;
     try {
-      await this.d.getDetail({ timeoutMs: expiryProbeTimeoutMs });
+      await this.deps.getDetail({ timeoutMs: expiryProbeTimeoutMs });
     } catch (error) {
       if (isUnauthorized(error) && !this.disposed) this.markLinkExpired();
     } finally {
@@ -261,7 +261,7 @@ export class SyncViewerController {
     if (collection && !s.ended && !s.expired) this.patch({ collected: applyImageCollection(s.collected, collection) });
     const type = message.type;
     if (type === "translation" || type === "translation_settings") {
-      this.d.translationUpdate?.({ recordId: Number(this.d.recordId), type, content: message.content });
+      this.deps.translationUpdate?.({ recordId: Number(this.deps.recordId), type, content: message.content });
       return;
     }
     if (type === "lifecycle") {
@@ -282,7 +282,7 @@ export class SyncViewerController {
       if (content.status === "submitted") this.patch({ answerNowInFlight: null, pending: null });
       else {
         this.patch({ answerNowInFlight: null });
-        this.d.notify("error", t("interview.answerNowUnavailable"));
+        this.deps.notify("error", t("interview.answerNowUnavailable"));
       }
       return;
     }
@@ -290,7 +290,7 @@ export class SyncViewerController {
     if (type === "command") {
       if (this.state.paused) return;
       const scroll = parseScrollCommand(message);
-      if (scroll) this.d.scroll?.(scroll);
+      if (scroll) this.deps.scroll?.(scroll);
       return;
     }
     if (type === "system" && isDeviceReplacedNotice(message)) {
@@ -369,20 +369,20 @@ export class SyncViewerController {
       this.ackTimer = null;
       if (this.state.answerNowInFlight !== id) return;
       this.patch({ answerNowInFlight: null });
-      this.d.notify("error", t("interview.answerNowNoAck"));
+      this.deps.notify("error", t("interview.answerNowNoAck"));
     }, answerNowAckTimeoutMs);
     try {
-      const reply = await this.d.postCommand({ record_id: Number(this.d.recordId), target: "host", command: "answer_now", action: "submit", payload: { message_id: id } });
+      const reply = await this.deps.postCommand({ record_id: Number(this.deps.recordId), target: "host", command: "answer_now", action: "submit", payload: { message_id: id } });
       if (reply.code || reply.connected !== true) {
         this.clearAck();
         this.patch({ answerNowInFlight: null });
-        this.d.notify("error", t("interview.answerNowUnavailable"));
+        this.deps.notify("error", t("interview.answerNowUnavailable"));
       }
     } catch (error) {
       this.clearAck();
       this.patch({ answerNowInFlight: null });
       if (isUnauthorized(error)) this.markLinkExpired();
-      else this.d.notify("error", t("interview.answerNowUnavailable"));
+      else this.deps.notify("error", t("interview.answerNowUnavailable"));
     }
   }
 
@@ -404,16 +404,16 @@ export class SyncViewerController {
       if (!this.disposed) this.patch({ screenshotCooling: false });
     }, screenshotCooldownMs);
     try {
-      const reply = await this.d.postCommand({ record_id: Number(this.d.recordId), target: "host", command: "screenshot", action: "fullscreen" });
-      if (reply.connected === true) this.d.notify("success", t("interfaceText.screenshotSent"));
-      else this.d.notify("warning", t("interfaceText.desktopDisconnected"));
+      const reply = await this.deps.postCommand({ record_id: Number(this.deps.recordId), target: "host", command: "screenshot", action: "fullscreen" });
+      if (reply.connected === true) this.deps.notify("success", t("interfaceText.screenshotSent"));
+      else this.deps.notify("warning", t("interfaceText.desktopDisconnected"));
     } catch (error) {
       if (isUnauthorized(error)) this.markLinkExpired();
       else {
         const message = (error as { response?: { data?: { message?: unknown } } })?.response?.data?.message;
-        if (message === "record is not in progress") this.d.notify("error", t("interfaceText.screenshotActiveOnly"));
-        else if (typeof message === "string" && message.trim() !== "") this.d.notify("error", message);
-        else this.d.notify("error", t("interfaceText.screenshotFailed"));
+        if (message === "record is not in progress") this.deps.notify("error", t("interfaceText.screenshotActiveOnly"));
+        else if (typeof message === "string" && message.trim() !== "") this.deps.notify("error", message);
+        else this.deps.notify("error", t("interfaceText.screenshotFailed"));
       }
     } finally {
       if (!this.disposed) this.patch({ screenshotSending: false });

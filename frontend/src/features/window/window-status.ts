@@ -8,9 +8,6 @@ export interface ContentProtectionStatus {
   reason: null | "unsupported_windows_version" | "verification_failed" | "apply_failed" | string;
 }
 
-/** Registration statuses of the shortcut actions, by action. */
-export type { ShortcutStatuses } from "@/features/shortcuts/shortcut-registry";
-
 export type ChipTone = "green" | "amber" | "grey";
 
 /** Text and colour of the content-protection chip of the top bar. */

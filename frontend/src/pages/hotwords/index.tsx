@@ -6,7 +6,7 @@ import { toast } from "sonner";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
-import { isMobileWebViewport } from "@/components/layout/mobile-shell-rules";
+import { isMobileWebViewport } from "@/router/mobile-shell-rules";
 import { ListPageHeader } from "@/components/list-page-header";
 import {
   Badge,

@@ -19,7 +19,7 @@ import { FinishConfirmDialog } from "@/features/session/finish-confirm-dialog";
 import { LiveCaptureStrip } from "@/features/session/live-capture-strip";
 import { ReadyScreen } from "@/features/session/ready-screen";
 import { SessionCardList } from "@/features/session/session-card-list";
-import { parseSessionSlug } from "@/features/session/session-controller";
+import { parseSessionSlug } from "@/features/session/session-route";
 import { SessionPageBoundary } from "@/features/session/session-page-boundary";
 import { SessionPageHeader } from "@/features/session/session-page-header";
 import { ShortcutGuide } from "@/features/session/shortcut-guide";

@@ -2,7 +2,7 @@ import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate, useSearchParams } from "react-router";
 import { useAuth } from "@/features/auth/auth-context";
 import { PageContainer, PageHeader } from "@/components/ui";
-import { parseSessionSlug } from "@/features/session/session-controller";
+import { parseSessionSlug } from "@/features/session/session-route";
 import { sessionHref } from "@/features/session/session-route";
 import { StartInterviewForm } from "@/features/session/start-interview-form";
 

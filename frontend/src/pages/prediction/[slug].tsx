@@ -4,7 +4,8 @@ import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate, useParams } from "react-router";
 import { Button, PageContainer, Skeleton, mergeClassNames } from "@/components/ui";
 import { PredictionStatusBadge, usePredictionStatus } from "@/features/prediction/prediction-status-badge";
-import { currentQuestionIndex, isPredictionActive, normalizePredictedQuestions, parseGuideId, PredictionStatus, questionNumber } from "@/features/prediction/prediction-rules";
+import { currentQuestionIndex, normalizePredictedQuestions, parseGuideId, questionNumber } from "@/features/prediction/prediction-rules";
+import { isPredictionActive, PredictionStatus } from "@/services/api-endpoint-hooks/prediction";
 import { usePredictionRecord } from "@/services/api-endpoint-hooks";
 
 const anchorOf = (index: number) => `prediction-question-${index + 1}`;

@@ -7,7 +7,8 @@ import { useAuth } from "@/features/auth/auth-context";
 import { SignInPromptCard } from "@/features/auth/sign-in-dialog";
 import { PredictionStatusBadge, usePredictionStatus } from "@/features/prediction/prediction-status-badge";
 import { GuideCreateForm } from "@/features/prediction/guide-create-form";
-import { isPredictionActive, pageCount, predictionPageSize } from "@/features/prediction/prediction-rules";
+import { pageCount } from "@/features/prediction/prediction-rules";
+import { isPredictionActive, predictionPageSize } from "@/services/api-endpoint-hooks/prediction";
 import { usePredictionRecords, useResumeList, type PredictionRecord } from "@/services/api-endpoint-hooks";
 
 

@@ -15,14 +15,15 @@ import {
 } from "@/components/ui";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { useMediaQuery } from "@/components/ui/use-media-query";
-import { isMobileWebViewport } from "@/components/layout/mobile-shell-rules";
+import { isMobileWebViewport } from "@/router/mobile-shell-rules";
 import { useAuth } from "@/features/auth/auth-context";
 import { SignInRequiredState } from "@/features/auth/sign-in-dialog";
 import { ResumeDiagnosisHistoryDialog } from "@/features/resumes/diagnosis-history";
 import { keepFromMe } from "@/lib/from-me-navigation";
 import { ResumeDiagnosisDialog } from "@/features/resumes/resume-diagnosis-dialog";
 import { ResumeImportDialog } from "@/features/resumes/resume-import-dialog";
-import { experienceCount, formatResumeTime, hasExperience, resumeCompleteness, type Resume } from "@/features/resumes/resume-rules";
+import { experienceCount, formatResumeTime, hasExperience, resumeCompleteness } from "@/features/resumes/resume-rules";
+import type { Resume } from "@/services/api-endpoint-hooks/resume-record";
 import { useResumeDelete, useResumeList } from "@/services/api-endpoint-hooks";
 import { ResumeType } from "@/services/service-enums";
 

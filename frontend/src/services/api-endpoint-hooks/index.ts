@@ -6,6 +6,7 @@ export * from "./copilot-records";
 export * from "./copilot-tool-image";
 export * from "./login";
 export * from "./resumes";
+export * from "./resume-record";
 export * from "./user-info";
 export * from "./referral-code";
 export * from "./knowledge";

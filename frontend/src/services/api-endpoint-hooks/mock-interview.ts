@@ -5,9 +5,9 @@
  */
 import { useQuery, type QueryKey } from "@tanstack/react-query";
 import { apiRequest } from "@/services/api-client";
-import { isMockSessionId, MockInterviewError, mockServiceTexts } from "@/services/mock-interview/mock-interview-service";
 import { z } from "@/lib/schema";
 import { endpointQueryKey, getJson } from "./define-endpoint";
+import { invalidMockSessionIdText, isMockSessionId, MockInterviewError } from "./mock-session-id";
 
 export interface MockInterviewRecord {
   id: number;
@@ -81,7 +81,7 @@ export async function fetchMockInterviewRecords(query: { page: number; size: num
 
 /** GET /realtime_mock/detail {record_id}. */
 export async function fetchMockInterviewDetail(recordId: number, signal?: AbortSignal): Promise<MockInterviewDetail> {
-  if (!isMockSessionId(recordId)) throw new MockInterviewError(mockServiceTexts.invalidSessionId);
+  if (!isMockSessionId(recordId)) throw new MockInterviewError(invalidMockSessionIdText);
   const parsed = detailSchema.safeParse(await getJson<unknown>(mockDetailPath, { record_id: recordId }, undefined, signal));
   if (!parsed.success) return { info: null, details: [] };
   const info = parsed.data.info;
@@ -97,7 +97,7 @@ export async function fetchMockInterviewDetail(recordId: number, signal?: AbortS
 
 /** POST /realtime_mock/finish {record_id}. */
 export async function finishMockInterview(recordId: number): Promise<unknown> {
-  if (!isMockSessionId(recordId)) throw new MockInterviewError(mockServiceTexts.invalidSessionId);
+  if (!isMockSessionId(recordId)) throw new MockInterviewError(invalidMockSessionIdText);
   const response = await apiRequest<unknown, { record_id: number }>({ method: "POST", url: "/realtime_mock/finish", data: { record_id: recordId } });
   return response.data;
 }

@@ -1,8 +1,18 @@
 /** The preparation-guide endpoints: create a guide, the list of guides, one guide with its questions. */
 import { useQuery, useQueryClient, type QueryKey } from "@tanstack/react-query";
 import { z } from "@/lib/schema";
-import { isPredictionActive, predictionPageSize, predictionPollMs } from "@/features/prediction/prediction-rules";
 import { endpointQueryKey, fillPathTemplate, getJson, useEndpointMutation } from "./define-endpoint";
+
+/** The statuses the service moves a guide through. */
+export const PredictionStatus = { queued: 1, preparing: 2, ready: 3, failed: 4 } as const;
+
+export const predictionPageSize = 10;
+export const predictionPollMs = 5000;
+
+/** Whether the service is still working on a guide of this status (queued or preparing). */
+export function isPredictionActive(status: unknown): boolean {
+  return status === PredictionStatus.queued || status === PredictionStatus.preparing;
+}
 
 export interface PredictionRecord {
   id: number;

@@ -5,9 +5,9 @@
  */
 import { useMutation, useQuery, useQueryClient, type QueryKey } from "@tanstack/react-query";
 import { apiRequest } from "../api-client";
-import { normalizeResume, resumeImportModelKey, unwrapImportReply, type Resume, type ResumeImportResult, type ResumeSaveBody } from "@/features/resumes/resume-rules";
 import { z } from "@/lib/schema";
 import { endpointQueryKey, fillPathTemplate, getJson, useEndpointMutation } from "./define-endpoint";
+import { normalizeResume, resumeImportModelKey, unwrapImportReply, type Resume, type ResumeImportResult, type ResumeSaveBody } from "./resume-record";
 
 /** A resume as the lists show it. */
 export type ResumeEntry = Resume;

@@ -10,7 +10,7 @@
  */
 import { safeLocalStorage } from "@/services/auth-token-store";
 import type { MockInterviewMessage, MockInterviewSession } from "./mock-interview-service";
-import { isMockSessionId } from "./mock-session-id";
+import { isMockSessionId } from "@/services/api-endpoint-hooks/mock-session-id";
 
 export const activeMockSessionKey = "mock-interview-active-session";
 

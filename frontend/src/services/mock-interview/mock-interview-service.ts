@@ -10,7 +10,7 @@
 import { postJson } from "@/services/api-endpoint-hooks/define-endpoint";
 import { buildAuthHeaders, getAppConfig } from "@/services/api-client";
 import { z } from "@/lib/schema";
-import { isMockSessionId } from "./mock-session-id";
+import { invalidMockSessionIdText, isMockSessionId, MockInterviewError } from "@/services/api-endpoint-hooks/mock-session-id";
 
 export interface MockInterviewSession {
   /** The service's record identifier. */
@@ -32,7 +32,7 @@ export interface MockInterviewMessage {
   duration?: number;
 }
 
-export { isMockSessionId };
+export { isMockSessionId, MockInterviewError };
 
 /** A session identifier from text (the address bar): digits only, a positive safe integer; else null. */
 export function parseMockSessionId(text: string | null | undefined): number | null {
@@ -43,17 +43,6 @@ export function parseMockSessionId(text: string | null | undefined): number | nu
 
 export function isValidMockSession(session: Pick<MockInterviewSession, "sessionId"> | null | undefined): session is MockInterviewSession {
   return session !== null && session !== undefined && isMockSessionId(session.sessionId);
-}
-
-export class MockInterviewError extends Error {
-  readonly code: number | undefined;
-  readonly statusCode: number | undefined;
-  constructor(message: string, code?: number, statusCode?: number) {
-    super(message);
-    this.name = "MockInterviewError";
-    this.code = code;
-    this.statusCode = statusCode;
-  }
 }
 
 /** The service code and message text of a turn sent to an interview that has ended. */
@@ -69,7 +58,7 @@ export function isInterviewEndedError(error: unknown): boolean {
 export const mockServiceTexts = {
   sendFailed: "发送消息失败: ",
   unreadableStream: "Unable to read the response stream",
-  invalidSessionId: "Invalid mock interview session id",
+  invalidSessionId: invalidMockSessionIdText,
 } as const;
 
 /** One "data:" line of a turn's reply. */

@@ -16,6 +16,7 @@ import { ClientError } from "@/services/error-messages";
 import { EventEmitter } from "@/services/audio/event-emitter";
 import { SpeechTransport, defaultFinalResultTimeoutMs, type SpeechTransportOptions } from "./speech-transport";
 import { isRecord } from "@/lib/is-record";
+import { backoffDelay, ReconnectBackoff, type BackoffPolicy } from "@/lib/reconnect-backoff";
 import { asrStreamUrl, controlEventOf, newHexTaskId, parseJsonOrNull } from "./speech-url";
 
 export interface AsrSessionOptions {
@@ -58,6 +59,7 @@ export type AsrSessionEvents = {
 export const reconnectBaseDelayMs = 1000;
 export const reconnectMaxDelayMs = 30000;
 export const maxReconnectAttempts = 5;
+const reconnectPolicy: BackoffPolicy = { baseDelayMs: reconnectBaseDelayMs, maxDelayMs: reconnectMaxDelayMs, maxAttempts: maxReconnectAttempts };
 export const maxSentenceSilenceMs = 1000;
 
 export const asrSessionErrorTexts = {
@@ -71,7 +73,7 @@ export const asrSessionErrorTexts = {
 
 /** The delay before reconnect attempt `n` (1-based): 1, 2, 4, 8, 16 … s, at most 30 s. */
 export function reconnectDelayMs(attempt: number): number {
-  return Math.min(reconnectBaseDelayMs * 2 ** (attempt - 1), reconnectMaxDelayMs);
+  return backoffDelay(reconnectPolicy, attempt);
 }
 
 /** The transport as the manager uses it. */
@@ -112,8 +114,7 @@ export class AsrSessionManager {
   private sentenceCounter = 0;
   private blocked = false;
   private selfClosed = false;
-  private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
-  private reconnectAttempts = 0;
+  private readonly backoff = new ReconnectBackoff(reconnectPolicy);
   private destroyed = false;
 
   private readonly createTransport: (address: string) => Transport;
@@ -140,7 +141,7 @@ export class AsrSessionManager {
   preconnect(): void {
     if (this.finishWait) this.endFinishWait();
     this.cancelReconnect();
-    this.reconnectAttempts = 0;
+    this.backoff.reset();
     this.blocked = false;
     this.openTransportIfNeeded();
   }
@@ -193,7 +194,7 @@ export class AsrSessionManager {
       wait.resolve();
     }
     this.cancelReconnect();
-    this.reconnectAttempts = 0;
+    this.backoff.reset();
     if (clearBlocked) this.blocked = false;
     const transport = this.transport;
     if (transport && transport.readyState === SpeechTransport.OPEN && this.taskRunning) this.sendFinishTask(transport);
@@ -314,7 +315,7 @@ export class AsrSessionManager {
     switch (controlEventOf(message)) {
       case "task-started":
         this.continuous = header.audio_stream_mode === "continuous";
-        this.reconnectAttempts = 0;
+        this.backoff.reset();
         this.taskRunning = true;
         this.sentencePrefix = newHexTaskId();
         this.flushQueue();
@@ -405,20 +406,15 @@ export class AsrSessionManager {
   }
 
   private scheduleReconnect(): void {
-    if (this.destroyed || this.selfClosed || this.reconnectTimer !== null) return;
-    if (this.reconnectAttempts >= maxReconnectAttempts) return;
-    const attempt = this.reconnectAttempts + 1;
-    this.reconnectAttempts = attempt;
-    this.reconnectTimer = setTimeout(() => {
-      this.reconnectTimer = null;
+    if (this.destroyed || this.selfClosed) return;
+    this.backoff.schedule(() => {
       if (this.destroyed || this.selfClosed) return;
       this.blocked = false;
       this.openTransportIfNeeded();
-    }, reconnectDelayMs(attempt));
+    });
   }
 
   private cancelReconnect(): void {
-    if (this.reconnectTimer !== null) clearTimeout(this.reconnectTimer);
-    this.reconnectTimer = null;
+    this.backoff.cancel();
   }
 }

@@ -12,6 +12,7 @@
  * A closed client is not reused: `connect()` after `disconnect()` rejects.
  */
 import { uiKey } from "@/i18n";
+import { ReconnectBackoff, type BackoffPolicy } from "@/lib/reconnect-backoff";
 import { ClientError } from "@/services/error-messages";
 import { getWebSocketUrl } from "./sync-link";
 import { isDeviceReplacedNotice, recordEndedCloseCode, type SyncMessage } from "./sync-messages";
@@ -32,6 +33,8 @@ export const syncHeartbeatTimeoutMs = 45000;
 export const syncPingIntervalMs = 30000;
 export const syncBaseDelayMs = 1000;
 export const syncMaxDelayMs = 30000;
+/** Reconnection without limit: 1 s doubling, plus up to 1 s at random, at most 30 s. */
+export const syncReconnectPolicy: BackoffPolicy = { baseDelayMs: syncBaseDelayMs, maxDelayMs: syncMaxDelayMs, jitterMs: 1000 };
 export const syncNormalCloseReason = "正常关闭";
 
 export type SyncTerminalReason = "record_ended" | "replaced";
@@ -65,12 +68,9 @@ const SOCKET_OPEN = 1;
 export class SyncWebSocketClient {
   ws: WebSocket | null = null;
   readonly config: SyncClientConfig;
-  reconnectAttempts = 0;
-  readonly baseDelay = syncBaseDelayMs;
-  readonly maxDelay = syncMaxDelayMs;
+  private readonly backoff: ReconnectBackoff;
   heartbeatMonitorInterval: ReturnType<typeof setInterval> | null = null;
   clientHeartbeatInterval: ReturnType<typeof setInterval> | null = null;
-  reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   lastHeartbeat = 0;
   isManualClose = false;
   isConnected = false;
@@ -81,6 +81,7 @@ export class SyncWebSocketClient {
 
   constructor(config: SyncClientConfig) {
     this.config = config;
+    this.backoff = new ReconnectBackoff(syncReconnectPolicy, () => (this.config.random ?? Math.random)());
   }
 
   get connected(): boolean {
@@ -92,7 +93,7 @@ export class SyncWebSocketClient {
   }
 
   get currentReconnectAttempts(): number {
-    return this.reconnectAttempts;
+    return this.backoff.attempts;
   }
 
   private get closed(): boolean {
@@ -201,7 +202,7 @@ export class SyncWebSocketClient {
         this.isConnected = true;
         if (this.wasConnectedBefore) this.config.onConnectionRestored?.();
         this.wasConnectedBefore = true;
-        this.reconnectAttempts = 0;
+        this.backoff.reset();
         this.startTimers();
         this.addPageEvents();
         this.config.onConnect?.();
@@ -288,23 +289,17 @@ export class SyncWebSocketClient {
   }
 
   private cancelReconnect(): void {
-    if (this.reconnectTimer) clearTimeout(this.reconnectTimer);
-    this.reconnectTimer = null;
+    this.backoff.cancel();
   }
 
   private scheduleReconnect(): void {
-    if (this.closed || this.reconnectTimer) return;
-    const attempt = this.reconnectAttempts + 1;
-    this.reconnectAttempts = attempt;
-    const jitter = (this.config.random ?? Math.random)() * 1000;
-    const delay = Math.min(this.baseDelay * 2 ** (attempt - 1) + jitter, this.maxDelay);
-    this.config.onReconnecting?.(attempt, delay);
-    this.reconnectTimer = setTimeout(() => {
-      this.reconnectTimer = null;
+    if (this.closed) return;
+    const scheduled = this.backoff.schedule(() => {
       if (this.closed) return;
       this.config.onReconnect?.();
       this.connect().catch(() => console.warn("sync connection attempt failed"));
-    }, delay);
+    });
+    if (scheduled) this.config.onReconnecting?.(scheduled.attempt, scheduled.delayMs);
   }
 
   private dropSocket(): void {
@@ -331,7 +326,7 @@ export class SyncWebSocketClient {
 
   private wake(): void {
     if (this.connected || this.closed) return;
-    this.reconnectAttempts = 0;
+    this.backoff.reset();
     this.cancelReconnect();
     this.reconnect();
   }

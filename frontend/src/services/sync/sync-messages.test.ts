@@ -5,6 +5,7 @@ import {
   isDeviceReplacedNotice,
   parseImageCollection,
   parseInterviewPending,
+  parseRemoteScreenshotCommand,
   parseRecordEnded,
   parseSyncError,
   rememberCommandId,
@@ -89,5 +90,34 @@ describe("sync message readers", () => {
     load.mockClear();
     await expect(openSyncViewerHere(7, async () => ({ short_token: "" }), load)).rejects.toThrow(expect.objectContaining({ i18nKey: "interview.sync.failedToGetShortToken" }));
     expect(load).not.toHaveBeenCalled();
+  });
+});
+
+describe("remote screenshot commands", () => {
+  it("accept only full-screen screenshot commands", () => {
+    const content = { command: "screenshot", action: "fullscreen", command_id: "c1" };
+    expect(parseRemoteScreenshotCommand({ type: "command", content })).toEqual(content);
+    for (const message of [
+      { type: "command", content: { command: "screenshot", action: "region" } },
+      { type: "command", content: { command: "answer_now", action: "submit" } },
+      { type: "command", content: [content] },
+      { type: "system", content },
+      null,
+      "screenshot",
+    ]) {
+      expect(parseRemoteScreenshotCommand(message)).toBeNull();
+    }
+  });
+
+  it("remember each identifier once, the oldest forgotten beyond the limit; an absent one is always accepted", () => {
+    const seen = new Set<string>();
+    expect(rememberCommandId(seen, "a")).toBe(true);
+    expect(rememberCommandId(seen, "a")).toBe(false);
+    expect([rememberCommandId(seen, undefined), rememberCommandId(seen, ""), rememberCommandId(seen, undefined)]).toEqual([true, true, true]);
+    const small = new Set<string>();
+    for (let i = 1; i <= 101; i++) rememberCommandId(small, `id-${i}`);
+    expect(small.size).toBe(100);
+    expect(rememberCommandId(small, "id-1")).toBe(true);
+    expect(rememberCommandId(small, "id-101")).toBe(false);
   });
 });

@@ -2,7 +2,7 @@
  * Small readers of the session-sync messages, shared by the host page and
  * the viewer page: record end, error notices, the multi-image collection,
  * the output-limit mark, the pending question, the replaced-connection
- * notice.
+ * notice and the relayed screenshot commands.
  */
 import { uiKey } from "@/i18n";
 import { syncInterfaceText as englishSyncTexts } from "@/i18n/locales/en/sync";
@@ -10,7 +10,6 @@ import { syncInterfaceText as chineseSyncTexts } from "@/i18n/locales/zh/sync";
 import { ClientError } from "@/services/error-messages";
 import { hasHttpStatus } from "@/services/api-client";
 import { isRecord } from "@/lib/is-record";
-export { parseRemoteScreenshotCommand, rememberCommandId } from "@/features/image-questions/remote-command";
 
 /** The service closed the socket because the record ended; the client never reconnects. */
 export const recordEndedCloseCode = 4001;
@@ -151,4 +150,43 @@ export function parseInterviewPending(value: unknown): InterviewPending | null {
   if (!isRecord(value)) return null;
   if (typeof value.id !== "string" || typeof value.text !== "string" || typeof value.canAnswer !== "boolean") return null;
   return { id: value.id, text: value.text, canAnswer: value.canAnswer };
+}
+
+/**
+ * Screenshot commands that a phone or browser following the session relays
+ * through the host's sync connection: {type "command", content {command
+ * "screenshot", action "fullscreen", command_id?}}.
+ */
+export interface RemoteScreenshotCommand {
+  command: "screenshot";
+  action: "fullscreen";
+  command_id?: unknown;
+  payload?: unknown;
+}
+
+/** The command's content when the message is a full-screen screenshot command, else null. */
+export function parseRemoteScreenshotCommand(message: unknown): RemoteScreenshotCommand | null {
+  if (!isRecord(message) || message.type !== "command" || !isRecord(message.content)) return null;
+  const content = message.content;
+  if (content.command !== "screenshot" || content.action !== "fullscreen") return null;
+  return content as unknown as RemoteScreenshotCommand;
+}
+
+export const rememberedCommandLimit = 100;
+
+/**
+ * Accepts each command identifier once: an empty (absent) one always, one
+ * already in the set never; a new one is added and the oldest are dropped
+ * beyond `limit`.
+ */
+export function rememberCommandId(set: Set<string>, id: unknown, limit = rememberedCommandLimit): boolean {
+  if (id === undefined || id === null || id === "") return true;
+  const key = String(id);
+  if (set.has(key)) return false;
+  set.add(key);
+  while (set.size > limit) {
+    const oldest = set.values().next().value as string;
+    set.delete(oldest);
+  }
+  return true;
 }

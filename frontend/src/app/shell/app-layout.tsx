@@ -6,7 +6,7 @@
  */
 import { Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 import { Outlet, useLocation, useMatches } from "react-router";
-import type { AppRouteHandle } from "@/router/page-files";
+import type { AppRouteHandle } from "@/app/page-files";
 import { mergeClassNames, useMediaQuery } from "@/components/ui";
 import { toast } from "sonner";
 import { useTranslation } from "react-i18next";
@@ -17,7 +17,7 @@ import { isDesktopRuntime } from "@/native";
 import { AppErrorBoundary } from "./app-error-boundary";
 import { MobileBottomTabs } from "./mobile-bottom-tabs";
 import { MobileHeader } from "./mobile-header";
-import { isBottomTabPath, isSessionPath, MOBILE_MEDIA_QUERY, shouldShowBottomTabs } from "./mobile-shell-rules";
+import { isBottomTabPath, isSessionPath, MOBILE_MEDIA_QUERY, shouldShowBottomTabs } from "@/router/mobile-shell-rules";
 import { ModalOutlet } from "./modal-outlet";
 import { PageLoading } from "./page-loading";
 import { GuestSidebar, Sidebar } from "./sidebar";

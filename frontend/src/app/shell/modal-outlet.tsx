@@ -1,5 +1,5 @@
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from "react";
-import { modalEntries } from "@/router/page-files";
+import { modalEntries } from "@/app/page-files";
 import { useModals } from "@/components/ui";
 
 const modalComponents: Record<string, LazyExoticComponent<ComponentType>> = Object.fromEntries(

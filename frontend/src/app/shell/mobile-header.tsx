@@ -2,7 +2,7 @@ import { ChevronLeftIcon } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate } from "react-router";
 import { Button } from "@/components/ui";
-import { isWrittenTestSession, mobileBackTargetFor, MOBILE_HEADER_ACTION_SLOT_ID } from "./mobile-shell-rules";
+import { isWrittenTestSession, mobileBackTargetFor, MOBILE_HEADER_ACTION_SLOT_ID } from "@/router/mobile-shell-rules";
 import { pageTitleFor, pageTitleText } from "./page-titles";
 
 /** Narrow browsers only: back button, page title and the pages' header action slot; a spacer of its height follows. */

@@ -5,7 +5,7 @@ import { formatDuration } from "@/lib/format-duration";
 import { installFakeHost } from "@/native/testing/fake-host";
 import { breadcrumbTrail } from "./breadcrumbs";
 import { activeBottomTab } from "./mobile-bottom-tabs";
-import { isBottomTabHidden, isSessionPath, mobileBackTargetFor, shouldShowBottomTabs } from "./mobile-shell-rules";
+import { isBottomTabHidden, isSessionPath, mobileBackTargetFor, shouldShowBottomTabs } from "@/router/mobile-shell-rules";
 import { activeNavTarget, autoOpenGroupFor } from "./navigation";
 import { pageTitleFor, pageTitleText, type PageTitle } from "./page-titles";
 import { readSidebarGroups, SIDEBAR_GROUPS_STORAGE_KEY, writeSidebarGroups } from "./sidebar-groups";

@@ -6,7 +6,7 @@ import { Button, Link, useModals } from "@/components/ui";
 import { renderRoutes } from "@/test/app-providers";
 import { buildRoutes } from "./app-router";
 import { modalEntries, pageEntries, routeOfPageFile } from "./page-files";
-import { fillRouteParams, MODAL_PATHS, ROUTE_PATHS } from "./route-paths";
+import { fillRouteParams, MODAL_PATHS, ROUTE_PATHS } from "@/router/route-paths";
 
 describe("page files", () => {
   it.each([

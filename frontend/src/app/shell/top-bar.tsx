@@ -6,7 +6,7 @@ import { Breadcrumb, BreadcrumbItem, BreadcrumbLink, BreadcrumbList, BreadcrumbP
 import { dragRegionProps, WindowsTitlebarSlot } from "@/features/window/windows-titlebar";
 import { isDesktopRuntime, isWindowsDesktop } from "@/native";
 import { breadcrumbTrail } from "./breadcrumbs";
-import { isWrittenTestSession } from "./mobile-shell-rules";
+import { isWrittenTestSession } from "@/router/mobile-shell-rules";
 import { pageTitleText } from "./page-titles";
 import { clickThroughChip, contentProtectionChip, type ChipTone, type ContentProtectionStatus } from "@/features/window/window-status";
 

@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { Link, useLocation } from "react-router";
 import { uiKey, type UiTextKey } from "@/i18n";
 import { mergeClassNames } from "@/components/ui";
-import { isFromMe } from "./mobile-shell-rules";
+import { isFromMe } from "@/router/mobile-shell-rules";
 
 interface BottomTab {
   to: string;

@@ -1,14 +1,14 @@
 /**
- * The application's router: one route per page file (router/page-files.ts)
+ * The application's router: one route per page file (page-files.ts)
  * under the layout `_app`, pages loaded on first use. Static segments win
  * over parameters ("/interview/start" before "/interview/:slug").
  */
 import { Suspense, type ComponentType } from "react";
 import { createBrowserRouter, matchRoutes, RouterProvider, type RouteObject } from "react-router";
-import { RouteErrorFallback } from "@/components/layout/app-error-boundary";
-import { PageLoading } from "@/components/layout/page-loading";
+import { RouteErrorFallback } from "@/app/shell/app-error-boundary";
+import { PageLoading } from "@/app/shell/page-loading";
 import AppLayout from "@/pages/_app";
-import { notifyLocationChanged } from "./location-store";
+import { notifyLocationChanged } from "@/router/location-store";
 import { pageEntries, type AppRouteHandle, type PageEntry, type PageModule } from "./page-files";
 
 function withLoading(module: PageModule): ComponentType {

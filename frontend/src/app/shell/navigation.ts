@@ -15,7 +15,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { uiKey, type UiTextKey } from "@/i18n";
-import { isSessionPath, isWrittenTestSession } from "./mobile-shell-rules";
+import { isSessionPath, isWrittenTestSession } from "@/router/mobile-shell-rules";
 import type { SidebarGroupKey } from "./sidebar-groups";
 
 export interface NavItem {

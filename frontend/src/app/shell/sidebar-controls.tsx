@@ -25,8 +25,8 @@ import {
   TooltipContent,
   TooltipTrigger,
 } from "@/components/ui";
-import { ContactSupportDialog } from "@/features/home/contact-support-dialog";
-import { formatAccelerator } from "@/features/shortcuts/shortcut-registry";
+import { ContactSupportDialog } from "@/components/contact-support-dialog";
+import { formatAccelerator, type ShortcutStatuses } from "@/features/shortcuts/shortcut-registry";
 import { ShortcutSettings, useShortcutSettingsConfig } from "@/features/shortcuts/shortcut-settings";
 import { applySkipTaskbar, readSkipTaskbarEnabled } from "@/features/window/skip-taskbar";
 import {
@@ -37,7 +37,7 @@ import {
   setWindowAlwaysOnTop,
   skipTaskbarChangedEvent,
 } from "@/features/window/window-controls";
-import type { ContentProtectionStatus, ShortcutStatuses } from "@/features/window/window-status";
+import type { ContentProtectionStatus } from "@/features/window/window-status";
 import { getAppVersion, isDesktopRuntime, isMacDesktop } from "@/native";
 
 // The settings dialog loads when it is first opened, not with the first page.

@@ -29,7 +29,8 @@ import { useUserInfo, type UserInfo } from "@/services/api-endpoint-hooks";
 import { activeNavTarget, autoOpenGroupFor, navigationModel, type NavGroup, type NavItem } from "./navigation";
 import { SidebarControls } from "./sidebar-controls";
 import { readSidebarGroups, writeSidebarGroups, type SidebarGroupsState } from "./sidebar-groups";
-import type { ContentProtectionStatus, ShortcutStatuses } from "@/features/window/window-status";
+import type { ShortcutStatuses } from "@/features/shortcuts/shortcut-registry";
+import type { ContentProtectionStatus } from "@/features/window/window-status";
 import { brandLogoDark, brandLogoLight } from "@/components/brand-logos";
 
 export interface SidebarProps {

@@ -71,7 +71,7 @@ export const RETIRED_PATHS = ["/language-test", "/websocket-test", "/spec", "/mo
 const loadRetiredPage: PageLoader = () => import("./retired-page");
 
 export function pageEntries(files: Record<string, PageLoader> = pageFiles): PageEntry[] {
-  const retired = RETIRED_PATHS.map((path) => ({ file: "/src/router/retired-page.tsx", path, load: loadRetiredPage }));
+  const retired = RETIRED_PATHS.map((path) => ({ file: "/src/app/retired-page.tsx", path, load: loadRetiredPage }));
   return [...entries("page", files), ...retired];
 }
 

@@ -1,0 +1,97 @@
+/**
+ * Read-aloud of the image answers: a new image request silences the answer
+ * read before it, and only the newest request may speak from then on. While
+ * read aloud is switched on, the answer's pieces stream to the synthesis
+ * client; "finish-task" follows 600 ms after the closing piece, or at once
+ * when the stream ends first, once per request.
+ */
+import type { VisionSpeechHooks } from "./vision-stream";
+
+/** Delay between the closing answer piece and "finish-task" of the read-aloud. */
+export const readAloudFinishDelayMs = 600;
+
+/**
+ * The speech-synthesis client as the image flow uses it. The flow only
+ * speaks when a client exists and read-aloud is switched on.
+ */
+export interface ReadAloudClient {
+  startStreaming(): Promise<void>;
+  streamChunk(text: string): void;
+  sendFinishTask(): void;
+  disconnect(): void;
+}
+
+export interface ImageReadAloudDependencies {
+  /** Whether read aloud is switched on now. */
+  readAloud(): boolean;
+  /** The page's synthesis client, when it has one. */
+  speech(): ReadAloudClient | null;
+  log(message: string, ...details: unknown[]): void;
+}
+
+export class ImageReadAloud {
+  /** Numbers the image requests; only the newest one may touch the speech client. */
+  private generation = 0;
+  private finishTaskSent = false;
+  private finishTimer: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(private readonly deps: ImageReadAloudDependencies) {}
+
+  /**
+   * A new image request: the earlier answer stops being read, and the
+   * client starts streaming when read aloud is on (a failure to start is
+   * logged). Resolves to what the request's answer stream tells it.
+   */
+  async beginAnswer(): Promise<VisionSpeechHooks> {
+    const generation = ++this.generation;
+    const current = () => generation === this.generation;
+    this.cancelFinish();
+    this.finishTaskSent = false;
+    this.silence();
+    const readAloud = () => this.deps.readAloud();
+    const client = () => (current() ? this.deps.speech() : null);
+    if (readAloud()) {
+      try {
+        await client()?.startStreaming();
+      } catch (error) {
+        this.deps.log("Read-aloud could not start", error);
+      }
+    }
+    return {
+      chunk: (text) => {
+        if (readAloud()) client()?.streamChunk(text);
+      },
+      answerEnded: () => {
+        if (!current() || !readAloud() || this.finishTaskSent || !client()) return;
+        this.finishTaskSent = true;
+        this.cancelFinish();
+        this.finishTimer = setTimeout(() => {
+          this.finishTimer = null;
+          client()?.sendFinishTask();
+        }, readAloudFinishDelayMs);
+      },
+      done: () => {
+        if (!current() || !readAloud() || this.finishTaskSent || !client()) return;
+        this.finishTaskSent = true;
+        this.cancelFinish();
+        client()?.sendFinishTask();
+      },
+      stop: () => {
+        if (!current()) return;
+        this.cancelFinish();
+        client()?.disconnect();
+      },
+    };
+  }
+
+  /** A pending "finish-task" is not sent. */
+  cancelFinish(): void {
+    if (this.finishTimer !== null) clearTimeout(this.finishTimer);
+    this.finishTimer = null;
+  }
+
+  /** The client stops reading whatever it reads. */
+  silence(): void {
+    this.deps.speech()?.disconnect();
+  }
+}
