@@ -43,11 +43,17 @@ export interface ImageQuestionsApi {
   showAutoScreenshot: boolean;
 }
 
-const showNotice = ({ kind, text }: ImageNotice) => {
-  if (kind === "error") toast.error(text);
-  else if (kind === "warning") toast.warning(text);
-  else if (kind === "success") toast.success(text);
-  else toast.info(text);
+/**
+ * A notice as a toast. Each kind of notice (its kind and text) is one toast
+ * at a time: the same notice again replaces it, so a flood of relayed
+ * screenshot commands shows one "busy" toast, not hundreds stacked.
+ */
+export const showImageNotice = ({ kind, text }: ImageNotice) => {
+  const options = { id: `image-notice:${kind}:${text}` };
+  if (kind === "error") toast.error(text, options);
+  else if (kind === "warning") toast.warning(text, options);
+  else if (kind === "success") toast.success(text, options);
+  else toast.info(text, options);
 };
 
 function isTripleClickStatus(value: unknown): value is TripleClickPageStatus {
@@ -65,7 +71,7 @@ export function useImageQuestions(options: UseImageQuestionsOptions): ImageQuest
         recordId: options.recordId,
         apply: (update) => latest.current.apply(update),
         queueStreamPatch: (id, patch, immediate) => latest.current.queueStreamPatch(id, patch, immediate),
-        notify: showNotice,
+        notify: showImageNotice,
         invoke: (command, args) => invoke(command, args),
         switches: () => latest.current.switches ?? allToolsOff,
         readAloud: () => latest.current.readAloud === true,
