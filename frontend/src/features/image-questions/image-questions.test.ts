@@ -421,13 +421,21 @@ function streamingFetch() {
 
 function fakeSpeech() {
   const log: string[] = [];
+  const handlers: Partial<Record<"onClose" | "onTaskFinished", () => void>> = {};
   const client: ReadAloudClient = {
     startStreaming: async () => void log.push("start"),
     streamChunk: (text) => void log.push(`chunk:${text}`),
     sendFinishTask: () => void log.push("finish"),
     disconnect: () => void log.push("disconnect"),
+    on: (name, handler) => void (handlers[name] = handler),
+    resuming: false,
   };
-  return { client, log };
+  /** The service cut the socket (the client resuming the task, or giving up), or finished the task. */
+  const closed = (resuming = false) => {
+    (client as { resuming: boolean }).resuming = resuming;
+    handlers.onClose?.();
+  };
+  return { client, log, closed, taskFinished: () => handlers.onTaskFinished?.() };
 }
 
 async function until(check: () => boolean) {
@@ -469,6 +477,41 @@ describe("reading an image answer aloud", () => {
     s.send(0, "[DONE]");
     await done;
     expect(speech.log).toEqual(["disconnect", "start", "chunk:Hi", "finish"]);
+  });
+
+  it("tells the user when the synthesis client gives up on a cut socket before the answer was read, and only then", async () => {
+    const s = streamingFetch();
+    const speech = fakeSpeech();
+    const f = flow({ fetch: s.fetch, speech: speech.client, readAloud: true });
+    const interrupted = { kind: "warning", text: "Reading aloud stopped: the connection to the speech service was lost." };
+    const first = f.instance.sendVisionRequest(["https://img.example/a.jpg"], false);
+    await until(() => s.opened() === 1);
+    s.send(0, { type: "answer", content: "Half of it", is_end: false });
+    await until(() => speech.log.includes("chunk:Half of it"));
+    // A cut the client resumes is no news; one it gives up on is.
+    speech.closed(true);
+    expect(f.notices).toEqual([]);
+    speech.closed(false);
+    expect(f.notices).toEqual([interrupted]);
+    // The answer goes on streaming into its card; no second notice, no finish-task for a task that is gone.
+    s.send(0, { type: "answer", content: " and the rest", is_end: true });
+    await vi.advanceTimersByTimeAsync(600);
+    s.send(0, "[DONE]");
+    await first;
+    speech.closed();
+    expect(f.notices).toEqual([interrupted]);
+    expect(f.cards()[0]).toMatchObject({ answer: "Half of it and the rest", isAnswerEnd: true });
+
+    // A socket that closes after its task finished was read whole: nothing to tell.
+    f.notices.length = 0;
+    const second = f.instance.sendVisionRequest(["https://img.example/b.jpg"], false);
+    await until(() => s.opened() === 2);
+    s.send(1, { type: "answer", content: "All", is_end: true });
+    s.send(1, "[DONE]");
+    await second;
+    speech.taskFinished();
+    speech.closed();
+    expect(f.notices).toEqual([]);
   });
 
   it("lets only the newest request touch the speech client", async () => {

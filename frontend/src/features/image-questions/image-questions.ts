@@ -124,6 +124,7 @@ export class ImageQuestions {
       readAloud: () => this.deps.readAloud?.() === true,
       speech: () => this.deps.speech?.() ?? null,
       log: (message, ...details) => this.log(message, ...details),
+      interrupted: () => this.notify("warning", t("interview.readAloudInterrupted")),
     });
     this.autoInterval = readAutoScreenshotInterval(deps.storage === undefined ? undefined : deps.storage);
     this.store = new SnapshotStore(this.buildSnapshot());

@@ -3,7 +3,10 @@
  * read before it, and only the newest request may speak from then on. While
  * read aloud is switched on, the answer's pieces stream to the synthesis
  * client; "finish-task" follows 600 ms after the closing piece, or at once
- * when the stream ends first, once per request.
+ * when the stream ends first, once per request. A synthesis socket cut
+ * before its task finished is resumed by the client; should the client give
+ * up (the cut keeps coming), the rest of the answer cannot be spoken and the
+ * user is told so.
  */
 import type { VisionSpeechHooks } from "./vision-stream";
 
@@ -19,6 +22,10 @@ export interface ReadAloudClient {
   streamChunk(text: string): void;
   sendFinishTask(): void;
   disconnect(): void;
+  /** Sets the handler of a client event (one per event); an own disconnect reports no close. */
+  on?(name: "onClose" | "onTaskFinished", handler: () => void): void;
+  /** A cut or refused task will be started again. */
+  readonly resuming?: boolean;
 }
 
 export interface ImageReadAloudDependencies {
@@ -27,12 +34,16 @@ export interface ImageReadAloudDependencies {
   /** The page's synthesis client, when it has one. */
   speech(): ReadAloudClient | null;
   log(message: string, ...details: unknown[]): void;
+  /** Tells the user that reading the answer aloud stopped before its end. */
+  interrupted(): void;
 }
 
 export class ImageReadAloud {
   /** Numbers the image requests; only the newest one may touch the speech client. */
   private generation = 0;
   private finishTaskSent = false;
+  /** The newest answer is being read: its task was started and has not finished. */
+  private reading = false;
   private finishTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly deps: ImageReadAloudDependencies) {}
@@ -51,8 +62,19 @@ export class ImageReadAloud {
     const readAloud = () => this.deps.readAloud();
     const client = () => (current() ? this.deps.speech() : null);
     if (readAloud()) {
+      const speech = client();
+      speech?.on?.("onTaskFinished", () => {
+        if (current()) this.reading = false;
+      });
+      speech?.on?.("onClose", () => {
+        if (!current() || !this.reading || speech.resuming === true) return;
+        this.reading = false;
+        this.cancelFinish();
+        this.deps.interrupted();
+      });
       try {
-        await client()?.startStreaming();
+        await speech?.startStreaming();
+        if (current() && speech) this.reading = true;
       } catch (error) {
         this.deps.log("Read-aloud could not start", error);
       }
@@ -79,6 +101,7 @@ export class ImageReadAloud {
       stop: () => {
         if (!current()) return;
         this.cancelFinish();
+        this.reading = false;
         client()?.disconnect();
       },
     };
@@ -92,6 +115,7 @@ export class ImageReadAloud {
 
   /** The client stops reading whatever it reads. */
   silence(): void {
+    this.reading = false;
     this.deps.speech()?.disconnect();
   }
 }

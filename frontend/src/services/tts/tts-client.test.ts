@@ -170,6 +170,64 @@ describe("TtsWebSocketClient", () => {
     expect(actions(third)).toEqual(["run-task", "continue-task", "finish-task"]);
   });
 
+  it("a socket cut before its streamed task finished resumes the task on a new socket, with all its text", async () => {
+    const { c, socket } = await connected();
+    const onClose = vi.fn(() => c.resuming);
+    c.on("onClose", onClose);
+    await c.startStreaming();
+    socket.receive(started);
+    c.streamChunk("First part. ");
+    socket.receive(new Uint8Array([9]).buffer);
+    socket.finishClose(1006);
+    // The close is reported with the resumption already planned.
+    expect(onClose).toHaveReturnedWith(true);
+    c.streamChunk("Second part.");
+    c.sendFinishTask();
+    await vi.advanceTimersByTimeAsync(1000);
+    const next = FakeSocket.latest();
+    expect(next).not.toBe(socket);
+    next.open();
+    await vi.advanceTimersByTimeAsync(0);
+    next.receive(started);
+    expect(texts(next)).toEqual(["First part. Second part."]);
+    expect(actions(next)).toEqual(["run-task", "continue-task", "finish-task"]);
+    next.receive(finished);
+    // Closed once the task has finished: nothing is left to speak.
+    next.finishClose(1006);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(FakeSocket.instances.at(-1)).toBe(next);
+    expect(c.resuming).toBe(false);
+  });
+
+  it("a cut that keeps coming gives up after the last delay, and then says so by a close that resumes nothing", async () => {
+    const { c, socket } = await connected();
+    const resumingAtClose: boolean[] = [];
+    c.on("onClose", () => resumingAtClose.push(c.resuming));
+    await c.startStreaming();
+    socket.receive(started);
+    c.streamChunk("Text.");
+    socket.finishClose(1006);
+    for (const delay of [1000, 2000, 4000]) {
+      await vi.advanceTimersByTimeAsync(delay);
+      FakeSocket.latest().finishClose(1006);
+      await vi.advanceTimersByTimeAsync(0);
+    }
+    expect(resumingAtClose).toEqual([true, true, true, false]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(FakeSocket.instances).toHaveLength(4);
+  });
+
+  it("closing the client itself resumes nothing", async () => {
+    const { c, socket } = await connected();
+    await c.startStreaming();
+    socket.receive(started);
+    c.streamChunk("Text.");
+    c.disconnect();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(FakeSocket.instances).toHaveLength(1);
+    expect(c.resuming).toBe(false);
+  });
+
   it.each([
     ["disconnects", (c: TtsWebSocketClient) => c.disconnect()],
     ["interrupts the task", (c: TtsWebSocketClient) => c.interruptCurrentTask()],

@@ -7,9 +7,10 @@
  *
  * The speaking speed is the player's rate; the service always gets rate 1.
  *
- * A streamed task the service refuses for quota or rate is resumed: all the
- * text sent to it and the text streamed meanwhile go out again in a new task,
- * a few times at growing delays, so no part of the answer is skipped. The
+ * A streamed task the service refuses for quota or rate, or whose socket is
+ * cut before the task finished, is resumed: all the text sent to it and the
+ * text streamed meanwhile go out again in a new task (on a new socket), a few
+ * times at growing delays, so no part of the answer is skipped. The
  * stream does not say which text an audio segment speaks, and the service
  * speaks whole sentences, so a refusal may cut off audio of text sent long
  * before; the resumed task therefore repeats what the refused one may
@@ -137,6 +138,8 @@ export class TtsWebSocketClient {
   private taskText = "";
   /** The caller ended the streamed text. */
   private finishRequested = false;
+  /** A streamed task runs whose audio has not all come: a cut socket resumes it. */
+  private streamOpen = false;
   private resumeTimer: ReturnType<typeof setTimeout> | null = null;
   private resumeAttempts = 0;
   /** Counts the caller's disconnections and interruptions: a refusal they follow resumes nothing. */
@@ -151,6 +154,11 @@ export class TtsWebSocketClient {
 
   on<K extends TtsEventName>(name: K, handler: TtsEvents[K]): void {
     this.events[name] = handler;
+  }
+
+  /** A refused or cut streamed task will be started again. */
+  get resuming(): boolean {
+    return this.resumeTimer !== null;
   }
 
   get isConnected(): boolean {
@@ -214,7 +222,10 @@ export class TtsWebSocketClient {
         clearTimeout(timer);
         if (this.ws !== socket) return;
         this.ws = null;
+        this.connectPromise = null;
         this.taskStarted = false;
+        // Cut before its task finished: the streamed text goes out again, as after a refusal.
+        if (this.streamOpen && !this.resuming) this.scheduleResume(this.taskText + this.pendingStreamText);
         this.events.onClose?.(event);
         if (!settled) {
           settled = true;
@@ -244,6 +255,7 @@ export class TtsWebSocketClient {
     this.ignoreIncomingAudio = false;
     this.currentAudioChunks = [];
     this.streamingTask = false;
+    this.streamOpen = false;
 
     return new Promise<Uint8Array>((resolve, reject) => {
       const saved = { onTaskStarted: this.events.onTaskStarted, onComplete: this.events.onComplete, onError: this.events.onError };
@@ -301,6 +313,7 @@ export class TtsWebSocketClient {
     this.resumeAttempts = 0;
     this.cancelResume();
     this.streamingTask = true;
+    this.streamOpen = true;
     this.sendRunTask();
   }
 
@@ -324,6 +337,7 @@ export class TtsWebSocketClient {
   /** Stops playback and the current task at once. */
   interruptCurrentTask(): void {
     this.stops += 1;
+    this.streamOpen = false;
     this.cancelFinalize();
     this.cancelResume();
     this.ignoreIncomingAudio = true;
@@ -337,6 +351,7 @@ export class TtsWebSocketClient {
 
   disconnect(options: { stopAudio?: boolean } = {}): void {
     this.stops += 1;
+    this.streamOpen = false;
     this.closeSocket(options.stopAudio ?? true);
     this.pendingStreamText = "";
     this.taskText = "";
@@ -468,6 +483,7 @@ export class TtsWebSocketClient {
     }
     if (event === "task-finished") {
       this.taskStarted = false;
+      this.streamOpen = false;
       this.ignoreIncomingAudio = false;
       this.taskText = "";
       const player = this.audioPlayer;
@@ -490,6 +506,7 @@ export class TtsWebSocketClient {
         (typeof header.error_code === "string" && header.error_code) ||
         ttsFailureTexts.taskFailed;
       const refusal = this.streamingTask && isQuotaRefusal(header.error_code, header.error_message);
+      if (!refusal) this.streamOpen = false;
       const resend = refusal ? this.taskText + this.pendingStreamText : "";
       const stops = this.stops;
       this.events.onError?.(new Error(text));
@@ -527,7 +544,10 @@ export class TtsWebSocketClient {
   /** Starts the refused streamed task again with all of its text. */
   private scheduleResume(text: string): void {
     const delay = ttsQuotaResumeDelaysMs[this.resumeAttempts];
-    if (delay === undefined) return;
+    if (delay === undefined) {
+      this.streamOpen = false;
+      return;
+    }
     this.resumeAttempts += 1;
     const finishRequested = this.finishRequested;
     // The new task counts its text afresh: it starts with all of this.
@@ -536,6 +556,7 @@ export class TtsWebSocketClient {
     this.resumeTimer = setTimeout(() => {
       this.resumeTimer = null;
       this.streamingTask = true;
+      this.streamOpen = true;
       this.finishRequested = finishRequested || this.finishRequested;
       this.connect()
         .then(() => {

@@ -67,6 +67,7 @@ export const syncInterview = {
   readAloud: "Read aloud",
   ttsToggleOn: "Read aloud on",
   ttsToggleOff: "Read aloud off",
+  readAloudInterrupted: "Reading aloud stopped: the connection to the speech service was lost.",
   sync: {
     crossPlatformContentSync: "Sync to your phone",
     scanQrCodeDescription: "Scan the QR code or open the link on your phone to follow your session.",

@@ -67,6 +67,7 @@ export const syncInterview: UiTextTree<typeof en2> = {
   readAloud: "朗读",
   ttsToggleOn: "已开启朗读",
   ttsToggleOff: "已关闭朗读",
+  readAloudInterrupted: "朗读已中断：与语音服务的连接已断开。",
   sync: {
     crossPlatformContentSync: "同步到手机",
     scanQrCodeDescription: "用手机扫描二维码或打开链接，即可跟随会话。",
