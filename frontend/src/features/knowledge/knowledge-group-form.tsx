@@ -8,7 +8,7 @@ import { useForm } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { z } from "@/lib/schema";
-import { Button, Form, FormControl, FormDescription, FormField, FormItem, FormLabel, FormMessage, Input, mergeClassNames, RadioGroup, RadioGroupItem } from "@/components/ui";
+import { Button, Form, FormControl, FormDescription, FormField, FormItem, FormLabel, FormMessage, FormSubmitButton, Input, mergeClassNames, RadioGroup, RadioGroupItem } from "@/components/ui";
 import { useUpsertKnowledgeGroup, type KnowledgeType } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 
@@ -84,10 +84,9 @@ export function KnowledgeGroupForm(props: { onCreated(id: number): void; onCance
               {t("common.cancel")}
             </Button>
           )}
-          {/* Also while submitting: that shows at once, the mutation's pending state only a moment later, after a second click could land. */}
-          <Button type="submit" disabled={name.trim() === "" || upsert.isPending || form.formState.isSubmitting}>
+          <FormSubmitButton disabled={name.trim() === ""} pending={upsert.isPending}>
             {upsert.isPending ? t("knowledge.dialog.creating") : t("knowledge.dialog.create")}
-          </Button>
+          </FormSubmitButton>
         </div>
       </form>
     </Form>
