@@ -95,12 +95,12 @@ export function CollectionListPage<T extends Collection>(props: CollectionListPa
     }
   };
 
+  const empty = props.empty?.(startCreate);
   let body: ReactNode;
-  let empty: ReactNode;
   if (!isAuthenticated && !isLoading) body = <SignInRequiredState title={t("auth.loginRequired")} description={t("auth.loginDescription")} actionLabel={t("auth.loginAction")} />;
   else if (collections.isLoading || isLoading) body = <Skeleton className="h-40 w-full" />;
   else if (collections.isError) body = <EmptyState title={props.loadFailed} action={<Button onClick={() => void collections.refetch()}>{props.retry}</Button>} />;
-  else if ((empty = props.empty?.(startCreate))) body = empty;
+  else if (empty) body = empty;
   else
     body = (
       <ul className="grid gap-3 sm:grid-cols-2 xl:grid-cols-3" aria-label={props.listLabel}>
