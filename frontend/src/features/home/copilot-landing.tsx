@@ -101,7 +101,8 @@ export function CopilotLanding() {
   const signedIn = (action: () => void) => () => (isAuthenticated ? action() : requestLogin());
   const go = (path: string) => signedIn(() => void navigate(path));
 
-  const d = compact
+  // The descriptions: shorter on a phone's browser.
+  const descriptions = compact
     ? {
         chooseMode: t("mobileCopilot.compact.interview.chooseMode"),
         modeOne: t("mobileCopilot.compact.interview.modeOne.description"),
@@ -140,13 +141,13 @@ export function CopilotLanding() {
     if (tab === "interview")
       return (
         <section className="space-y-3">
-          <SectionHeading title={t("mobileCopilot.interviewTitle")} description={d.chooseMode} />
+          <SectionHeading title={t("mobileCopilot.interviewTitle")} description={descriptions.chooseMode} />
           <ModeCard
             icon={Laptop}
             compact={compact}
             title={t("mobileCopilot.interview.modeOne.title")}
             badge={t("mobileCopilot.badges.desktopRecommended")}
-            description={d.modeOne}
+            description={descriptions.modeOne}
             points={[t("mobileCopilot.interview.modeOne.pointOne"), t("mobileCopilot.interview.modeOne.pointTwo")]}
             action={downloadButton}
           />
@@ -155,42 +156,42 @@ export function CopilotLanding() {
             compact={compact}
             title={t("mobileCopilot.interview.modeTwo.title")}
             badge={t("mobileCopilot.badges.mobileRecommended")}
-            description={d.modeTwo}
+            description={descriptions.modeTwo}
             points={[t("mobileCopilot.interview.modeTwo.pointOne"), t("mobileCopilot.interview.modeTwo.pointTwo")]}
             action={<Button onClick={signedIn(() => startInterview.open())}>{t("mobileCopilot.startInterview")}</Button>}
           />
-          <LinkRow title={t("mobileCopilot.viewInterviewRecords")} description={d.recordsHint} onOpen={go("/interview")} />
+          <LinkRow title={t("mobileCopilot.viewInterviewRecords")} description={descriptions.recordsHint} onOpen={go("/interview")} />
         </section>
       );
     if (tab === "written")
       return (
         <section className="space-y-3">
-          <SectionHeading title={t("mobileCopilot.writtenTitle")} description={d.written} />
+          <SectionHeading title={t("mobileCopilot.writtenTitle")} description={descriptions.written} />
           <ModeCard
             icon={ClipboardList}
             compact={compact}
             title={t("mobileCopilot.written.desktop.title")}
             badge={t("mobileCopilot.badges.desktopRecommended")}
-            description={d.writtenDesktop}
+            description={descriptions.writtenDesktop}
             points={[t("mobileCopilot.written.desktop.pointOne"), t("mobileCopilot.written.desktop.pointTwo")]}
             action={downloadButton}
           />
-          <LinkRow title={t("mobileCopilot.viewWrittenRecords")} description={d.writtenReview} onOpen={go("/written-test")} />
+          <LinkRow title={t("mobileCopilot.viewWrittenRecords")} description={descriptions.writtenReview} onOpen={go("/written-test")} />
         </section>
       );
     return (
       <section className="space-y-3">
-        <SectionHeading title={t("mobileCopilot.mockTitle")} description={d.mock} />
+        <SectionHeading title={t("mobileCopilot.mockTitle")} description={descriptions.mock} />
         <ModeCard
           icon={GraduationCap}
           compact={compact}
           title={t("mobileCopilot.mock.practice.title")}
           badge={t("mobileCopilot.badges.quickPractice")}
-          description={d.mockPractice}
+          description={descriptions.mockPractice}
           points={[t("mobileCopilot.mock.practice.pointOne"), t("mobileCopilot.mock.practice.pointTwo")]}
           action={<Button onClick={go("/mock-interview-start")}>{t("mobileCopilot.mockPractice")}</Button>}
         />
-        <LinkRow title={t("mobileCopilot.viewMockRecords")} description={d.mockRecords} onOpen={go("/mock-interview-record")} />
+        <LinkRow title={t("mobileCopilot.viewMockRecords")} description={descriptions.mockRecords} onOpen={go("/mock-interview-record")} />
       </section>
     );
   };
