@@ -106,6 +106,26 @@ test.describe("the home page on a wide screen", () => {
     await expect(page.locator("[data-slot=record-list]")).toHaveCount(0);
     await expect(page.locator("[data-slot=copilot-mode-card]")).toHaveCount(1);
   });
+
+  test("the assistant landing's tabs follow the arrow keys, Home and End, and the address follows the tab", async ({ signedInPage: page }) => {
+    await page.goto("/copilot?tab=interview");
+    const tab = (name: string) => page.getByRole("tab", { name });
+    await tab("Interview").focus();
+    const steps: [string, string, string][] = [
+      ["ArrowRight", "Assessment", "written"],
+      ["End", "Mock", "mock"],
+      ["ArrowRight", "Interview", "interview"],
+      ["ArrowLeft", "Mock", "mock"],
+      ["Home", "Interview", "interview"],
+    ];
+    for (const [key, name, query] of steps) {
+      await page.keyboard.press(key);
+      await expect(tab(name)).toBeFocused();
+      await expect(tab(name)).toHaveAttribute("aria-selected", "true");
+      await expect(page).toHaveURL(new RegExp(`/copilot\\?tab=${query}$`));
+    }
+    await expect(page.getByRole("tabpanel").locator("[data-slot=record-list]")).toHaveAttribute("data-mode", "interview");
+  });
 });
 
 test.describe("on a phone", () => {

@@ -40,6 +40,30 @@ async function captureCombination(page: Page, dialog: Locator, action: string, k
   await page.keyboard.press(keys);
 }
 
+test("the appearance is a radio group: the arrow keys move to the other theme and choose it", async ({ page }) => {
+  await installFakeHost(page, "linux");
+  await page.goto("/");
+  const settings = await openSettings(page);
+  const theme = (name: string) => settings.getByRole("radiogroup", { name: "Appearance" }).getByRole("radio", { name });
+  // A key held as a hand holds it: the group moves the focus a moment after
+  // the key goes down, and chooses what the focus reaches while it is down.
+  const press = async (key: string, reaches: string) => {
+    await page.keyboard.down(key);
+    await expect(theme(reaches)).toBeFocused();
+    await page.keyboard.up(key);
+  };
+  await theme("Light").click();
+  await expect(page.locator("html")).not.toHaveClass(/\bdark\b/);
+  await press("ArrowRight", "Dark");
+  await expect(theme("Dark")).toHaveAttribute("aria-checked", "true");
+  await expect(page.locator("html")).toHaveClass(/\bdark\b/);
+  // At the end the arrow goes round to the first.
+  await press("ArrowDown", "Light");
+  await expect(theme("Light")).toHaveAttribute("aria-checked", "true");
+  await expect(page.locator("html")).not.toHaveClass(/\bdark\b/);
+  expect(await stored(page, "app_theme")).toBe("light");
+});
+
 for (const size of sizes) {
   test(`at the ${size.name} size every setting is stored, restored after a reload and applied`, async ({ page }) => {
     await page.setViewportSize({ width: size.width, height: size.height });

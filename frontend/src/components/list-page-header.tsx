@@ -1,6 +1,6 @@
 import { Plus } from "lucide-react";
 import type { ReactNode } from "react";
-import { Button, PageHeader, SearchInput } from "@/components/ui";
+import { Button, PageHeader, SearchInput, type SearchFieldProps } from "@/components/ui";
 
 export interface ListPageHeaderProps {
   icon: ReactNode;
@@ -9,8 +9,8 @@ export interface ListPageHeaderProps {
   /** The create button's label, and what it does. */
   createLabel: string;
   onCreate(): void;
-  /** The list's search box, when the list is searched. */
-  search?: { value: string; onChange(value: string): void; label: string };
+  /** The list's search box, when the list is searched: the field of its `useDebouncedSearch`, and its label. */
+  search?: { field: SearchFieldProps; label: string };
   /** Further controls beside the search box (a sort order …). */
   children?: ReactNode;
 }
@@ -32,7 +32,7 @@ export function ListPageHeader({ icon, title, description, createLabel, onCreate
       />
       {search && (
         <div data-slot="list-search" className="flex flex-col gap-2 sm:flex-row">
-          <SearchInput className="flex-1" value={search.value} onChange={(e) => search.onChange(e.target.value)} placeholder={search.label} aria-label={search.label} />
+          <SearchInput className="flex-1" {...search.field} placeholder={search.label} aria-label={search.label} />
           {children}
         </div>
       )}

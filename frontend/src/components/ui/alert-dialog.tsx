@@ -8,9 +8,9 @@ export const AlertDialog = (props: ComponentProps<typeof AlertDialogPrimitive.Ro
 export const AlertDialogTrigger = (props: ComponentProps<typeof AlertDialogPrimitive.Trigger>) => (
   <AlertDialogPrimitive.Trigger data-slot="alert-dialog-trigger" {...props} />
 );
-export const AlertDialogPortal = (props: ComponentProps<typeof AlertDialogPrimitive.Portal>) => <AlertDialogPrimitive.Portal {...props} />;
+const AlertDialogPortal = (props: ComponentProps<typeof AlertDialogPrimitive.Portal>) => <AlertDialogPrimitive.Portal {...props} />;
 
-export function AlertDialogOverlay({ className, ...props }: ComponentProps<typeof AlertDialogPrimitive.Overlay>) {
+function AlertDialogOverlay({ className, ...props }: ComponentProps<typeof AlertDialogPrimitive.Overlay>) {
   return <AlertDialogPrimitive.Overlay data-slot="alert-dialog-overlay" className={mergeClassNames(dialogOverlayClass, className)} {...props} />;
 }
 

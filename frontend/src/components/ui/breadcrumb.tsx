@@ -1,5 +1,5 @@
 import { Slot } from "@radix-ui/react-slot";
-import { ChevronRightIcon, MoreHorizontalIcon } from "lucide-react";
+import { ChevronRightIcon } from "lucide-react";
 import type { ComponentProps } from "react";
 import { mergeClassNames } from "./merge-class-names";
 
@@ -47,13 +47,5 @@ export function BreadcrumbSeparator({ children, className, ...props }: Component
     <li data-slot="breadcrumb-separator" role="presentation" aria-hidden="true" className={mergeClassNames("[&>svg]:size-3.5", className)} {...props}>
       {children ?? <ChevronRightIcon />}
     </li>
-  );
-}
-
-export function BreadcrumbEllipsis({ className, ...props }: ComponentProps<"span">) {
-  return (
-    <span data-slot="breadcrumb-ellipsis" role="presentation" aria-hidden="true" className={mergeClassNames("flex size-9 items-center justify-center", className)} {...props}>
-      <MoreHorizontalIcon className="size-4" />
-    </span>
   );
 }

@@ -34,21 +34,21 @@ export function paginationItems(page: number, pageCount: number, boundaryCount =
 
 // Building blocks
 
-export function PaginationRoot({ className, ...props }: ComponentProps<"nav">) {
+function PaginationRoot({ className, ...props }: ComponentProps<"nav">) {
   return <nav role="navigation" aria-label="pagination" data-slot="pagination" className={mergeClassNames("mx-auto flex w-full justify-center", className)} {...props} />;
 }
 
-export function PaginationContent({ className, ...props }: ComponentProps<"ul">) {
+function PaginationContent({ className, ...props }: ComponentProps<"ul">) {
   return <ul data-slot="pagination-content" className={mergeClassNames("flex flex-row flex-wrap items-center gap-1", className)} {...props} />;
 }
 
-export function PaginationListItem(props: ComponentProps<"li">) {
+function PaginationListItem(props: ComponentProps<"li">) {
   return <li data-slot="pagination-item" {...props} />;
 }
 
 const pageButtonClass = "size-11 md:size-8";
 
-export function PaginationButton({ isActive = false, className, ...props }: ComponentProps<"button"> & { isActive?: boolean }) {
+function PaginationButton({ isActive = false, className, ...props }: ComponentProps<"button"> & { isActive?: boolean }) {
   return (
     <button
       type="button"
@@ -61,7 +61,7 @@ export function PaginationButton({ isActive = false, className, ...props }: Comp
   );
 }
 
-export function PaginationGap({ className, ...props }: ComponentProps<"span">) {
+function PaginationGap({ className, ...props }: ComponentProps<"span">) {
   return (
     <span aria-hidden="true" data-slot="pagination-ellipsis" className={mergeClassNames("flex items-center justify-center", pageButtonClass, className)} {...props}>
       ...

@@ -7,7 +7,7 @@ import { Bot, ChevronRight, ClipboardList, Download, GraduationCap, Laptop, Mess
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate as useRouterNavigate, useSearchParams } from "react-router";
-import { Badge, Button, mergeClassNames, useMediaQuery } from "@/components/ui";
+import { Badge, Button, Tabs, TabsContent, TabsList, TabsTrigger, useMediaQuery } from "@/components/ui";
 import { useAuth } from "@/features/auth/auth-context";
 import { useDesktopDownloadCopy } from "@/features/client-download/desktop-download-links-dialog";
 import { RecordList } from "@/features/records/record-list";
@@ -21,11 +21,13 @@ export function copilotTabOf(value: string | null): CopilotTab {
   return value === "written" || value === "mock" ? value : "interview";
 }
 
-/** Tab bar styles: three equal columns; the active tab is raised on the card background. */
-export const copilotTabStyles = {
-  list: "grid grid-cols-3 gap-1 rounded-xl bg-muted p-1",
-  tab: "rounded-lg px-3 py-2 text-sm font-medium text-muted-foreground transition-colors",
-  active: "bg-card text-foreground shadow-sm",
+/**
+ * The tab bar's look over the kit's tabs: three equal columns across the
+ * page; the active tab is raised on the card background.
+ */
+const copilotTabStyles = {
+  list: "grid h-auto w-full grid-cols-3 items-stretch gap-1 rounded-xl bg-muted p-1 md:h-auto",
+  tab: "flex items-center justify-center gap-1.5 rounded-lg px-3 py-2 text-sm font-medium whitespace-normal text-muted-foreground transition-colors data-[state=active]:bg-card data-[state=active]:text-foreground data-[state=active]:shadow-sm",
 };
 
 interface ModeCardProps {
@@ -99,7 +101,8 @@ export function CopilotLanding() {
   const signedIn = (action: () => void) => () => (isAuthenticated ? action() : requestLogin());
   const go = (path: string) => signedIn(() => void navigate(path));
 
-  const d = compact
+  // The descriptions: shorter on a phone's browser.
+  const descriptions = compact
     ? {
         chooseMode: t("mobileCopilot.compact.interview.chooseMode"),
         modeOne: t("mobileCopilot.compact.interview.modeOne.description"),
@@ -132,66 +135,66 @@ export function CopilotLanding() {
     </Button>
   );
 
-  let content: ReactNode;
-  if (wide && tab === "interview") content = <RecordList mode="interview" onCreate={() => startInterview.open()} />;
-  else if (wide && tab === "written") content = <RecordList mode="writtenTest" onCreate={() => startWrittenTest.open()} />;
-  else if (tab === "interview")
-    content = (
+  const panel = (tab: CopilotTab): ReactNode => {
+    if (wide && tab === "interview") return <RecordList mode="interview" onCreate={() => startInterview.open()} />;
+    if (wide && tab === "written") return <RecordList mode="writtenTest" onCreate={() => startWrittenTest.open()} />;
+    if (tab === "interview")
+      return (
+        <section className="space-y-3">
+          <SectionHeading title={t("mobileCopilot.interviewTitle")} description={descriptions.chooseMode} />
+          <ModeCard
+            icon={Laptop}
+            compact={compact}
+            title={t("mobileCopilot.interview.modeOne.title")}
+            badge={t("mobileCopilot.badges.desktopRecommended")}
+            description={descriptions.modeOne}
+            points={[t("mobileCopilot.interview.modeOne.pointOne"), t("mobileCopilot.interview.modeOne.pointTwo")]}
+            action={downloadButton}
+          />
+          <ModeCard
+            icon={Smartphone}
+            compact={compact}
+            title={t("mobileCopilot.interview.modeTwo.title")}
+            badge={t("mobileCopilot.badges.mobileRecommended")}
+            description={descriptions.modeTwo}
+            points={[t("mobileCopilot.interview.modeTwo.pointOne"), t("mobileCopilot.interview.modeTwo.pointTwo")]}
+            action={<Button onClick={signedIn(() => startInterview.open())}>{t("mobileCopilot.startInterview")}</Button>}
+          />
+          <LinkRow title={t("mobileCopilot.viewInterviewRecords")} description={descriptions.recordsHint} onOpen={go("/interview")} />
+        </section>
+      );
+    if (tab === "written")
+      return (
+        <section className="space-y-3">
+          <SectionHeading title={t("mobileCopilot.writtenTitle")} description={descriptions.written} />
+          <ModeCard
+            icon={ClipboardList}
+            compact={compact}
+            title={t("mobileCopilot.written.desktop.title")}
+            badge={t("mobileCopilot.badges.desktopRecommended")}
+            description={descriptions.writtenDesktop}
+            points={[t("mobileCopilot.written.desktop.pointOne"), t("mobileCopilot.written.desktop.pointTwo")]}
+            action={downloadButton}
+          />
+          <LinkRow title={t("mobileCopilot.viewWrittenRecords")} description={descriptions.writtenReview} onOpen={go("/written-test")} />
+        </section>
+      );
+    return (
       <section className="space-y-3">
-        <SectionHeading title={t("mobileCopilot.interviewTitle")} description={d.chooseMode} />
-        <ModeCard
-          icon={Laptop}
-          compact={compact}
-          title={t("mobileCopilot.interview.modeOne.title")}
-          badge={t("mobileCopilot.badges.desktopRecommended")}
-          description={d.modeOne}
-          points={[t("mobileCopilot.interview.modeOne.pointOne"), t("mobileCopilot.interview.modeOne.pointTwo")]}
-          action={downloadButton}
-        />
-        <ModeCard
-          icon={Smartphone}
-          compact={compact}
-          title={t("mobileCopilot.interview.modeTwo.title")}
-          badge={t("mobileCopilot.badges.mobileRecommended")}
-          description={d.modeTwo}
-          points={[t("mobileCopilot.interview.modeTwo.pointOne"), t("mobileCopilot.interview.modeTwo.pointTwo")]}
-          action={<Button onClick={signedIn(() => startInterview.open())}>{t("mobileCopilot.startInterview")}</Button>}
-        />
-        <LinkRow title={t("mobileCopilot.viewInterviewRecords")} description={d.recordsHint} onOpen={go("/interview")} />
-      </section>
-    );
-  else if (tab === "written")
-    content = (
-      <section className="space-y-3">
-        <SectionHeading title={t("mobileCopilot.writtenTitle")} description={d.written} />
-        <ModeCard
-          icon={ClipboardList}
-          compact={compact}
-          title={t("mobileCopilot.written.desktop.title")}
-          badge={t("mobileCopilot.badges.desktopRecommended")}
-          description={d.writtenDesktop}
-          points={[t("mobileCopilot.written.desktop.pointOne"), t("mobileCopilot.written.desktop.pointTwo")]}
-          action={downloadButton}
-        />
-        <LinkRow title={t("mobileCopilot.viewWrittenRecords")} description={d.writtenReview} onOpen={go("/written-test")} />
-      </section>
-    );
-  else
-    content = (
-      <section className="space-y-3">
-        <SectionHeading title={t("mobileCopilot.mockTitle")} description={d.mock} />
+        <SectionHeading title={t("mobileCopilot.mockTitle")} description={descriptions.mock} />
         <ModeCard
           icon={GraduationCap}
           compact={compact}
           title={t("mobileCopilot.mock.practice.title")}
           badge={t("mobileCopilot.badges.quickPractice")}
-          description={d.mockPractice}
+          description={descriptions.mockPractice}
           points={[t("mobileCopilot.mock.practice.pointOne"), t("mobileCopilot.mock.practice.pointTwo")]}
           action={<Button onClick={go("/mock-interview-start")}>{t("mobileCopilot.mockPractice")}</Button>}
         />
-        <LinkRow title={t("mobileCopilot.viewMockRecords")} description={d.mockRecords} onOpen={go("/mock-interview-record")} />
+        <LinkRow title={t("mobileCopilot.viewMockRecords")} description={descriptions.mockRecords} onOpen={go("/mock-interview-record")} />
       </section>
     );
+  };
 
   const tabs: [CopilotTab, string, LucideIcon][] = [
     ["interview", t("mobileCopilot.tabs.interview"), MessagesSquare],
@@ -209,22 +212,21 @@ export function CopilotLanding() {
           {!compact && <p className="text-sm text-muted-foreground">{t("mobileCopilot.subtitle")}</p>}
         </div>
       </header>
-      <div role="tablist" className={copilotTabStyles.list}>
-        {tabs.map(([value, label, Icon]) => (
-          <button
-            key={value}
-            type="button"
-            role="tab"
-            aria-selected={tab === value}
-            className={mergeClassNames(copilotTabStyles.tab, "flex items-center justify-center gap-1.5", tab === value && copilotTabStyles.active)}
-            onClick={() => selectTab(value)}
-          >
-            <Icon className="size-4" />
-            {label}
-          </button>
+      <Tabs className="gap-4" value={tab} onValueChange={(next) => selectTab(copilotTabOf(next))}>
+        <TabsList className={copilotTabStyles.list}>
+          {tabs.map(([value, label, Icon]) => (
+            <TabsTrigger key={value} value={value} className={copilotTabStyles.tab}>
+              <Icon className="size-4" />
+              {label}
+            </TabsTrigger>
+          ))}
+        </TabsList>
+        {tabs.map(([value]) => (
+          <TabsContent key={value} value={value}>
+            {panel(value)}
+          </TabsContent>
         ))}
-      </div>
-      <div role="tabpanel">{content}</div>
+      </Tabs>
       {download.dialog}
     </div>
   );

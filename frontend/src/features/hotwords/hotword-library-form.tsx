@@ -8,7 +8,7 @@ import { useForm } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { z } from "@/lib/schema";
-import { Button, Form, FormControl, FormField, FormItem, FormLabel, FormMessage, Input } from "@/components/ui";
+import { Button, Form, FormControl, FormField, FormItem, FormLabel, FormMessage, FormSubmitButton, Input } from "@/components/ui";
 import { useUpsertHotwordGroup } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 import { cutHotwordName, hotwordNameMaxLength, hotwordNameProblem } from "./hotword-text-rules";
@@ -74,10 +74,9 @@ export function HotwordLibraryForm(props: HotwordLibraryFormProps) {
               {t("common.cancel")}
             </Button>
           )}
-          {/* Also while submitting: that shows at once, the mutation's pending state only a moment later, after a second click could land. */}
-          <Button type="submit" disabled={name.trim() === "" || upsert.isPending || form.formState.isSubmitting}>
+          <FormSubmitButton disabled={name.trim() === ""} pending={upsert.isPending}>
             {props.id ? t("common.save") : t("hotwords.dialog.create")}
-          </Button>
+          </FormSubmitButton>
         </div>
       </form>
     </Form>

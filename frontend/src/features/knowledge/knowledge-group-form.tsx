@@ -8,7 +8,7 @@ import { useForm } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { z } from "@/lib/schema";
-import { Button, Form, FormControl, FormDescription, FormField, FormItem, FormLabel, FormMessage, Input, mergeClassNames } from "@/components/ui";
+import { Button, Form, FormControl, FormDescription, FormField, FormItem, FormLabel, FormMessage, FormSubmitButton, Input, mergeClassNames, RadioGroup, RadioGroupItem } from "@/components/ui";
 import { useUpsertKnowledgeGroup, type KnowledgeType } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 
@@ -62,21 +62,18 @@ export function KnowledgeGroupForm(props: { onCreated(id: number): void; onCance
           render={({ field }) => (
             <FormItem>
               <FormLabel>{t("knowledge.dialog.typeLabel")}</FormLabel>
-              <div role="radiogroup" aria-label={t("knowledge.dialog.typeLabel")} className="grid grid-cols-2 gap-2">
+              <RadioGroup aria-label={t("knowledge.dialog.typeLabel")} className="grid grid-cols-2 gap-2" value={field.value} onValueChange={field.onChange}>
                 {(["qa", "document"] as KnowledgeType[]).map((type) => (
-                  <button
+                  <RadioGroupItem
                     key={type}
-                    type="button"
-                    role="radio"
-                    aria-checked={field.value === type}
-                    onClick={() => field.onChange(type)}
+                    value={type}
                     className={mergeClassNames("rounded-lg border p-3 text-left text-sm", field.value === type && "border-primary bg-primary/5")}
                   >
                     <span className="block font-medium">{(type === "qa" ? t("knowledge.types.qa") : t("knowledge.types.document"))}</span>
                     <span className="block text-xs text-muted-foreground">{(type === "qa" ? t("knowledge.dialog.qaDescription") : t("knowledge.dialog.documentDescription"))}</span>
-                  </button>
+                  </RadioGroupItem>
                 ))}
-              </div>
+              </RadioGroup>
               <FormDescription>{t("knowledge.dialog.typeFixed")}</FormDescription>
             </FormItem>
           )}
@@ -87,10 +84,9 @@ export function KnowledgeGroupForm(props: { onCreated(id: number): void; onCance
               {t("common.cancel")}
             </Button>
           )}
-          {/* Also while submitting: that shows at once, the mutation's pending state only a moment later, after a second click could land. */}
-          <Button type="submit" disabled={name.trim() === "" || upsert.isPending || form.formState.isSubmitting}>
+          <FormSubmitButton disabled={name.trim() === ""} pending={upsert.isPending}>
             {upsert.isPending ? t("knowledge.dialog.creating") : t("knowledge.dialog.create")}
-          </Button>
+          </FormSubmitButton>
         </div>
       </form>
     </Form>

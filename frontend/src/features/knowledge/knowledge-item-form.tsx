@@ -12,7 +12,7 @@ import { useForm } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { z } from "@/lib/schema";
-import { Button, DialogFooter, Form, FormControl, FormField, FormItem, FormLabel, FormMessage, Textarea } from "@/components/ui";
+import { Button, DialogFooter, Form, FormControl, FormField, FormItem, FormLabel, FormMessage, FormSubmitButton, Textarea } from "@/components/ui";
 import { useInsertKnowledgeQa, useUpsertDocumentChunk, useUpsertKnowledgeQa, type KnowledgeType } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 import { charCount, cutToChars, defaultKnowledgeCharLimit, qaCharCount, type KnowledgeItem } from "./knowledge-rules";
@@ -126,9 +126,7 @@ export function KnowledgeItemForm({ target, onDone, layout }: KnowledgeItemFormP
       <Button type="button" variant="outline" onClick={onDone}>
         {t("common.cancel")}
       </Button>
-      <Button type="submit" disabled={pending || form.formState.isSubmitting}>
-        {t("common.save")}
-      </Button>
+      <FormSubmitButton pending={pending}>{t("common.save")}</FormSubmitButton>
     </>
   );
 

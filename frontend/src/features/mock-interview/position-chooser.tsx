@@ -4,11 +4,11 @@
  * resumes a mock interview still in progress (the stored one first) instead
  * of starting a second one.
  */
-import { Loader2, Search } from "lucide-react";
+import { Loader2 } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate } from "react-router";
-import { Button, Input, PageContainer, mergeClassNames } from "@/components/ui";
+import { Button, PageContainer, SearchInput, mergeClassNames, useDebouncedSearch } from "@/components/ui";
 import { useAuth } from "@/features/auth/auth-context";
 import { getJobTaxonomy } from "@/features/positions/job-taxonomy";
 import { keepFromMe } from "@/lib/from-me-navigation";
@@ -34,12 +34,12 @@ export function PositionChooser() {
   const cards = useMemo(() => positionCards(getJobTaxonomy()), []);
   const chips = useMemo(() => categoryChips(cards), [cards]);
   const [category, setCategory] = useState<string | null>(null);
-  const [search, setSearch] = useState("");
+  const search = useDebouncedSearch();
   const [page, setPage] = useState(1);
   const [selected, setSelected] = useState<string | null>(null);
   const [starting, setStarting] = useState(false);
 
-  const matches = useMemo(() => filterPositionCards(cards, category, search), [cards, category, search]);
+  const matches = useMemo(() => filterPositionCards(cards, category, search.keyword), [cards, category, search.keyword]);
   const pageCount = positionPageCount(matches.length);
   const current = Math.min(page, Math.max(1, pageCount));
   const shown = matches.slice((current - 1) * positionCardsPerPage, current * positionCardsPerPage);
@@ -49,7 +49,7 @@ export function PositionChooser() {
     setPage(1);
   };
   const resetFilters = () => {
-    setSearch("");
+    search.clear();
     setCategory(null);
     setPage(1);
   };
@@ -80,20 +80,16 @@ export function PositionChooser() {
         <p className="text-sm text-muted-foreground">{t("mockInterview.index.subtitle")}</p>
       </header>
 
-      <div className="relative mx-auto w-full max-w-xl">
-        <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-        <Input
-          type="search"
-          className="pl-8"
-          value={search}
-          onChange={(event) => {
-            setSearch(event.target.value);
-            setPage(1);
-          }}
-          placeholder={t("mockInterview.index.searchPlaceholder")}
-          aria-label={t("mockInterview.index.searchPlaceholder")}
-        />
-      </div>
+      <SearchInput
+        className="mx-auto w-full max-w-xl"
+        value={search.text}
+        onChange={(event) => {
+          search.setText(event.target.value);
+          setPage(1);
+        }}
+        placeholder={t("mockInterview.index.searchPlaceholder")}
+        aria-label={t("mockInterview.index.searchPlaceholder")}
+      />
 
       <div role="group" className="flex flex-wrap justify-center gap-2" data-slot="position-categories">
         {[null, ...chips].map((chip) => (

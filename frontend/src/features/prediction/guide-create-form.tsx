@@ -10,7 +10,7 @@ import { useForm } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { z } from "@/lib/schema";
-import { Button, Form, FormControl, FormField, FormItem, FormLabel, FormMessage, FormSelect, noChoice, Textarea } from "@/components/ui";
+import { Button, Form, FormControl, FormField, FormItem, FormLabel, FormMessage, FormSelect, FormSubmitButton, noChoice, Textarea } from "@/components/ui";
 import { createdGuideId, useCreatePrediction, type ResumeEntry } from "@/services/api-endpoint-hooks";
 import { cutText, predictionJobDescriptionLimit } from "./prediction-rules";
 
@@ -82,11 +82,10 @@ export function GuideCreateForm({ resumes, resumesLoading, onCreated, onCreateRe
               />
               <FormMessage />
               <div className="flex flex-wrap gap-2">
-                {/* Also while submitting: that shows at once, the mutation's pending state only a moment later, after a second click could land. */}
-                <Button type="submit" disabled={create.isPending || form.formState.isSubmitting || resumesLoading || resumes.length === 0}>
+                <FormSubmitButton disabled={resumesLoading || resumes.length === 0} pending={create.isPending}>
                   {create.isPending ? <Loader2 className="animate-spin" /> : <Lightbulb />}
                   {t("interfaceText.createPrep")}
-                </Button>
+                </FormSubmitButton>
                 {noResumes && (
                   <Button type="button" variant="outline" onClick={onCreateResume}>
                     <Plus />

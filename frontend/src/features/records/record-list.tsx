@@ -22,6 +22,7 @@ import {
   TableHead,
   TableHeader,
   TableRow,
+  useDebouncedSearch,
   useMediaQuery,
 } from "@/components/ui";
 import { useDesktopDownloadCopy } from "@/features/client-download/desktop-download-links-dialog";
@@ -79,24 +80,16 @@ export function RecordList({ mode, onCreate }: RecordListProps) {
   const download = useDesktopDownloadCopy();
   const writtenTest = mode === "writtenTest";
 
-  const [page, setPage] = useState(0);
-  const [search, setSearch] = useState("");
-  const [keyword, setKeyword] = useState("");
+  const search = useDebouncedSearch({ delayMs: recordSearchDelayMs });
+  const keyword = search.keyword;
+  // The page belongs to the keyword it was chosen for: a new keyword starts at the first page.
+  const [paged, setPaged] = useState({ keyword, page: 0 });
+  const page = paged.keyword === keyword ? paged.page : 0;
+  const setPage = (next: number) => setPaged({ keyword, page: next });
   const [status, setStatus] = useState<RecordStatusFilter>("all");
   const [sortOrder, setSortOrder] = useState<"desc" | "asc">("desc");
   const [syncDialogRecord, setSyncDialogRecord] = useState<number | null>(null);
   const [openingSync, setOpeningSync] = useState<number | null>(null);
-
-  useEffect(() => {
-    const timer = setTimeout(() => {
-      const next = search.trim();
-      setKeyword((previous) => {
-        if (previous !== next) setPage(0);
-        return next;
-      });
-    }, recordSearchDelayMs);
-    return () => clearTimeout(timer);
-  }, [search]);
 
   const query: CopilotRecordQuery = {
     page: page + 1,
@@ -142,8 +135,7 @@ export function RecordList({ mode, onCreate }: RecordListProps) {
   const startLabel = writtenTest ? t("buttons.startWrittenTest") : t("buttons.startInterview");
   const filtered = keyword !== "" || status !== "all";
   const resetFilters = () => {
-    setSearch("");
-    setKeyword("");
+    search.clear();
     setStatus("all");
     setPage(0);
   };
@@ -303,8 +295,7 @@ export function RecordList({ mode, onCreate }: RecordListProps) {
         <div className="flex flex-col gap-2 md:flex-row md:items-center">
           <SearchInput
             className="flex-1"
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
+            {...search.fieldProps}
             placeholder={t("recordList.searchPlaceholder")}
             aria-label={t("recordList.searchLabel")}
           />

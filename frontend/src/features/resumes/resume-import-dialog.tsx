@@ -10,7 +10,7 @@ import { useRef, useState, type DragEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate as useRouterNavigate } from "react-router";
 import { toast } from "sonner";
-import { Alert, AlertDescription, AlertTitle, Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, Form, mergeClassNames } from "@/components/ui";
+import { Alert, AlertDescription, AlertTitle, Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, Form, FormSubmitButton, mergeClassNames } from "@/components/ui";
 import { savedResumeId, useImportResumeFile, useResumeSave } from "@/services/api-endpoint-hooks";
 import { displayErrorMessage } from "@/services/error-messages";
 import { keepFromMe } from "@/lib/from-me-navigation";
@@ -166,11 +166,10 @@ export function ResumeImportDialog({ open, onOpenChange }: { open: boolean; onOp
                 <Button type="button" variant="outline" disabled={busy} onClick={close}>
                   {t("common.cancel")}
                 </Button>
-                {/* Also while submitting: that shows at once, the save's pending state only a moment later, after a second click could land. */}
-                <Button type="submit" disabled={busy || form.formState.isSubmitting}>
+                <FormSubmitButton disabled={busy}>
                   {save.isPending && <Loader2 className="animate-spin" />}
                   {t("resume.import.saveAsResume")}
-                </Button>
+                </FormSubmitButton>
               </DialogFooter>
             </form>
           </Form>

@@ -4,11 +4,21 @@
  * The page feeds levels through the handle (`setLevel`, `reset`) and does the
  * switch itself in `onChange`; a rejected switch shows "switchFailed".
  */
-import { Check, Loader2, Mic, RefreshCw, Volume2 } from "lucide-react";
+import { Loader2, Mic, RefreshCw, Volume2 } from "lucide-react";
 import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { Button, mergeClassNames, Popover, PopoverContent, PopoverTrigger } from "@/components/ui";
+import {
+  Button,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
+  DropdownMenuTrigger,
+  mergeClassNames,
+} from "@/components/ui";
 import { useAudioDevices } from "@/services/audio/use-audio-devices";
 import { levelPercent, smoothLevel } from "./audio-levels";
 import { SnapshotStore } from "@/lib/snapshot-store";
@@ -43,6 +53,8 @@ function sameBars(a: ChannelLevels, b: ChannelLevels): boolean {
 }
 
 const isDefaultId = (id: string | undefined) => id === undefined || id === "" || id === "default";
+/** The menu's value of its default entry (no particular device). */
+const defaultEntryValue = "__default__";
 
 interface Reading {
   level: number;
@@ -183,55 +195,54 @@ export function LiveAudioDeviceSwitcher(props: LiveAudioDeviceSwitcherProps) {
         const Icon = source === "system" ? Volume2 : Mic;
         const silent = props.muted || !props.recording[source];
         return (
-          <Popover
+          <DropdownMenu
             key={source}
+            modal={false}
             open={open === source}
             onOpenChange={(next) => {
               setOpen(next ? source : null);
               if (next) void refresh();
             }}
           >
-            <PopoverTrigger asChild>
+            <DropdownMenuTrigger asChild>
               <Button type="button" variant="outline" size="sm" data-source={source} data-switching={switchingThis} className="h-8 gap-1.5 px-2" aria-label={title}>
                 {switchingThis ? <Loader2 className="size-3.5 animate-spin" aria-hidden /> : <Icon className="size-3.5" aria-hidden />}
                 <span className="max-w-32 truncate text-xs">{chosen?.label ?? defaultLabel}</span>
                 <ChannelLevelBar levels={shown} channel={source} muted={silent} className="w-12" />
               </Button>
-            </PopoverTrigger>
-            <PopoverContent align="start" className="w-72 p-1" data-slot="audio-device-menu" data-source={source}>
-              <div role="menu" aria-label={title} className="flex flex-col">
-                <div className="px-2 py-1.5 text-xs font-medium text-muted-foreground">{title}</div>
-                {[{ id: undefined as string | undefined, label: defaultLabel }, ...entries].map((entry) => {
-                  const selected = entry.id === undefined ? isDefaultId(current) : entry.id === current;
-                  return (
-                    <button
-                      key={entry.id ?? "__default__"}
-                      type="button"
-                      role="menuitemradio"
-                      aria-checked={selected}
-                      disabled={disabled}
-                      onClick={() => void choose(source, entry.id)}
-                      className="flex items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
-                    >
-                      <Check className={mergeClassNames("size-3.5 shrink-0", !selected && "invisible")} aria-hidden />
-                      <span className="truncate">{entry.label}</span>
-                    </button>
-                  );
-                })}
-                <button
-                  type="button"
-                  role="menuitem"
-                  disabled={anySwitch}
-                  onClick={() => void choose(source, current)}
-                  className="mt-1 flex items-center gap-2 rounded border-t px-2 py-1.5 text-left text-sm hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
-                >
-                  <RefreshCw className={mergeClassNames("size-3.5 shrink-0", switchingThis && "animate-spin")} aria-hidden />
-                  <span>{switchingThis ? t("interview.audioDevices.reconnecting") : t("interview.audioDevices.reconnect")}</span>
-                </button>
-                <ChannelLevelBar levels={shown} channel={source} muted={silent} className="px-2 py-1.5" />
-              </div>
-            </PopoverContent>
-          </Popover>
+            </DropdownMenuTrigger>
+            {/* The menu stays open until a switch succeeds: a failed one leaves it for another choice. */}
+            <DropdownMenuContent className="w-72" data-slot="audio-device-menu" data-source={source}>
+              <DropdownMenuLabel>{title}</DropdownMenuLabel>
+              <DropdownMenuRadioGroup value={isDefaultId(current) ? defaultEntryValue : current}>
+                {[{ id: undefined as string | undefined, label: defaultLabel }, ...entries].map((entry) => (
+                  <DropdownMenuRadioItem
+                    key={entry.id ?? defaultEntryValue}
+                    value={entry.id ?? defaultEntryValue}
+                    disabled={disabled}
+                    onSelect={(event) => {
+                      event.preventDefault();
+                      void choose(source, entry.id);
+                    }}
+                  >
+                    <span className="truncate">{entry.label}</span>
+                  </DropdownMenuRadioItem>
+                ))}
+              </DropdownMenuRadioGroup>
+              <DropdownMenuItem
+                disabled={anySwitch}
+                onSelect={(event) => {
+                  event.preventDefault();
+                  void choose(source, current);
+                }}
+                className="mt-1 border-t"
+              >
+                <RefreshCw className={mergeClassNames("size-3.5 shrink-0", switchingThis && "animate-spin")} aria-hidden />
+                <span>{switchingThis ? t("interview.audioDevices.reconnecting") : t("interview.audioDevices.reconnect")}</span>
+              </DropdownMenuItem>
+              <ChannelLevelBar levels={shown} channel={source} muted={silent} className="px-2 py-1.5" />
+            </DropdownMenuContent>
+          </DropdownMenu>
         );
       })}
     </div>

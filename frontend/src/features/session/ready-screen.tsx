@@ -9,7 +9,7 @@
  */
 import { useTranslation } from "react-i18next";
 import { AudioLines, Copy } from "lucide-react";
-import { Button } from "@/components/ui";
+import { Button, RadioGroup, RadioGroupItem } from "@/components/ui";
 import { QuestionSource } from "@/services/service-enums";
 import { useDesktopDownloadCopy } from "@/features/client-download/desktop-download-links-dialog";
 import { PreStartChecklist } from "./pre-start-checklist";
@@ -34,25 +34,20 @@ export function ReadyScreen({ controller, state, mobile, narrow, onOpenAudioChec
   return (
     <section data-slot="ready-screen" className="space-y-4">
       {!state.isWrittenTest && (
-        <div role="radiogroup" className="flex flex-wrap gap-2">
-          <Button
-            role="radio"
-            aria-checked={state.sourceMode === QuestionSourceSystemVolume}
-            variant={state.sourceMode === QuestionSourceSystemVolume ? "default" : "outline"}
-            disabled={mobile}
-            onClick={() => controller.setSourceMode(QuestionSourceSystemVolume)}
-          >
-            {t("interview.recordMode.onlineInterviewOnComputer")}
-          </Button>
-          <Button
-            role="radio"
-            aria-checked={state.sourceMode === QuestionSourceMicrophone}
-            variant={state.sourceMode === QuestionSourceMicrophone ? "default" : "outline"}
-            onClick={() => controller.setSourceMode(QuestionSourceMicrophone)}
-          >
-            {mobile ? t("interview.recordMode.microphoneAssist") : t("interview.recordMode.onlineInterviewOtherDevice")}
-          </Button>
-        </div>
+        <RadioGroup
+          className="flex flex-wrap gap-2"
+          value={String(state.sourceMode)}
+          onValueChange={(value) => controller.setSourceMode(value === String(QuestionSourceMicrophone) ? QuestionSourceMicrophone : QuestionSourceSystemVolume)}
+        >
+          <RadioGroupItem asChild value={String(QuestionSourceSystemVolume)} disabled={mobile}>
+            <Button variant={state.sourceMode === QuestionSourceSystemVolume ? "default" : "outline"}>{t("interview.recordMode.onlineInterviewOnComputer")}</Button>
+          </RadioGroupItem>
+          <RadioGroupItem asChild value={String(QuestionSourceMicrophone)}>
+            <Button variant={state.sourceMode === QuestionSourceMicrophone ? "default" : "outline"}>
+              {mobile ? t("interview.recordMode.microphoneAssist") : t("interview.recordMode.onlineInterviewOtherDevice")}
+            </Button>
+          </RadioGroupItem>
+        </RadioGroup>
       )}
       <PreStartChecklist isWrittenTest={state.isWrittenTest} sourceMode={state.sourceMode} />
       <div className="flex flex-wrap gap-2">

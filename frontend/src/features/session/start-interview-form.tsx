@@ -23,6 +23,7 @@ import {
   FormLabel,
   FormMessage,
   FormSelect,
+  FormSubmitButton,
   Input,
   noChoice,
   Textarea,
@@ -122,7 +123,6 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
   });
   const create = useCreateCopilotRecord();
   const creating = create.isPending;
-  const submitting = form.formState.isSubmitting;
   const onCreatingChange = useRef(props.onCreatingChange);
   onCreatingChange.current = props.onCreatingChange;
   useEffect(() => onCreatingChange.current?.(creating), [creating]);
@@ -283,9 +283,9 @@ export function StartInterviewForm(props: StartInterviewFormProps) {
             {props.variant === "dialog" && (
               <Button type="button" variant="outline" disabled={creating} onClick={() => props.onCancel?.()}>{t("common.cancel")}</Button>
             )}
-            <Button type="submit" disabled={submitting || creating || !valid}>
+            <FormSubmitButton disabled={!valid} pending={creating}>
               {creating ? t("interview.startModal.creating") : (props.confirmLabel ?? t("interview.startModal.confirm"))}
-            </Button>
+            </FormSubmitButton>
           </div>
         </div>
       </form>

@@ -8,7 +8,8 @@ import { useFormContext } from "react-hook-form";
 import { useTranslation } from "react-i18next";
 import { FormDescription, FormField, FormItem, FormLabel, FormSelect } from "@/components/ui";
 import { uiKey } from "@/i18n";
-import { translationLanguageCodes, translationLanguageLabels, type TranslationLanguageSettings } from "./translation-capability";
+import { translationLanguageCodes, translationLanguageLabels } from "@/features/translation/translation-languages";
+import type { TranslationLanguageSettings } from "./translation-capability";
 
 export interface TranslationLanguageFieldsProps {
   disabled?: boolean;

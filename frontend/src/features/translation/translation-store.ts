@@ -22,7 +22,7 @@
  * segments seen before stay as they were.
  */
 import { SnapshotStore } from "@/lib/snapshot-store";
-import { translationUpdateEvent } from "@/features/sync-viewer/translation-event";
+import { translationUpdateEvent } from "./translation-event";
 import {
   changedTranslationKinds,
   codePointLength,

@@ -7,7 +7,7 @@
 import { createContext, useContext, useEffect, useMemo, useState, type CSSProperties, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { MarkdownContent } from "@/components/markdown/markdown-content";
-import { translationLanguageLabels, type TranslationLanguageCode } from "@/features/session/translation-capability";
+import { translationLanguageLabels, type TranslationLanguageCode } from "./translation-languages";
 import { AnswerTranslationProvider } from "@/features/answers/translation-slot";
 import { useSnapshot } from "@/lib/snapshot-store";
 import { displayedTranslationSegments, translationLanguageFor, translationSegmentsFor, type TranslationSettings } from "./translation-segments";

@@ -9,7 +9,7 @@ import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { LanguageSwitcher } from "@/components/language-switcher";
 import { useAppTheme } from "@/components/theme/app-theme-provider";
-import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Label, mergeClassNames, Slider, Switch } from "@/components/ui";
+import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Label, mergeClassNames, RadioGroup, RadioGroupItem, Slider, Switch } from "@/components/ui";
 import { clampAutoScreenshotInterval, readAutoScreenshotInterval, saveAutoScreenshotInterval } from "@/features/image-questions/auto-screenshot";
 // The speed helpers alone: the read-aloud client and player stay out of the start-up script.
 import { maxTtsSpeed, minTtsSpeed, readTtsSpeed, saveTtsSpeed } from "@/services/tts/tts-speed";
@@ -109,22 +109,16 @@ function SettingsContent(props: SettingsDialogProps) {
         </Row>
 
         <Row slot="settings-appearance" title={t("window.appearance")} description={t("window.appearanceDescription")}>
-          <div role="radiogroup" aria-label={t("window.appearance")} className="grid grid-cols-2 gap-2">
+          <RadioGroup aria-label={t("window.appearance")} className="grid grid-cols-2 gap-2" value={theme} onValueChange={(value) => setTheme(value as AppTheme)}>
             {THEMES.map(({ theme: choice, key, Icon }) => (
-              <Button
-                key={choice}
-                type="button"
-                size="sm"
-                role="radio"
-                aria-checked={theme === choice}
-                variant={theme === choice ? "default" : "outline"}
-                onClick={() => setTheme(choice)}
-              >
-                <Icon aria-hidden="true" />
-                {t(key)}
-              </Button>
+              <RadioGroupItem key={choice} asChild value={choice}>
+                <Button type="button" size="sm" variant={theme === choice ? "default" : "outline"}>
+                  <Icon aria-hidden="true" />
+                  {t(key)}
+                </Button>
+              </RadioGroupItem>
             ))}
-          </div>
+          </RadioGroup>
         </Row>
 
         <Row

@@ -2,11 +2,11 @@ import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { SessionPageBoundary } from "@/features/session/session-page-boundary";
 import { pageNavigation } from "@/lib/page-navigation";
 import { installFakeService, type FakeService } from "@/test/fake-service";
 import { renderRoutes } from "@/test/app-providers";
-import InterviewSessionPage from "./[slug]";
+import { InterviewSessionPage } from "./interview-session-page";
+import { SessionPageBoundary } from "./session-page-boundary";
 
 let service: FakeService;
 beforeEach(() => {
