@@ -154,9 +154,10 @@ describe("SyncViewerController", () => {
     await open();
     receive({ type: "think", content: "a", session_id: "s1", time: 1 });
     receive({ type: "think", content: "b", session_id: "s2", time: 2 });
-    const before = controller.state.chunks;
+    const before = controller.state.items;
     receive({ type: "system", content: { code: 1008, message: "limit" } });
-    expect(controller.state.chunks).toBe(before);
+    expect(controller.state.chunkCount).toBe(2);
+    expect(controller.state.items).toEqual(before);
     receive({ type: "system", content: { code: 1008, message: "limit" }, session_id: "s1" });
     expect(controller.state.items.find((i) => i.sessionId === "s1")).toMatchObject({ outputLimit: true, answerComplete: true });
   });
