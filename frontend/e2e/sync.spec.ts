@@ -62,6 +62,50 @@ async function countSyncSockets(page: Page): Promise<void> {
 }
 const syncSocketsOpened = (page: Page) => page.evaluate(() => (window as unknown as { __syncSockets: { sockets: number } }).__syncSockets.sockets);
 
+interface FloodWatch {
+  counting: boolean;
+  commits: number;
+  frames: number;
+  busiestFrame: number;
+  longestTask: number;
+}
+type FloodWindow = Window & { __flood: FloodWatch };
+
+/**
+ * Runs in the page before its scripts: counts React's commits (through the
+ * developer-tools hook React reports every commit to) and the animation
+ * frames while `counting` is on, the most commits between two frames, and
+ * the longest main-thread task.
+ */
+function watchFlood(): void {
+  const seen: FloodWatch = { counting: false, commits: 0, frames: 0, busiestFrame: 0, longestTask: 0 };
+  (window as unknown as FloodWindow).__flood = seen;
+  let thisFrame = 0;
+  (window as unknown as { __REACT_DEVTOOLS_GLOBAL_HOOK__: unknown }).__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+    supportsFiber: true,
+    renderers: new Map(),
+    inject: () => 1,
+    onCommitFiberRoot: () => {
+      if (!seen.counting) return;
+      seen.commits += 1;
+      thisFrame += 1;
+      seen.busiestFrame = Math.max(seen.busiestFrame, thisFrame);
+    },
+    onCommitFiberUnmount: () => undefined,
+    onPostCommitFiberRoot: () => undefined,
+    checkDCE: () => undefined,
+  };
+  const frame = () => {
+    if (seen.counting) seen.frames += 1;
+    thisFrame = 0;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) if (seen.counting) seen.longestTask = Math.max(seen.longestTask, entry.duration);
+  }).observe({ type: "longtask", buffered: true });
+}
+
 function hostSocket(recordId: number, shortToken: string) {
   const query = new URLSearchParams({ record_id: String(recordId), short_token: shortToken, client_region: "US" });
   return StreamClient.connect(`${standinUrl.replace("http", "ws")}/copilot/sync_host?${query}`);
@@ -275,6 +319,123 @@ test.describe("sync viewer on a phone", () => {
     await page.keyboard.press("Escape");
     await expect(page.locator("[data-slot=viewer-settings]")).toHaveCount(0);
     await page.context().close();
+  });
+
+  test("a flood of answer chunks and pending-question updates leaves the page responsive and the answer whole", async ({ browser }) => {
+    const { token, recordId, shortToken } = await runningRecord("sync-flood");
+    const host = await hostSocket(recordId, shortToken);
+    const page = await openViewer(browser, recordId, shortToken, async (p) => {
+      await p.addInitScript(watchFlood);
+    });
+    const failures: string[] = [];
+    page.on("pageerror", (error) => failures.push(error.message));
+    page.on("console", (message) => {
+      if (message.type() === "error") failures.push(message.text());
+    });
+
+    await page.evaluate(() => ((window as unknown as FloodWindow).__flood.counting = true));
+    const pieces = Array.from({ length: 3000 }, (_, i) => `word${i}${i % 40 === 39 ? ".\n\n" : " "}`);
+    await control("POST", "/replies", { path: "/copilot/question", stream: { question: "Explain the flood", pieces, delayMs: 0 } });
+    const answer = fetch(`${standinUrl}/copilot/question`, {
+      method: "POST",
+      headers: { "jwt-token": token },
+      body: JSON.stringify({ question: "Explain the flood", record_id: recordId }),
+    }).then((reply) => reply.text());
+    // The host's pending question, growing word by word as the recognizer hears it, all at once.
+    const pendingText = (i: number) => JSON.stringify({ type: "interview_pending", content: { id: "card-flood", text: `Next question ${i}`, canAnswer: true } });
+    for (let i = 1; i <= 1000; i++) host.send(pendingText(i));
+    // Then once a second, as the live page publishes it, so it stays on the viewer.
+    const publish = setInterval(() => host.send(pendingText(1000)), 1000);
+    try {
+      await answer;
+      const item = page.locator("[data-slot=viewer-item]", { has: page.locator("[data-slot=viewer-question-text]", { hasText: "Explain the flood" }) });
+      const shown = item.locator("[data-slot=viewer-answer]");
+      await expect(shown).toHaveAttribute("data-complete", "true");
+      const expected = pieces.join("").replace(/\s+/g, " ").trim();
+      await expect.poll(async () => ((await shown.locator(".markdown-content").innerText()) ?? "").replace(/\s+/g, " ").trim()).toBe(expected);
+      const flood = await page.evaluate(() => {
+        const seen = (window as unknown as FloodWindow).__flood;
+        seen.counting = false;
+        return seen;
+      });
+      console.log(`sync viewer flood: ${flood.commits} React commits in ${flood.frames} frames, at most ${flood.busiestFrame} in one; longest main-thread task ${Math.round(flood.longestTask)} ms`);
+      await expect(page.locator("[data-slot=viewer-item][data-pending=true] [data-slot=viewer-question-text]")).toHaveText("Next question 1000");
+      expect(failures).toEqual([]);
+      // The 4,000 messages reached React a frame at a time, not one render each.
+      expect(flood.commits).toBeLessThanOrEqual(3 * flood.frames + 30);
+    } finally {
+      clearInterval(publish);
+      host.close();
+      await page.context().close();
+    }
+  });
+
+  // Pieces of one answer, the socket dropped between the first and the rest: `ended` says whether the
+  // answer ends while the viewer is away, or after it has reconnected.
+  for (const ended of [true, false]) {
+    test(`an answer streaming while the viewer's socket drops is whole after the reconnect (${ended ? "ended while away" : "ends after the reconnect"})`, async ({ browser }) => {
+      const { token, recordId, shortToken } = await runningRecord(`sync-gap-${ended ? "away" : "back"}`);
+      const latch = (name: string) => `${name}-${recordId}`;
+      const piece = (content: string) => ({ type: "answer", content, is_end: false });
+      const events = [
+        piece("First part, "),
+        piece("second part, "),
+        { waitFor: latch("dropped") },
+        piece("lost while away, "),
+        ...(ended ? [] : [{ waitFor: latch("back") }]),
+        piece("after the gap, "),
+      ];
+      await control("POST", "/replies", { path: "/copilot/question", stream: { question: "Tell me about gaps", events, pieces: ["the end."], delayMs: 0 } });
+      // The page's clock is the test's once the answer has started, so the reconnect waits for the test.
+      const page = await openViewer(browser, recordId, shortToken, (p) => p.clock.install());
+      const answer = fetch(`${standinUrl}/copilot/question`, {
+        method: "POST",
+        headers: { "jwt-token": token },
+        body: JSON.stringify({ question: "Tell me about gaps", record_id: recordId }),
+      }).then((reply) => reply.text());
+      const items = page.locator("[data-slot=viewer-item]");
+      const shown = items.first().locator("[data-slot=viewer-answer]");
+      await expect(shown).toContainText("First part, second part,");
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+      await control("POST", "/sync/close", { record_id: recordId, endpoint: "viewer" });
+      await control("POST", "/latches/release", { name: latch("dropped") });
+      if (ended) await answer;
+      else await expect.poll(async () => (await control<{ waiting: Record<string, number> }>("GET", "/latches")).waiting[latch("back")] ?? 0).toBe(1);
+      // Well past the first reconnect delay.
+      await page.clock.runFor(5000);
+      await page.clock.resume();
+      await expect(page.locator("[data-slot=viewer-status]")).toHaveText("Connected");
+      if (!ended) {
+        await control("POST", "/latches/release", { name: latch("back") });
+        await answer;
+      }
+      await expect(shown).toHaveAttribute("data-complete", "true");
+      await expect(shown.locator(".markdown-content")).toHaveText("First part, second part, lost while away, after the gap, the end.");
+      // One card for the question: the stored answer took the cut one's place.
+      await expect(items).toHaveCount(1);
+      await expect(items.locator("[data-slot=viewer-question-text]")).toHaveText("Tell me about gaps");
+      await page.context().close();
+    });
+  }
+
+  test("a link with another user's token shows the invalid-link state and stops asking", async ({ browser }) => {
+    const { recordId } = await runningRecord("sync-owner");
+    const other = await runningRecord("sync-other");
+    const context = await browser.newContext({ viewport: phone, locale: "en-US" });
+    const page = await context.newPage();
+    await countSyncSockets(page);
+    await page.clock.install();
+    const reads = async () => (await standin.requests("/copilot/detail", "GET")).filter((r) => r.headers["short-token"] === other.shortToken).length;
+    await page.goto(`/sync/${recordId}?token=${other.shortToken}`);
+    await expect(page.locator("[data-slot=viewer-access-restricted]")).toContainText("This link is invalid or has expired. Please request a new one.");
+    const readsBefore = await reads();
+    const socketsBefore = await syncSocketsOpened(page);
+    // Well past the longest reconnect delay and the heartbeat check: no socket, no further read.
+    await page.clock.fastForward("02:00");
+    expect(await syncSocketsOpened(page)).toBe(socketsBefore);
+    expect(await reads()).toBe(readsBefore);
+    await expect(page.locator("[data-slot=viewer-access-restricted]")).toBeVisible();
+    await context.close();
   });
 
   test("a link without a token is refused without a request", async ({ page }) => {

@@ -141,10 +141,22 @@ describe("session sync relay", () => {
     assert.equal((await viewer(brief)).unexpected?.status, 401);
   });
 
-  it("another user's token opens nothing", async () => {
+  it("another user's token opens nothing: the socket, the record and the commands are forbidden", async () => {
     const other = await signedInToken(base, "other@example.com");
     const otherShort = (await call("GET", "/login/generate_short_token", undefined, { "jwt-token": other })).body.short_token;
-    assert.equal((await viewer(otherShort)).unexpected?.status, 404);
+    const forbidden = { code: 1211, message: "This sync link does not open this record" };
+    const refused = await viewer(otherShort);
+    assert.equal(refused.unexpected?.status, 403);
+    assert.deepEqual(JSON.parse(refused.unexpected!.body), forbidden);
+    assert.equal((await host(otherShort)).unexpected?.status, 403);
+    // A record id nobody has reads the same, so a token tells nothing about other users' records.
+    for (const id of [recordId, recordId + 1000]) {
+      assert.deepEqual(await call("GET", `/copilot/detail?record_id=${id}`, undefined, { "Short-Token": otherShort }), { status: 403, body: forbidden });
+    }
+    const command = await call("POST", "/copilot/sync_command", { record_id: recordId, target: "host", command: "screenshot", action: "fullscreen" }, { "Short-Token": otherShort });
+    assert.deepEqual(command, { status: 403, body: forbidden });
+    // Signed in, another user's record still reads as absent.
+    assert.equal((await call("GET", `/copilot/detail?record_id=${recordId}`, undefined, { "jwt-token": other })).status, 404);
   });
 
   const replacements: [string, () => Promise<{ old: StreamClient; fresh: StreamClient }>, string][] = [

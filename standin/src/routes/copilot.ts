@@ -77,6 +77,9 @@ export interface SessionRecordStore {
   userRecord(userId: number, recordId: unknown): SessionRecord | null;
 }
 
+/** The refusal of a short token for a record that is not its owner's. */
+export const syncLinkForbiddenMessage = "This sync link does not open this record";
+
 /** Short tokens live this long unless the control API says otherwise (24 hours). */
 export const defaultShortTokenTtlMs = 24 * 60 * 60 * 1000;
 
@@ -200,6 +203,15 @@ export const copilotRoutes: RouteGroup = {
       return record;
     };
     const bodyOf = (body: unknown) => (isPlainObject(body) ? body : {});
+    /** A short token's read of a record: a record its owner does not have is forbidden, not absent. */
+    const forViewer = (read: () => SessionRecord): SessionRecord => {
+      try {
+        return read();
+      } catch (error) {
+        if (error instanceof HttpError && error.status === 404) throw new HttpError(403, ErrorCode.forbidden, syncLinkForbiddenMessage);
+        throw error;
+      }
+    };
 
     const infoOf = (r: SessionRecord) => ({
       id: r.id,
@@ -264,12 +276,14 @@ export const copilotRoutes: RouteGroup = {
       sendJson(res, 200, { record_id: record.id });
     });
 
-    // Signed in, or (the sync viewer) with a live short token in the "Short-Token" header.
+    // Signed in, or (the sync viewer) with a live short token in the "Short-Token" header. A short
+    // token opens only its owner's records: any other record id is refused with 403, whether the
+    // record exists or not.
     routes.get("/copilot/detail", ({ req, res, url }) => {
       const header = req.headers["short-token"];
       const viewerId = standin.userOf(req) ? null : shortTokenUser(typeof header === "string" ? header : null);
       const user = viewerId !== null ? ({ user_id: viewerId } as User) : requireUser(standin, req);
-      const record = recordOf(user, url.searchParams.get("record_id"));
+      const record = viewerId !== null ? forViewer(() => recordOf(user, url.searchParams.get("record_id"))) : recordOf(user, url.searchParams.get("record_id"));
       const language = recognitionLanguages.find((l) => l.name === record.language_name);
       sendJson(res, 200, {
         info: infoOf(record),

@@ -21,7 +21,7 @@ import { redact } from "../log.js";
 import type { RecordedSocket } from "../recorder.js";
 import type { RouteGroup } from "../router.js";
 import type { Standin } from "../standin.js";
-import { RecordStatus, sessionRecordStore, type SessionRecord } from "./copilot.js";
+import { RecordStatus, sessionRecordStore, syncLinkForbiddenMessage, type SessionRecord } from "./copilot.js";
 import { notLoggedInMessage } from "./user.js";
 
 export const recordEndedCloseCode = 4001;
@@ -129,13 +129,13 @@ export const syncRoutes: RouteGroup = {
       restartHeartbeat();
     });
 
-    /** The user and record a short token opens, or the refusal. */
+    /** The user and record a short token opens, or the refusal: 401 for a dead token, 403 for a record that is not its owner's. */
     const authorise = (token: string | null, rawRecordId: unknown): { record: SessionRecord } | { status: number; body: unknown } => {
       const userId = store().shortTokenUser(token);
       if (userId === null) return { status: 401, body: { code: ErrorCode.notLoggedIn, message: "The sync link has expired" } };
       const id = typeof rawRecordId === "string" && /^[1-9][0-9]{0,15}$/.test(rawRecordId) ? Number(rawRecordId) : rawRecordId;
       const record = typeof id === "number" ? store().recordById(id) : null;
-      if (!record || record.user_id !== userId) return { status: 404, body: { code: ErrorCode.recordNotFound, message: "Record not found" } };
+      if (!record || record.user_id !== userId) return { status: 403, body: { code: ErrorCode.forbidden, message: syncLinkForbiddenMessage } };
       return { record };
     };
 
@@ -196,7 +196,10 @@ export const syncRoutes: RouteGroup = {
       if (typeof b.command !== "string" || b.command === "" || typeof b.action !== "string" || b.action === "") throw bad("command and action are required");
       if (b.target !== undefined && b.target !== "host") throw bad('target must be "host" when given');
       const target = store().recordById(b.record_id);
-      if (!target || target.user_id !== userId) throw new HttpError(404, ErrorCode.recordNotFound, "Record not found");
+      if (!target || target.user_id !== userId) {
+        if (!user) throw new HttpError(403, ErrorCode.forbidden, syncLinkForbiddenMessage);
+        throw new HttpError(404, ErrorCode.recordNotFound, "Record not found");
+      }
       if (target.status !== RecordStatus.inProgress) throw bad("record is not in progress");
       const content: Record<string, unknown> = { command: b.command, action: b.action, command_id: randomBytes(8).toString("hex") };
       if (b.payload !== undefined) content.payload = b.payload;

@@ -3,10 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SyncClientConfig } from "@/services/sync/sync-client";
 import { SyncViewerController, type ViewerDependencies } from "./sync-viewer-controller";
 import { scrollDistance } from "./viewer-scroll";
-import { buildItems, type LiveChunk } from "./viewer-items";
+import { buildItems, storedCounterparts, type LiveChunk, type SessionItem } from "./viewer-items";
 
 function unauthorized() {
-  return Object.assign(new Error("Request failed with status code 401"), { response: { status: 401, data: { code: 1107, message: "expired" } } });
+  return refusal(401, 1107);
+}
+
+function refusal(status: number, code: number) {
+  return Object.assign(new Error(`Request failed with status code ${status}`), { response: { status, data: { code, message: "refused" } } });
 }
 
 function setup(overrides: Partial<ViewerDependencies> = {}) {
@@ -154,9 +158,10 @@ describe("SyncViewerController", () => {
     await open();
     receive({ type: "think", content: "a", session_id: "s1", time: 1 });
     receive({ type: "think", content: "b", session_id: "s2", time: 2 });
-    const before = controller.state.chunks;
+    const before = controller.state.items;
     receive({ type: "system", content: { code: 1008, message: "limit" } });
-    expect(controller.state.chunks).toBe(before);
+    expect(controller.state.chunkCount).toBe(2);
+    expect(controller.state.items).toEqual(before);
     receive({ type: "system", content: { code: 1008, message: "limit" }, session_id: "s1" });
     expect(controller.state.items.find((i) => i.sessionId === "s1")).toMatchObject({ outputLimit: true, answerComplete: true });
   });
@@ -197,6 +202,63 @@ describe("SyncViewerController", () => {
     expect(controller.state.expired).toBe(true);
   });
 
+  it.each([
+    [403, 1211],
+    [404, 1003],
+  ])("a %i on loading shows the invalid-link state and never opens the socket", async (status, code) => {
+    const createClient = vi.fn();
+    const { controller } = setup({ createClient, getDetail: vi.fn().mockRejectedValue(refusal(status, code)) });
+    await controller.start();
+    expect(controller.state).toMatchObject({ invalid: true, expired: false, loading: false, error: null });
+    expect(createClient).not.toHaveBeenCalled();
+  });
+
+  it("a lost connection whose probe is refused with 403 shows the invalid-link state and stops for good", async () => {
+    const getDetail = vi.fn().mockResolvedValueOnce({ info: { status: 1 }, details: [] }).mockRejectedValue(refusal(403, 1211));
+    const { controller, open, config, client } = setup({ getDetail });
+    await open();
+    config().onDisconnect!();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(controller.state).toMatchObject({ invalid: true, connected: false, reconnecting: false, disconnectedBox: false });
+    expect(client.permanentDisconnect).toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(getDetail).toHaveBeenCalledTimes(2);
+  });
+
+  it("a flood of chunks and pending updates reaches the store once a frame", async () => {
+    const frames: (() => void)[] = [];
+    const requestFrame = (run: () => void) => {
+      frames.push(run);
+      return () => frames.splice(frames.indexOf(run), 1);
+    };
+    // Runs the frames until one passes without a change.
+    const quiet = () => {
+      while (frames.length > 0) frames.splice(0).forEach((run) => run());
+    };
+    const { controller, open, receive } = setup({ requestFrame });
+    await open();
+    quiet();
+    const published: number[] = [];
+    controller.store.subscribe((state) => published.push(state.chunkCount));
+    receive({ type: "question", content: "Flood", is_end: true, session_id: "f", time: 1 });
+    for (let i = 0; i < 3000; i++) {
+      receive({ type: "answer", content: `w${i} `, is_end: i === 2999, session_id: "f", time: 1 });
+      if (i % 3 === 0) receive(pending("m1", `Next ${i}`));
+    }
+    // The first change goes out at once; the rest wait for the frame.
+    expect(published).toEqual([1]);
+    frames.splice(0).forEach((run) => run());
+    expect(published).toEqual([1, 3001]);
+    const shown = controller.store.getSnapshot().items.find((item) => item.sessionId === "f")!;
+    expect(shown).toMatchObject({ question: "Flood", answerComplete: true });
+    expect(shown.answer).toBe(Array.from({ length: 3000 }, (_, i) => `w${i} `).join(""));
+    // A quiet frame publishes nothing and ends the batch: the next change goes out at once.
+    frames.splice(0).forEach((run) => run());
+    expect(published).toHaveLength(2);
+    controller.setPaused(true);
+    expect(published).toHaveLength(3);
+  });
+
   it("image addresses over the socket are shown only for https and the service's own origin", async () => {
     const { controller, open, receive } = setup();
     await open();
@@ -210,6 +272,105 @@ describe("SyncViewerController", () => {
     expect(scrollDistance({ direction: "down", unit: "page", amount: 1, target: "content" }, 800)).toBe(640);
     expect(scrollDistance({ direction: "up", unit: "px", amount: 200, target: "content" }, 800)).toBe(-200);
     expect(scrollDistance({ direction: "down", unit: "px", amount: 0, target: "content" }, 800)).toBe(1);
+  });
+});
+
+describe("answers cut by a dropped socket", () => {
+  const stored = (question: string, answer: string, create_time = 100) => ({ create_time, question, answer });
+  const detail = (...details: ReturnType<typeof stored>[]) => ({ info: { status: 1 }, details });
+
+  /** A viewer that got the question and the first piece, then lost its socket and got it back. */
+  async function cutThenBack(getDetail: ViewerDependencies["getDetail"]) {
+    const s = setup({ getDetail });
+    await s.open();
+    s.receive({ type: "question", content: "Q", is_end: true, session_id: "s", time: 100 });
+    s.receive({ type: "answer", content: "one ", session_id: "s", time: 100 });
+    s.config().onDisconnect!();
+    s.config().onConnect!();
+    s.config().onConnectionRestored!();
+    await vi.advanceTimersByTimeAsync(0);
+    return s;
+  }
+
+  it("an answer that ended while the socket was away is read from the details after the reconnect, once", async () => {
+    const getDetail = vi.fn().mockResolvedValueOnce(detail()).mockResolvedValue(detail(stored("Older", "Asked before", 50), stored("Q", "one two three")));
+    const { controller } = await cutThenBack(getDetail);
+    expect(controller.state.items.map((i) => [i.sessionId, i.question, i.answer, i.answerComplete])).toEqual([
+      ["s", "Q", "one two three", true],
+      ["history-50-1", "Older", "Asked before", true],
+    ]);
+  });
+
+  it("an answer still streaming at the reconnect is read again when it ends", async () => {
+    const getDetail = vi.fn().mockResolvedValue(detail());
+    const { controller, receive } = await cutThenBack(getDetail);
+    getDetail.mockResolvedValue(detail(stored("Q", "one two three")));
+    receive({ type: "answer", content: "three", is_end: true, session_id: "s", time: 101 });
+    expect(controller.state.items[0]!.answer).toBe("one three");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(controller.state.items).toHaveLength(1);
+    expect(controller.state.items[0]).toMatchObject({ sessionId: "s", answer: "one two three", answerComplete: true });
+  });
+
+  it("a stored answer that is not there yet is looked for again after 1, 2 and 4 s, then no more", async () => {
+    const getDetail = vi.fn().mockResolvedValue(detail());
+    const { controller } = await cutThenBack(getDetail);
+    const reads = getDetail.mock.calls.length;
+    await vi.advanceTimersByTimeAsync(1000);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(getDetail).toHaveBeenCalledTimes(reads + 2);
+    getDetail.mockResolvedValue(detail(stored("Q", "one two")));
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(controller.state.items[0]).toMatchObject({ answer: "one two", answerComplete: true });
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(getDetail).toHaveBeenCalledTimes(reads + 3);
+  });
+
+  it("without a drop, the live answer stands as it came and the details are not read again", async () => {
+    const getDetail = vi.fn().mockResolvedValue(detail());
+    const { controller, open, receive } = setup({ getDetail });
+    await open();
+    receive({ type: "question", content: "Q", is_end: true, session_id: "s", time: 100 });
+    receive({ type: "answer", content: "all of it", is_end: true, session_id: "s", time: 100 });
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(getDetail).toHaveBeenCalledTimes(1);
+    expect(controller.state.items[0]).toMatchObject({ sessionId: "s", answer: "all of it" });
+  });
+});
+
+describe("storedCounterparts", () => {
+  const item = (sessionId: string, question: string, answer: string, time: number, images?: string[]): SessionItem => ({
+    sessionId,
+    question,
+    questionComplete: true,
+    answer,
+    answerComplete: false,
+    time,
+    fastResponse: false,
+    outputLimit: false,
+    ...(images ? { images } : {}),
+  });
+  const cut = (live: SessionItem, answerPieces: string[]) => ({ item: live, answerPieces });
+
+  it.each([
+    ["the same question whose answer holds the pieces in order", item("h", "Q", "one two three", 102), ["one ", "three"], true],
+    ["another question", item("h", "Other", "one two three", 102), ["one "], false],
+    ["an answer without one of the pieces", item("h", "Q", "one two", 102), ["one ", "three"], false],
+    ["the pieces out of order", item("h", "Q", "three one", 102), ["one ", "three"], false],
+    ["a detail stored more than five minutes away", item("h", "Q", "one two three", 100 + 301), ["one "], false],
+    ["the same images without a question", item("h", "", "one", 100, ["https://i/a.png"]), ["one"], true],
+  ])("%s", (_name, storedItem, pieces, matches) => {
+    const live = storedItem.images ? item("s", "", "one", 100, ["https://i/a.png"]) : item("s", "Q", pieces.join(""), 100);
+    expect(storedCounterparts([cut(live, pieces)], [storedItem]).get("s") === storedItem).toBe(matches);
+  });
+
+  it("two cut answers to the same question each take the closest detail, and no detail twice", () => {
+    const early = item("h1", "Q", "first answer", 100);
+    const late = item("h2", "Q", "second answer", 200);
+    const found = storedCounterparts([cut(item("b", "Q", "", 199), []), cut(item("a", "Q", "", 101), [])], [late, early]);
+    expect(found.get("a")).toBe(early);
+    expect(found.get("b")).toBe(late);
+    expect(storedCounterparts([cut(item("a", "Q", "", 101), []), cut(item("b", "Q", "", 102), [])], [early]).size).toBe(1);
   });
 });
 

@@ -3,8 +3,20 @@
  * without React. It loads the record's history with the link's short token,
  * follows the session over the viewer socket, keeps the pending question,
  * sends "answer now" and remote-screenshot commands, applies the host's
- * scroll commands and turns into the ended, expired or replaced state.
+ * scroll commands and turns into the ended, expired, invalid-link or
+ * replaced state.
+ *
+ * Socket floods stay cheap: a chunk is added to its session without copying
+ * what came before, the displayed items are built only when somebody looks
+ * (`state`), and React is told at most once an animation frame
+ * (`FrameBatch`).
+ *
+ * A viewer whose socket dropped while an answer streamed has lost that
+ * answer's pieces for good; the service relays nothing twice. Such answers
+ * are taken from the record's stored details instead, read again after the
+ * reconnect and whenever such an answer ends (`storedCounterparts`).
  */
+import { hasHttpStatus } from "@/services/api-client";
 import { describeError } from "@/services/error-messages";
 import { i18n } from "@/i18n";
 import { SyncWebSocketClient, type SyncClientConfig } from "@/services/sync/sync-client";
@@ -24,12 +36,15 @@ import {
 import type { SyncCommandBody, SyncCommandReply } from "@/services/sync/sync-command";
 import { RecordStatus } from "@/services/service-enums";
 import { SnapshotStore } from "@/lib/snapshot-store";
-import { buildItems, historyItems, withPending, type LiveChunk, type SessionItem } from "./viewer-items";
+import { FrameBatch, type RequestFrame } from "./frame-batch";
+import { historyItems, LiveSessions, orderItems, storedCounterparts, withPending, type LiveChunk, type LiveItem, type SessionItem } from "./viewer-items";
 
 export const pendingStaleMs = 5000;
 export const answerNowAckTimeoutMs = 8000;
 export const screenshotCooldownMs = 2000;
 export const expiryProbeTimeoutMs = 5000;
+/** A stored answer that is not there yet is looked for again after these delays. */
+export const storedAnswerRetryMs = [1000, 2000, 4000] as const;
 
 export interface ViewerRecord {
   status?: number;
@@ -54,12 +69,15 @@ export interface ViewerState {
   replaced: boolean;
   ended: boolean;
   expired: boolean;
+  /** The service refused the link for this record (another user's token, or no such record). */
+  invalid: boolean;
   loading: boolean;
   error: string | null;
   notice: SystemNotice | null;
   record: ViewerRecord | null;
   history: SessionItem[];
-  chunks: LiveChunk[];
+  /** How many live chunks arrived (the chunks themselves stay with the controller). */
+  chunkCount: number;
   collected: string[];
   pending: InterviewPending | null;
   lastPendingAt: number;
@@ -86,6 +104,8 @@ export interface ViewerDependencies {
   /** Raises the translation layer's window event. */
   translationUpdate?: (detail: { recordId: number; type: string; content: unknown }) => void;
   now?: () => number;
+  /** When changes reach the store (tests pass their own frames); animation frames by default. */
+  requestFrame?: RequestFrame;
 }
 
 export interface ScrollCommand {
@@ -96,6 +116,13 @@ export interface ScrollCommand {
 }
 
 const t = (key: string, options?: Record<string, unknown>): string => i18n.t(key as never, options as never) as unknown as string;
+
+/** What a refused request says about the link: a 401 has expired it; a 403 or 404 means it does not open this record. */
+function linkRefusal(error: unknown): "expired" | "invalid" | null {
+  if (isUnauthorized(error)) return "expired";
+  if (hasHttpStatus(error, 403, 404)) return "invalid";
+  return null;
+}
 
 function randomId(): string {
   return Math.random().toString(36).slice(2, 9).padEnd(7, "0");
@@ -122,12 +149,13 @@ const initialState = (): ViewerState => ({
   replaced: false,
   ended: false,
   expired: false,
+  invalid: false,
   loading: true,
   error: null,
   notice: null,
   record: null,
   history: [],
-  chunks: [],
+  chunkCount: 0,
   collected: [],
   pending: null,
   lastPendingAt: 0,
@@ -148,19 +176,49 @@ export class SyncViewerController {
   private probing = false;
   private disposed = false;
   private readonly now: () => number;
+  /** The current state; its `items` are rebuilt only when `state` is read after a change. */
+  private s: ViewerState = initialState();
+  private itemsStale = false;
+  private readonly live = new LiveSessions();
+  private readonly batch: FrameBatch;
+  /** Live sessions that were still answering when the socket dropped: they may have lost pieces. */
+  private readonly cut = new Set<string>();
+  /** Cut live sessions whose stored detail was found: the detail's content under the live session's id. */
+  private stored = new Map<string, SessionItem>();
+  /** The history without the details that stand in for cut live sessions. */
+  private shownHistory: SessionItem[] = [];
+  private detailRead: Promise<void> | null = null;
+  private detailReadAgain = false;
+  private retryTimer: ReturnType<typeof setTimeout> | null = null;
+  private retries = 0;
 
   constructor(private readonly deps: ViewerDependencies) {
     this.now = deps.now ?? Date.now;
+    this.batch = new FrameBatch(() => this.store.set(this.state), deps.requestFrame);
   }
 
+  /** The current state, with the displayed items built from what arrived so far. */
   get state(): ViewerState {
-    return this.store.getSnapshot();
+    if (this.itemsStale) {
+      this.itemsStale = false;
+      this.s = { ...this.s, items: this.buildItems() };
+    }
+    return this.s;
   }
 
   private patch(change: Partial<ViewerState>): void {
-    const next = { ...this.state, ...change };
-    next.items = withPending(buildItems(next.history, next.chunks), next, !next.ended && !next.expired);
-    this.store.set(next);
+    this.s = { ...this.s, ...change };
+    this.itemsStale = true;
+    if (!this.disposed) this.batch.changed();
+  }
+
+  private buildItems(): SessionItem[] {
+    const live: LiveItem[] = this.live.items().map((entry) => {
+      const stored = this.stored.get(entry.item.sessionId);
+      return stored ? { item: stored, arrival: entry.arrival } : entry;
+    });
+    const s = this.s;
+    return withPending(orderItems(this.shownHistory, live), s, !s.ended && !s.expired && !s.invalid);
   }
 
   /** Loads the record, then follows the session unless it already ended. */
@@ -170,18 +228,100 @@ export class SyncViewerController {
       const detail = await this.deps.getDetail();
       if (this.disposed) return;
       const record = detail.info ?? null;
-      this.patch({
-        record,
-        history: historyItems(detail.details),
-        ended: record?.status === RecordStatus.RecordStatusFinish,
-      });
+      this.setHistory(historyItems(detail.details));
+      this.patch({ record, ended: record?.status === RecordStatus.RecordStatusFinish });
     } catch (error) {
       if (this.disposed) return;
-      if (isUnauthorized(error)) this.markLinkExpired();
-      else this.patch({ error: t("interfaceText.sessionLoadFailed") });
+      if (!this.refused(error)) this.patch({ error: t("interfaceText.sessionLoadFailed") });
     }
     this.patch({ loading: false });
-    if (!this.state.replaced && !this.state.ended && !this.state.expired) this.connect();
+    if (!this.s.replaced && !this.s.ended && !this.s.expired && !this.s.invalid) this.connect();
+  }
+
+  /** A refusal of the link ends the page in its expired or invalid-link state; says whether it was one. */
+  private refused(error: unknown): boolean {
+    const refusal = linkRefusal(error);
+    if (refusal === "expired") this.markLinkExpired();
+    else if (refusal === "invalid") this.markLinkInvalid();
+    return refusal !== null;
+  }
+
+  /** Takes the stored details as the history; those that stand in for cut live answers show in their place. */
+  private setHistory(history: SessionItem[]): void {
+    const cut = this.live
+      .items()
+      .filter(({ item }) => this.cut.has(item.sessionId))
+      .map(({ item }) => ({
+        item,
+        answerPieces: this.live
+          .chunksOf(item.sessionId)
+          .filter((c) => c.type === "answer")
+          .map((c) => (typeof c.content === "string" ? c.content : "")),
+      }));
+    const found = storedCounterparts(cut, history);
+    const standIns = new Set(found.values());
+    // A stand-in keeps the live item's id and place, so its card stays where it was.
+    this.stored = new Map();
+    for (const { item } of cut) {
+      const detail = found.get(item.sessionId);
+      if (detail) this.stored.set(item.sessionId, { ...detail, sessionId: item.sessionId, time: item.time });
+    }
+    this.shownHistory = history.filter((item) => !standIns.has(item));
+    this.patch({ history });
+  }
+
+  /** Whether a cut live answer still waits for its stored detail. */
+  private missingStoredAnswers(): boolean {
+    for (const sessionId of this.cut) if (!this.stored.has(sessionId)) return true;
+    return false;
+  }
+
+  /**
+   * Reads the record again (one read at a time; a request made meanwhile
+   * reads once more after it) and takes its details. While a cut answer's
+   * detail is still missing, it looks again after 1, 2 and 4 s.
+   */
+  private readDetails(retry = false): void {
+    if (this.disposed || this.s.expired || this.s.invalid) return;
+    if (!retry) {
+      this.retries = 0;
+      if (this.retryTimer) clearTimeout(this.retryTimer);
+      this.retryTimer = null;
+    }
+    if (this.detailRead) {
+      this.detailReadAgain = true;
+      return;
+    }
+    this.detailRead = this.deps
+      .getDetail()
+      .then((detail) => {
+        if (this.disposed) return;
+        if (detail.info) this.patch({ record: this.s.ended ? { ...detail.info, status: RecordStatus.RecordStatusFinish } : detail.info });
+        this.setHistory(historyItems(detail.details));
+      })
+      .catch((error: unknown) => {
+        if (!this.disposed) this.refused(error);
+      })
+      .finally(() => {
+        this.detailRead = null;
+        if (this.disposed) return;
+        if (this.detailReadAgain) {
+          this.detailReadAgain = false;
+          this.readDetails(true);
+        } else if (this.missingStoredAnswers() && this.retries < storedAnswerRetryMs.length && !this.retryTimer) {
+          const wait = storedAnswerRetryMs[this.retries]!;
+          this.retries += 1;
+          this.retryTimer = setTimeout(() => {
+            this.retryTimer = null;
+            this.readDetails(true);
+          }, wait);
+        }
+      });
+  }
+
+  /** The socket dropped: every live answer that had not ended may lose pieces from now on. */
+  private markCutAnswers(): void {
+    for (const { item } of this.live.items()) if (!item.answerComplete) this.cut.add(item.sessionId);
   }
 
   dispose(): void {
@@ -190,6 +330,8 @@ export class SyncViewerController {
     if (this.ackTimer) clearTimeout(this.ackTimer);
     if (this.coolTimer) clearTimeout(this.coolTimer);
     if (this.staleTimer) clearInterval(this.staleTimer);
+    if (this.retryTimer) clearTimeout(this.retryTimer);
+    this.batch.dispose();
     this.store.clearListeners();
   }
 
@@ -211,31 +353,32 @@ export class SyncViewerController {
       onConnect: () => this.ifCurrent(client, () => this.patch({ connected: true, error: null, disconnectedBox: false, reconnecting: false, attempt: 0 })),
       onDisconnect: () =>
         this.ifCurrent(client, () => {
+          this.markCutAnswers();
           this.patch({ collected: [], connected: false });
-          if (!this.state.ended && !this.state.expired) {
+          if (!this.s.ended && !this.s.expired && !this.s.invalid) {
             this.patch({ disconnectedBox: true });
             void this.probeExpiry();
           }
         }),
-      onError: () => this.ifCurrent(client, () => this.patch({ collected: [], connected: false, disconnectedBox: true })),
+      onError: () =>
+        this.ifCurrent(client, () => {
+          this.markCutAnswers();
+          this.patch({ collected: [], connected: false, disconnectedBox: true });
+        }),
       onReconnect: () => this.ifCurrent(client, () => this.patch({ error: null })),
       onReconnecting: (attempt) => this.ifCurrent(client, () => this.patch({ reconnecting: true, attempt })),
       onConnectionRestored: () =>
         this.ifCurrent(client, () => {
           this.patch({ reconnecting: false, disconnectedBox: false, attempt: 0 });
-          this.deps
-            .getDetail()
-            .then((detail) => {
-              if (!this.disposed && detail.info) this.patch({ record: detail.info });
-            })
-            .catch(() => undefined);
+          // The record's information, and the answers that ended while the socket was away.
+          this.readDetails();
         }),
       onTerminalDisconnect: (reason) => this.ifCurrent(client, () => (reason === "record_ended" ? this.markSessionEnded() : undefined)),
       onMessage: (message) => this.ifCurrent(client, () => this.handleMessage(message)),
     });
     this.client = client;
     client.connect().catch(() => {
-      if (this.client === client && !this.state.expired) this.patch({ disconnectedBox: true });
+      if (this.client === client && !this.s.expired && !this.s.invalid) this.patch({ disconnectedBox: true });
     });
   }
 
@@ -244,19 +387,19 @@ export class SyncViewerController {
   }
 
   private async probeExpiry(): Promise<void> {
-    if (this.probing || this.state.expired) return;
+    if (this.probing || this.s.expired || this.s.invalid) return;
     this.probing = true;
     try {
       await this.deps.getDetail({ timeoutMs: expiryProbeTimeoutMs });
     } catch (error) {
-      if (isUnauthorized(error) && !this.disposed) this.markLinkExpired();
+      if (!this.disposed) this.refused(error);
     } finally {
       this.probing = false;
     }
   }
 
   handleMessage(message: SyncMessage): void {
-    const s = this.state;
+    const s = this.s;
     const collection = parseImageCollection(message.image_collection);
     if (collection && !s.ended && !s.expired) this.patch({ collected: applyImageCollection(s.collected, collection) });
     const type = message.type;
@@ -271,13 +414,13 @@ export class SyncViewerController {
     if (type === "interview_pending") {
       const nowMs = this.now();
       const pending = parseInterviewPending(message.content);
-      const firstSeen = pending && pending.id !== this.state.firstSeen?.id ? { id: pending.id, time: Math.floor(nowMs / 1000) } : this.state.firstSeen;
+      const firstSeen = pending && pending.id !== this.s.firstSeen?.id ? { id: pending.id, time: Math.floor(nowMs / 1000) } : this.s.firstSeen;
       this.patch({ lastPendingAt: nowMs, pending, firstSeen });
       return;
     }
     if (type === "answer_now_ack") {
       const content = (message.content ?? {}) as { message_id?: unknown; status?: unknown };
-      if (!this.state.answerNowInFlight || content.message_id !== this.state.answerNowInFlight) return;
+      if (!this.s.answerNowInFlight || content.message_id !== this.s.answerNowInFlight) return;
       this.clearAck();
       if (content.status === "submitted") this.patch({ answerNowInFlight: null, pending: null });
       else {
@@ -288,7 +431,7 @@ export class SyncViewerController {
     }
     if (type === "heartbeat") return;
     if (type === "command") {
-      if (this.state.paused) return;
+      if (this.s.paused) return;
       const scroll = parseScrollCommand(message);
       if (scroll) this.deps.scroll?.(scroll);
       return;
@@ -302,26 +445,21 @@ export class SyncViewerController {
       const error = parseSyncError(message.content);
       if (!error) return;
       if (error.code === outputLimitCode) {
-        const target = thinkingOnlySessionId(this.state.chunks, message.session_id);
-        if (!target || this.state.chunks.some((c) => c.sessionId === target && c.outputLimit)) return;
-        this.patch({
-          chunks: [
-            ...this.state.chunks,
-            { id: `output-limit-${target}`, type: "system", content: null, isEnd: true, fastResponse: false, time: this.chunkTime(message), sessionId: target, outputLimit: true },
-          ],
-        });
+        const target = thinkingOnlySessionId(this.live.allChunks(), message.session_id);
+        if (!target || this.live.chunksOf(target).some((c) => c.outputLimit)) return;
+        this.addChunk({ id: `output-limit-${target}`, type: "system", content: null, isEnd: true, fastResponse: false, time: this.chunkTime(message), sessionId: target, outputLimit: true });
         return;
       }
       const info = describeError({ code: error.code, message: error.message });
       const notice: SystemNotice =
         info && info.code === error.code ? { code: error.code, title: info.title, reason: info.reason, suggestion: info.suggestion } : { code: error.code, title: error.message };
-      const old = this.state.notice;
+      const old = this.s.notice;
       if (old && old.code === notice.code && old.title === notice.title && old.reason === notice.reason) return;
       this.patch({ notice });
       return;
     }
     if (typeof type !== "string") return;
-    if (this.state.paused) return;
+    if (this.s.paused) return;
     const content =
       type === "tool_event" || type === "tool_result" ? (message.content !== null && typeof message.content === "object" ? message.content : null) : typeof message.content === "string" ? message.content : null;
     const chunk: LiveChunk = {
@@ -333,7 +471,16 @@ export class SyncViewerController {
       time: this.chunkTime(message),
       sessionId: typeof message.session_id === "string" && message.session_id !== "" ? message.session_id : undefined,
     };
-    this.patch({ chunks: [...this.state.chunks, chunk] });
+    this.addChunk(chunk);
+  }
+
+  private addChunk(chunk: LiveChunk): void {
+    this.live.add(chunk);
+    this.patch({ chunkCount: this.live.size });
+    // A cut answer that ends now is in the record's details: read them for the whole of it.
+    const sessionId = chunk.sessionId ?? "default";
+    const ends = (chunk.type === "answer" && chunk.isEnd) || chunk.outputLimit === true;
+    if (ends && this.cut.has(sessionId) && !this.stored.has(sessionId)) this.readDetails();
   }
 
   private chunkTime(message: SyncMessage): number {
@@ -341,13 +488,13 @@ export class SyncViewerController {
   }
 
   private dropStalePending(): void {
-    const s = this.state;
+    const s = this.s;
     if (s.pending && this.now() - s.lastPendingAt > pendingStaleMs) this.patch({ pending: null });
   }
 
   /** Whether "Answer now" may be sent for the pending question. */
   canAnswerNow(): boolean {
-    const s = this.state;
+    const s = this.s;
     return (
       !!s.pending &&
       s.pending.canAnswer &&
@@ -363,11 +510,11 @@ export class SyncViewerController {
 
   async sendAnswerNow(): Promise<void> {
     if (!this.canAnswerNow()) return;
-    const id = this.state.pending!.id;
+    const id = this.s.pending!.id;
     this.patch({ answerNowInFlight: id });
     this.ackTimer = setTimeout(() => {
       this.ackTimer = null;
-      if (this.state.answerNowInFlight !== id) return;
+      if (this.s.answerNowInFlight !== id) return;
       this.patch({ answerNowInFlight: null });
       this.deps.notify("error", t("interview.answerNowNoAck"));
     }, answerNowAckTimeoutMs);
@@ -392,7 +539,7 @@ export class SyncViewerController {
   }
 
   canRequestScreenshot(): boolean {
-    const s = this.state;
+    const s = this.s;
     return s.connected && !s.replaced && !s.paused && !s.ended && !s.expired && !s.screenshotSending && !s.screenshotCooling;
   }
 
@@ -430,12 +577,22 @@ export class SyncViewerController {
 
   markSessionEnded(): void {
     this.closeClient(true);
-    const record = this.state.record ? { ...this.state.record, status: RecordStatus.RecordStatusFinish } : { status: RecordStatus.RecordStatusFinish };
+    const record = this.s.record ? { ...this.s.record, status: RecordStatus.RecordStatusFinish } : { status: RecordStatus.RecordStatusFinish };
     this.patch({ collected: [], ended: true, record, connected: false, reconnecting: false, disconnectedBox: false, screenshotSending: false, screenshotCooling: false });
+    // The socket is gone for good: answers cut earlier can only come from the stored details now.
+    if (this.missingStoredAnswers()) this.readDetails();
   }
 
   markLinkExpired(): void {
+    if (this.s.invalid) return;
     this.closeClient(true);
     this.patch({ collected: [], expired: true, connected: false, reconnecting: false, disconnectedBox: false, error: null, screenshotSending: false, screenshotCooling: false });
+  }
+
+  /** The link does not open this record: the page says so and stops asking. */
+  markLinkInvalid(): void {
+    if (this.s.expired) return;
+    this.closeClient(true);
+    this.patch({ collected: [], invalid: true, connected: false, reconnecting: false, disconnectedBox: false, error: null, screenshotSending: false, screenshotCooling: false });
   }
 }

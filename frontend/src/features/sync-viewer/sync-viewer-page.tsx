@@ -15,7 +15,7 @@ import { SYNC_COMMAND_PATH } from "@/services/sync/sync-command";
 import { TranslationProvider, type TranslationRecord } from "@/features/translation";
 import { createShortTokenClient, SHORT_TOKEN_HEADER } from "./short-token-client";
 import { SyncViewerController, type ScrollCommand } from "./sync-viewer-controller";
-import { ExpiredBox, notify, SyncViewerView } from "./sync-viewer-view";
+import { AccessRestricted, ExpiredBox, notify, SyncViewerView } from "./sync-viewer-view";
 import { translationUpdateEvent } from "@/features/translation/translation-event";
 
 function useNoReferrer(): void {
@@ -26,17 +26,6 @@ function useNoReferrer(): void {
     document.head.prepend(meta);
     return () => meta.remove();
   }, []);
-}
-
-function AccessRestricted() {
-  return (
-    <div className="flex min-h-dvh items-center justify-center p-6" data-slot="viewer-access-restricted">
-      <div className="max-w-sm text-center">
-        <h1 className="text-lg font-semibold">Access Restricted</h1>
-        <p className="mt-1 text-sm text-muted-foreground">This link is invalid or has expired. Please request a new one.</p>
-      </div>
-    </div>
-  );
 }
 
 function Viewer({ recordId, token }: { recordId: string; token: string }) {
@@ -77,6 +66,7 @@ function Viewer({ recordId, token }: { recordId: string; token: string }) {
 
   let body;
   if (s.expired) body = <ExpiredBox />;
+  else if (s.invalid) body = <AccessRestricted />;
   else if (s.loading)
     body = (
       <div className="flex min-h-dvh items-center justify-center gap-2 text-sm text-muted-foreground" data-slot="viewer-loading">

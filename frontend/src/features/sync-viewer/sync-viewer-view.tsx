@@ -66,7 +66,7 @@ export function SyncViewerView({ controller, imageHeaders, scrollRef }: SyncView
   }, [scrollRef]);
 
   // New chunks while the reader is away from the top: the "Latest" pill.
-  const chunkCount = s.chunks.length;
+  const chunkCount = s.chunkCount;
   useEffect(() => {
     if (chunkCount === 0) return;
     const top = feed.current?.getBoundingClientRect().top ?? 0;
@@ -362,6 +362,18 @@ function SettingsPanel({
         <Button size="sm" variant="outline" disabled={fontSize >= maxContentFontSize} onClick={() => setFontSize(fontSize + 1)} aria-label={t("interfaceText.largerText")}>
           A+
         </Button>
+      </div>
+    </div>
+  );
+}
+
+/** A link the page cannot use: no token or record in it, or one the service refused for this record. These texts are not translated. */
+export function AccessRestricted() {
+  return (
+    <div className="flex min-h-dvh items-center justify-center p-6" data-slot="viewer-access-restricted">
+      <div className="max-w-sm text-center">
+        <h1 className="text-lg font-semibold">Access Restricted</h1>
+        <p className="mt-1 text-sm text-muted-foreground">This link is invalid or has expired. Please request a new one.</p>
       </div>
     </div>
   );
