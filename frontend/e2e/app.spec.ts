@@ -194,6 +194,8 @@ test.describe("with the desktop host's bridge", () => {
           { command: "set_window_content_protected", args: { enabled: true } },
           { command: "window.is_maximized" },
           { command: "window.set_theme", args: { theme: "light" } },
+          // 70 %: the page tells the host that it draws translucent content.
+          { command: "window.set_translucent", args: { translucent: true } },
         ]
           .map((call) => JSON.stringify(call))
           .sort(),
@@ -230,6 +232,7 @@ test.describe("with the desktop host's bridge", () => {
     expect(await page.evaluate(() => document.documentElement.style.getPropertyValue("--app-window-opacity"))).toBe("0.2");
     expect(await page.evaluate(() => localStorage.getItem("app_opacity_percent_v2"))).toBe("10");
     expect(await page.evaluate(() => getComputedStyle(document.body).opacity)).toBe("0.2");
+    expect(await lastCall("window.set_translucent")).toEqual({ command: "window.set_translucent", args: { translucent: true } });
 
     // Always on top: enabled once the host answered, then set through the host.
     const onTop = settings.getByRole("switch", { name: "Always on top" });
@@ -263,6 +266,22 @@ test.describe("with the desktop host's bridge", () => {
     const again = await openSettings(page);
     await expect(again.getByRole("switch", { name: "Hide taskbar icon" })).toHaveAttribute("aria-checked", "true");
     await expect(again.locator("[data-slot=settings-tts-speed]")).toContainText("2.0x");
+  });
+
+  test("without a compositing manager the settings say that the window cannot be translucent, and it stays opaque", async ({ page }) => {
+    await installFakeHost(page, "linux", { "window.set_translucent": false });
+    await page.addInitScript(() => localStorage.setItem("app_opacity_percent_v2", "50"));
+    await page.goto("/");
+    const settings = await openSettings(page);
+    const transparency = settings.locator("[data-slot=settings-transparency]");
+    await expect(transparency.locator("[data-slot=settings-transparency-unavailable]")).toHaveText(
+      "This desktop cannot show what is behind the window (no compositing manager is running), so the window stays opaque.",
+    );
+    await expect(transparency.getByRole("slider")).toHaveAttribute("data-disabled", "");
+    // The stored wish stays for a desktop that can show it; the page is drawn opaque.
+    await expect(transparency).toContainText("50%");
+    expect(await page.evaluate(() => localStorage.getItem("app_opacity_percent_v2"))).toBe("50");
+    await expect.poll(() => page.evaluate(() => getComputedStyle(document.body).opacity)).toBe("1");
   });
 
   test("hiding the icons is refused while the hot key that brings the window back is missing", async ({ page }) => {

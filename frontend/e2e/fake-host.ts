@@ -46,6 +46,8 @@ export async function installFakeHost(
       "app.version": () => "1.2.9",
       "window.set_theme": () => null,
       "window.is_maximized": () => false,
+      // A desktop with a compositing manager: what is behind the window shows through.
+      "window.set_translucent": () => true,
       // The Linux host cannot keep a window out of screen capture.
       set_window_content_protected: () => ({ desired: false, effective: false, supported: false, reason: "unsupported_windows_version" }),
       read_auth_token: () => sessionStorage.getItem(credentialKey),

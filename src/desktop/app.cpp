@@ -248,6 +248,13 @@ class AppImpl final : public App {
       nlohmann::json payload{{"width", size.width}, {"height", size.height}};
       (void)window->eval(event_script("window-resized", json_text(payload)));
     };
+    // "window-translucency-changed" likewise, to the page of that window.
+    hooks.on_translucency_changed = [this, label](bool available) {
+      auto window = get_window(label);
+      if (!window) return;
+      nlohmann::json payload{{"supported", available}};
+      (void)window->eval(event_script("window-translucency-changed", json_text(payload)));
+    };
     hooks.serve = [this](const std::string& path, const std::optional<std::string>& range) {
       return serve(path, range);
     };

@@ -59,6 +59,11 @@ struct PageHooks {
   // per new size.
   std::function<void(Size inner_size)> on_resized;
 
+  // A transparent window's translucency became available or unavailable (a
+  // compositing manager started or stopped). Main thread; reported once per
+  // change.
+  std::function<void(bool available)> on_translucency_changed;
+
   // The name website data (localStorage, caches) is kept under in the user's
   // data and cache folders: the application identifier, so it survives
   // restarts. Empty: the backend's own default.

@@ -49,6 +49,15 @@ bool CoreFacility::handle(App& app, Invocation& call) {
     } else {
       call.responder.reject(r.error());
     }
+  } else if (c == "window.set_translucent") {
+    auto translucent = Args(c, call.body).boolean("translucent");
+    if (reject_bad_args(call.responder, translucent)) return true;
+    auto r = window->set_translucent(*translucent);
+    if (r) {
+      call.responder.resolve(*r ? "true" : "false");
+    } else {
+      call.responder.reject(r.error());
+    }
   } else if (c == "window.set_theme") {
     auto theme = Args(c, call.body).optional_string("theme");
     if (reject_bad_args(call.responder, theme)) return true;

@@ -56,6 +56,12 @@ class Window {
   // "light", "dark" or nullopt for the system's choice.
   virtual Status set_theme(std::optional<std::string> theme) = 0;
 
+  // Whether what lies behind the window shows through the page's
+  // transparent parts: a transparent window under a running compositing
+  // manager. `translucent` tells whether the page draws translucent content
+  // now, so the backend renders it in a way that keeps it translucent.
+  virtual Result<bool> set_translucent(bool translucent) = 0;
+
   // Asks the window to close as the user's close button does: the close
   // handler may refuse.
   virtual Status request_close() = 0;

@@ -154,6 +154,7 @@ TEST(ManifestContext, CapabilityGrantsExactlyTheListedCommands) {
   for (const char* used :
        {"app.version", "app.name", "app.identifier", "window.minimize", "window.toggle_maximize",
         "window.close", "window.start_dragging", "window.is_maximized", "window.set_theme",
+        "window.set_translucent",
         "global_shortcut.register", "global_shortcut.unregister", "global_shortcut.is_registered",
         "updater.check", "updater.download_and_install", "updater.close", "process.restart", "opener.open_url"}) {
     EXPECT_TRUE(c.capability.commands.contains(used)) << used;

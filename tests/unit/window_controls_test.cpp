@@ -151,6 +151,7 @@ class ClickThroughWindow final : public desktop::Window {
   Status set_skip_taskbar(bool e) override { return w_.set_skip_taskbar(e); }
   Status start_dragging() override { return w_.start_dragging(); }
   Status set_theme(std::optional<std::string> t) override { return w_.set_theme(std::move(t)); }
+  Result<bool> set_translucent(bool t) override { return w_.set_translucent(t); }
   Status request_close() override { return w_.request_close(); }
   void set_close_handler(std::function<desktop::CloseAction()> h) override {
     w_.set_close_handler(std::move(h));

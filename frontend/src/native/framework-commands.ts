@@ -21,6 +21,18 @@ export const isWindowMaximized = () => invoke<boolean>("window.is_maximized");
 /** `null` hands the window's theme back to the system. */
 export const setWindowTheme = (theme: WindowTheme | null) => invoke<null>("window.set_theme", { theme });
 
+/**
+ * Tells the host whether the page draws translucent content now; resolves
+ * with whether what lies behind the window shows through the page's
+ * transparent parts (a transparent window under a compositing manager).
+ */
+export const setWindowTranslucent = (translucent: boolean) => invoke<boolean>("window.set_translucent", { translucent });
+/** The host's word when the window's translucency becomes available or unavailable. */
+export const WINDOW_TRANSLUCENCY_CHANGED_EVENT = "window-translucency-changed";
+export interface WindowTranslucency {
+  supported: boolean;
+}
+
 export interface WindowSize {
   width: number;
   height: number;

@@ -154,6 +154,11 @@ Status FakeWindow::set_theme(std::optional<std::string> theme) {
   if (s) state.theme = std::move(theme);
   return s;
 }
+Result<bool> FakeWindow::set_translucent(bool translucent) {
+  if (auto s = record("set_translucent"); !s) return fail(s.error());
+  state.translucent = translucent;
+  return options.transparent && state.compositing;
+}
 Status FakeWindow::request_close() {
   auto s = record("request_close");
   if (!s) return s;
@@ -174,6 +179,12 @@ void FakeWindow::resize_by_user(Size size) {
   if (size == state.size) return;
   state.size = size;
   if (hooks.on_resized) hooks.on_resized(size);
+}
+
+void FakeWindow::set_compositing(bool running) {
+  if (running == state.compositing) return;
+  state.compositing = running;
+  if (options.transparent && hooks.on_translucency_changed) hooks.on_translucency_changed(running);
 }
 
 Status FakeWindow::eval(const std::string& script) {

@@ -77,6 +77,7 @@ class FakeWindow final : public Window {
   Status set_ignore_cursor_events(bool enabled) override;
   Status start_dragging() override;
   Status set_theme(std::optional<std::string> theme) override;
+  Result<bool> set_translucent(bool translucent) override;
   Status request_close() override;
   void set_close_handler(std::function<CloseAction()> handler) override;
   std::uint64_t native_handle() const override { return native_handle_; }
@@ -97,6 +98,10 @@ class FakeWindow final : public Window {
     Position position{100, 100};
     Size size{1280, 900};
     std::optional<std::string> theme;
+    // What the page last said of its content (set_translucent).
+    bool translucent = false;
+    // Whether a compositing manager runs (see set_compositing).
+    bool compositing = false;
   };
   State state;
   WindowOptions options;
@@ -126,6 +131,10 @@ class FakeWindow final : public Window {
   // the window manager); reported to the framework as a real window does,
   // once per new size.
   void resize_by_user(Size size);
+
+  // A compositing manager starts or stops; a transparent window reports its
+  // translucency to the framework as a real window does, once per change.
+  void set_compositing(bool running);
 
   std::uint64_t native_handle_ = 0x4200001;
 

@@ -75,6 +75,24 @@ std::string take_string(char* text) {
   return out;
 }
 
+// Whether the machine has a GPU render node (looked at once). Without one,
+// WebKit's accelerated mode draws through a software OpenGL (llvmpipe),
+// which costs several times the CPU of its own CPU renderer for every frame
+// it paints.
+bool has_gpu_render_node() {
+  static const bool found = [] {
+    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+    if (!dir) return false;
+    bool any = false;
+    while (const gchar* name = g_dir_read_name(dir)) {
+      if (g_str_has_prefix(name, "renderD")) any = true;
+    }
+    g_dir_close(dir);
+    return any;
+  }();
+  return found;
+}
+
 }  // namespace
 
 GtkWebWindow::GtkWebWindow(Setup setup)
@@ -131,6 +149,7 @@ GtkWebWindow::~GtkWebWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(GTK_WIDGET(window_)), this);
   g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
   if (!closed_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(view_);
@@ -192,21 +211,29 @@ void GtkWebWindow::build_window() {
     }
     // GTK must not paint the theme's opaque background behind the page.
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+    reported_translucency_ = translucency_available();
   }
 }
 
-// Whether the machine has a GPU render node. Without one, WebKit's
-// accelerated mode draws through a software OpenGL (llvmpipe), which costs
-// several times the CPU of its own CPU renderer for every frame it paints.
-static bool has_gpu_render_node() {
-  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-  if (!dir) return false;
-  bool found = false;
-  while (const gchar* name = g_dir_read_name(dir)) {
-    if (g_str_has_prefix(name, "renderD")) found = true;
-  }
-  g_dir_close(dir);
-  return found;
+bool GtkWebWindow::translucency_available() const {
+  if (!options_.transparent) return false;
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GdkScreen* screen = gtk_widget_get_screen(widget);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  return rgba && gtk_widget_get_visual(widget) == rgba && gdk_screen_is_composited(screen);
+}
+
+// Without a GPU the page is drawn by WebKit's CPU renderer, which lays each
+// repaint over the frame before it: a part that turns translucent after it
+// was drawn opaque stays opaque. While the page draws translucent content
+// that the compositing manager shows, the accelerated renderer, which draws
+// every frame afresh, is used instead (its cost is paid only then).
+void GtkWebWindow::apply_render_mode() {
+  if (has_gpu_render_node()) return;  // accelerated already
+  const bool accelerated = translucent_content_ && translucency_available();
+  webkit_settings_set_hardware_acceleration_policy(
+      webkit_web_view_get_settings(view_), accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 void GtkWebWindow::build_view() {
@@ -215,8 +242,7 @@ void GtkWebWindow::build_view() {
       "enable-write-console-messages-to-stdout", options_.devtools ? TRUE : FALSE,
       "enable-media-stream", TRUE, "media-playback-requires-user-gesture", FALSE,
       "javascript-can-open-windows-automatically", FALSE, nullptr);
-  static const bool gpu = has_gpu_render_node();
-  if (!gpu) {
+  if (!has_gpu_render_node()) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
@@ -279,6 +305,10 @@ void GtkWebWindow::connect_signals() {
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  if (options_.transparent) {
+    g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(window_)), "composited-changed",
+                     G_CALLBACK(on_composited_changed), this);
+  }
   if (!options_.drag_drop) {
     // Connected before WebKit's own class handlers run, so a drag from
     // outside never reaches the page: no dragenter, dragover or drop events.
@@ -822,6 +852,26 @@ Status GtkWebWindow::set_theme(std::optional<std::string> theme) {
     g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
   }
   return ok();
+}
+
+Result<bool> GtkWebWindow::set_translucent(bool translucent) {
+  if (auto s = check_open(); !s) return fail(s.error());
+  translucent_content_ = translucent;
+  apply_render_mode();
+  reported_translucency_ = translucency_available();
+  return reported_translucency_;
+}
+
+void GtkWebWindow::on_composited_changed(GdkScreen*, gpointer self) {
+  guarded([&] {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (w->closed_) return;
+    w->apply_render_mode();
+    const bool available = w->translucency_available();
+    if (available == w->reported_translucency_) return;
+    w->reported_translucency_ = available;
+    if (w->hooks_.on_translucency_changed) w->hooks_.on_translucency_changed(available);
+  });
 }
 
 Status GtkWebWindow::request_close() {

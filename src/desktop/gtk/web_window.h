@@ -71,6 +71,7 @@ class GtkWebWindow final : public Window {
   Status set_ignore_cursor_events(bool enabled) override;
   Status start_dragging() override;
   Status set_theme(std::optional<std::string> theme) override;
+  Result<bool> set_translucent(bool translucent) override;
   Status request_close() override;
   void set_close_handler(std::function<CloseAction()> handler) override;
   std::uint64_t native_handle() const override;
@@ -111,6 +112,12 @@ class GtkWebWindow final : public Window {
                                  gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
                                gpointer self);
+  static void on_composited_changed(GdkScreen*, gpointer self);
+
+  // A transparent window with an alpha visual under a compositing manager.
+  bool translucency_available() const;
+  // Picks the page's renderer for what it draws now (see the definition).
+  void apply_render_mode();
 
   std::string label_;
   WindowOptions options_;
@@ -156,6 +163,10 @@ class GtkWebWindow final : public Window {
   std::string last_local_uri_;
   // The inner size last reported through hooks_.on_resized.
   std::optional<Size> reported_size_;
+  // What the page last said of its content (set_translucent), and the
+  // translucency the page last learnt (from the call or the hook).
+  bool translucent_content_ = false;
+  bool reported_translucency_ = false;
 };
 
 }  // namespace brindlow::desktop::gtk

@@ -81,7 +81,10 @@ export function SettingsDialog(props: SettingsDialogProps) {
 function SettingsContent(props: SettingsDialogProps) {
   const { t } = useTranslation();
   const { theme, setTheme } = useAppTheme();
-  const { opacityPercent, setOpacityPercent } = useOpacity();
+  const { opacityPercent, setOpacityPercent, translucency } = useOpacity();
+  // As the screen-share row says that hiding is unsupported: where nothing
+  // shows through the window, the slider says so and waits.
+  const translucencyUnavailable = translucency === "unavailable";
   const [fontSize, setFontSize] = useState(() => readContentFontSize());
   const [ttsSpeed, setTtsSpeed] = useState(() => readTtsSpeed());
   const [interval, setIntervalSeconds] = useState(() => readAutoScreenshotInterval());
@@ -146,14 +149,28 @@ function SettingsContent(props: SettingsDialogProps) {
             <Row
               slot="settings-transparency"
               title={t("window.transparency")}
-              description={t("window.transparencyDescription")}
+              description={
+                translucencyUnavailable ? (
+                  <span data-slot="settings-transparency-unavailable">{t("window.transparencyUnavailableDescription")}</span>
+                ) : (
+                  t("window.transparencyDescription")
+                )
+              }
               control={
                 <Value>
                   {opacityPercent}%{opacitySuffix}
                 </Value>
               }
             >
-              <Slider aria-label={t("window.transparency")} min={10} max={100} step={10} value={[opacityPercent]} onValueChange={([value]) => setOpacityPercent(value ?? 100)} />
+              <Slider
+                aria-label={t("window.transparency")}
+                min={10}
+                max={100}
+                step={10}
+                value={[opacityPercent]}
+                disabled={translucencyUnavailable}
+                onValueChange={([value]) => setOpacityPercent(value ?? 100)}
+              />
               <div className="flex justify-between text-xs text-muted-foreground">
                 <span>{t("window.moreTransparent")}</span>
                 <span>{t("window.moreOpaque")}</span>

@@ -6,6 +6,7 @@ export const window = {
   copilotContentFontSizeDefault: "(default)",
   transparency: "Transparency",
   transparencyDescription: "Make the window see-through so the meeting behind it stays visible.",
+  transparencyUnavailableDescription: "This desktop cannot show what is behind the window (no compositing manager is running), so the window stays opaque.",
   opacityNearTransparent: "Nearly transparent",
   opacityOpaque: "Opaque",
   moreTransparent: "More transparent",

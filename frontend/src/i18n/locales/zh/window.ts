@@ -9,6 +9,7 @@ export const window = {
   copilotContentFontSizeDefault: "（默认）",
   transparency: "透明度",
   transparencyDescription: "让窗口半透明，以便看到后面的会议画面。",
+  transparencyUnavailableDescription: "当前桌面无法显示窗口后面的内容（没有运行窗口合成器），窗口保持不透明。",
   opacityNearTransparent: "接近透明",
   opacityOpaque: "不透明",
   moreTransparent: "更透明",
