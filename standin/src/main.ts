@@ -1,17 +1,19 @@
 // Command line: starts the stand-in service on 127.0.0.1.
 //   npx tsx src/main.ts [--port N] [--origin URL]... [--token-prefix xx_] [--no-turnstile]
-//                       [--site-key KEY] [--sentences FILE] [--quiet]
+//                       [--site-key KEY] [--sentences FILE] [--frontend-dist DIR] [--quiet]
 // Environment: STANDIN_PORT, STANDIN_ORIGINS (comma-separated), STANDIN_TOKEN_PREFIX,
 // STANDIN_TURNSTILE ("0" turns the bot check off), STANDIN_SITE_KEY, STANDIN_SENTENCES
-// (a file with one expected sentence per line).
-import { readFileSync } from "node:fs";
+// (a file with one expected sentence per line), STANDIN_FRONTEND_DIST (the built front
+// end, whose sync viewer the stand-in then serves at /sync/<record>).
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { consoleLogger, silentLogger } from "./log.js";
 import { startStandin } from "./server.js";
 import { defaultPort } from "./standin.js";
 
 const usage =
-  "Usage: standin [--port N] [--origin URL]... [--token-prefix xx_] [--no-turnstile] [--site-key KEY] [--sentences FILE] [--quiet]";
+  "Usage: standin [--port N] [--origin URL]... [--token-prefix xx_] [--no-turnstile] [--site-key KEY] [--sentences FILE] [--frontend-dist DIR] [--quiet]";
 
 async function main(): Promise<void> {
   const { values } = parseArgs({
@@ -22,6 +24,7 @@ async function main(): Promise<void> {
       "no-turnstile": { type: "boolean" },
       "site-key": { type: "string" },
       sentences: { type: "string" },
+      "frontend-dist": { type: "string" },
       quiet: { type: "boolean" },
       help: { type: "boolean", short: "h" },
     },
@@ -42,8 +45,13 @@ async function main(): Promise<void> {
   const sentences = sentencesFile
     ? readFileSync(sentencesFile, "utf8").split("\n").map((line) => line.trim()).filter(Boolean)
     : undefined;
+  const frontendDist = values["frontend-dist"] ?? process.env.STANDIN_FRONTEND_DIST;
+  if (frontendDist !== undefined && !existsSync(join(frontendDist, "index.html"))) {
+    throw new Error(`no built front end at ${frontendDist} (its index.html is missing)`);
+  }
   const running = await startStandin({
     sentences,
+    frontendDist,
     port,
     extraOrigins: origins,
     tokenPrefix: values["token-prefix"] ?? process.env.STANDIN_TOKEN_PREFIX,

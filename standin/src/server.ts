@@ -10,6 +10,7 @@ import { headerRecord, queryRecord, rawHeaderPairs } from "./recorder.js";
 import { Router, type RequestContext, type RouteGroup, type UpgradeRefusal } from "./router.js";
 import { defaultPort, Standin, type StandinOptions } from "./standin.js";
 import { installControl } from "./control.js";
+import { ViewerSite } from "./viewer-site.js";
 import { authRoutes } from "./routes/auth.js";
 import { userRoutes } from "./routes/user.js";
 import { asrRoutes } from "./routes/asr.js";
@@ -71,6 +72,7 @@ export async function startStandin(options: StandinOptions = {}): Promise<Runnin
   const control = new Router();
   const cleanups: (() => Promise<void> | void)[] = [];
   installControl(standin, control);
+  const site = options.frontendDist ? new ViewerSite(options.frontendDist) : null;
   for (const group of routeGroups) {
     const cleanup = group.install(standin, routes, control);
     if (cleanup) cleanups.push(cleanup);
@@ -78,7 +80,7 @@ export async function startStandin(options: StandinOptions = {}): Promise<Runnin
 
   const wss = new WebSocketServer({ noServer: true, maxPayload: 16 * 1024 * 1024 });
   const server = createServer((req, res) => {
-    handleRequest(standin, routes, control, req, res).catch((error: unknown) => {
+    handleRequest(standin, routes, control, site, req, res).catch((error: unknown) => {
       standin.logger.warn(`request failed: ${String(error)}`);
       if (!res.headersSent) sendError(res, 500, ErrorCode.systemError, "Internal server error");
       else res.destroy();
@@ -136,6 +138,7 @@ async function handleRequest(
   standin: Standin,
   routes: Router,
   control: Router,
+  site: ViewerSite | null,
   req: IncomingMessage,
   res: ServerResponse,
 ): Promise<void> {
@@ -203,7 +206,11 @@ async function handleRequest(
   }
 
   const match = routes.match(method, path);
-  if (match instanceof HttpError) return sendError(res, match.status, match.code, match.message);
+  if (match instanceof HttpError) {
+    // A path no route knows may be the viewer page or one of its files.
+    if (match.status === 404 && site?.serve(req, res, method, path)) return;
+    return sendError(res, match.status, match.code, match.message);
+  }
   const ctx: RequestContext = { req, res, url, method, path, params: match.params, body, rawBody, record: entry };
   await runHandler(standin, () => match.handler(ctx), res);
 }

@@ -28,6 +28,12 @@ export interface StandinOptions {
   turnstileSiteKey?: string | null;
   /** Sentences the recognizer expects at first (default: interview questions). */
   sentences?: string[];
+  /**
+   * The built front end (the folder with its index.html): the stand-in then
+   * serves its sync viewer at "/sync/<record>", where the viewer links of a
+   * build for the stand-in point (viewer-site.ts).
+   */
+  frontendDist?: string;
   logger?: Logger;
 }
 

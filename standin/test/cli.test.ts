@@ -79,6 +79,7 @@ describe("command line", { concurrency: true }, () => {
     { args: ["--origin", "not an origin"], message: /not an origin/ },
     { args: ["--token-prefix", "BW-"], message: /token prefix/ },
     { args: ["--bogus"], message: /Unknown option/ },
+    { args: ["--frontend-dist", join(tmpdir(), "no-such-build")], message: /no built front end at .*no-such-build/ },
   ];
   for (const { args, message } of refused) {
     it(`refuses ${args.join(" ")}`, async () => {

@@ -1,6 +1,8 @@
 // A phone follows and steers the real program: Chromium at a phone's size
 // (390 × 844) opens the viewer link that the program's phone-sync dialog
-// shows, and the stand-in relays between the two. A screenshot asked for on
+// shows, as it stands, on the stand-in started as `make run` starts it (on
+// port 8002 with the program's own front end, whose viewer page it serves),
+// and the stand-in relays between the two. A screenshot asked for on
 // the phone is taken by the program (the whole X display) and both sides show
 // the answered image card; "Answer now" on the phone makes the program
 // answer the question it is still hearing; ending the session on the desktop
@@ -16,7 +18,6 @@ import { promisify } from "node:util";
 import type { Browser, Page } from "playwright-core";
 import { chromiumArgs, chromiumPath } from "../support/chromium.ts";
 import { launchStandin, type LaunchedStandin } from "../support/standin-launcher.ts";
-import { serveStatic } from "../support/static-server.ts";
 import { scaled } from "../support/timeout-scale.ts";
 import { cards, keepFailureScreenshot, openReadyRecord, signedInRecord, standinControl } from "./session-setup.ts";
 import { root, startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
@@ -29,14 +30,13 @@ const QUESTION = "What is a hash map?";
 const frontendDist = join(process.env.BUILD_DIR ?? join(root, "build"), "manifest", "frontend-dist");
 
 let standin: LaunchedStandin;
-let pages: Awaited<ReturnType<typeof serveStatic>>;
 let browser: Browser;
 let work: string;
 let wav: string;
 before(async () => {
   assert.ok(existsSync(join(frontendDist, "index.html")), `the program's front end is missing at ${frontendDist}: run make build`);
-  pages = await serveStatic(frontendDist);
-  standin = await launchStandin({ port: 8002, turnstile: false, origins: [pages.url] });
+  // As scripts/run starts it (the bot check off, so no widget is involved).
+  standin = await launchStandin({ port: 8002, turnstile: false, args: ["--frontend-dist", frontendDist] });
   browser = await chromium.launch({
     executablePath: chromiumPath,
     args: [...chromiumArgs],
@@ -49,24 +49,25 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await standin?.close();
-  pages?.server.close();
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
 const control = <T>(method: string, path: string, body?: unknown) => standinControl<T>(standin.url, method, path, body);
 
 /**
- * A phone's browser on the viewer link. The link is on the web app's origin,
- * which in this build is the stand-in's; the stand-in serves no pages, so the
- * phone opens the link's path and query on a server of the same build.
+ * A phone's browser on the viewer link, as the dialog shows it: the web app's
+ * origin, which in this build is the stand-in's, and the stand-in serves the
+ * viewer page of the same build there.
  */
 async function openPhone(link: string): Promise<Page> {
+  assert.equal(new URL(link).origin, standin.url, "the link points at the stand-in of make run");
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, locale: "en-US", isMobile: true, hasTouch: true });
   context.setDefaultTimeout(scaled(30_000));
   const phone = await context.newPage();
-  const { pathname, search } = new URL(link);
-  await phone.goto(`${pages.url}${pathname}${search}`);
+  await phone.goto(link);
   await phone.locator("[data-slot=viewer-status][data-state=connected]").waitFor();
+  // The session's own record, not an error or an empty page.
+  await phone.locator("[data-slot=viewer-header]", { hasText: "Backend Engineer" }).waitFor();
   return phone;
 }
 
