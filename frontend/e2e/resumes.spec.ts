@@ -181,6 +181,17 @@ test("a cut diagnosis fails as interrupted, and leaving the list midway ends the
   await waitFor("the stand-in to see the stream end", async () => (await streamOf(id))?.state === "closed by client", { timeoutMs: 15_000 });
 });
 
+test("a double click on the single-step prediction's start sends one request", async ({ page, signedIn: session }) => {
+  const id = await seedResume(session.token, "Double click");
+  await page.goto(`/resume/prediction?resumeId=${id}`);
+  const start = page.getByRole("button", { name: "Start Prediction" });
+  await expect(start).toBeEnabled();
+  await start.dblclick();
+  await expect(page.locator("[data-slot=predicted-question]").first()).toBeVisible();
+  const sent = (await standin.requests(`/prediction/${id}/predict`, "POST")).filter((r) => r.headers["jwt-token"] === session.token);
+  expect(sent).toHaveLength(1);
+});
+
 test("a prep guide is created from a resume and becomes ready while its page polls", async ({ page, signedIn: session }) => {
   await seedResume(session.token, "Guide source");
   await standin.guideSettings(600_000);
