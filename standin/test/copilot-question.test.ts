@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, queueScripts, signedInToken, startTestStandin } from "./helpers.js";
+import { control, queueScripts, resetAndSignIn, startTestStandin } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -14,9 +14,8 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
+  token = await resetAndSignIn(base);
   await control(base, "PUT", "/copilot/question/settings", { pieceDelayMs: 0 });
-  token = await signedInToken(base);
 });
 
 interface StreamResult {

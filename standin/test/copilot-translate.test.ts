@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, queueScripts, signedInToken, startTestStandin, waitFor } from "./helpers.js";
+import { control, queueScripts, resetAndSignIn, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -18,8 +18,7 @@ after(async () => {
   await standin.close();
 });
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = await signedInToken(base);
+  token = await resetAndSignIn(base);
 });
 
 async function call(method: string, path: string, body?: unknown) {

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
 import { mockClosing, mockEndedMessage, mockQuestions, mockWelcome } from "../src/routes/realtime-mock.js";
-import { control, signedInToken, startTestStandin, waitFor } from "./helpers.js";
+import { control, resetAndSignIn, signedInToken, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -16,9 +16,8 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
+  token = await resetAndSignIn(base);
   await control(base, "PUT", "/realtime_mock/settings", { pieceDelayMs: 0, reportDelayMs: 50 });
-  token = await signedInToken(base);
 });
 
 async function call(method: string, path: string, body?: unknown, as = token): Promise<{ status: number; body: any }> {

@@ -329,6 +329,54 @@ TEST(Bridge, OriginAndKeyChecks) {
   EXPECT_NE(k1, k2);
 }
 
+TEST(Bridge, EachCheckRefusesWithItsReasonAndTheFirstThatFailsDecides) {
+  using desktop::CallRefusal;
+  const std::string key(64, 'k');
+  desktop::Capability capability;
+  capability.commands = {"granted"};
+  const std::string local = "brindlow://localhost/";
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  struct Case {
+    std::string text;
+    std::string window;
+    std::string uri;
+    CallRefusal reason;
+    std::string command;
+  };
+  const std::vector<Case> refused = {
+      {"not json", "main", local, CallRefusal::malformed, ""},
+      {R"({"cmd":"granted"})", "main", local, CallRefusal::malformed, ""},
+      {R"({"key":")" + key + R"(","cmd":7})", "main", local, CallRefusal::malformed, ""},
+      {R"({"key":"other","cmd":"granted"})", "main", local, CallRefusal::unknown_caller, "granted"},
+      // The key is checked before the capability, the capability before the depth.
+      {R"({"key":"other","cmd":"not_granted","args":)" + deep + "}", "main", "https://x/",
+       CallRefusal::unknown_caller, "not_granted"},
+      {R"({"key":")" + key + R"(","cmd":"not_granted"})", "main", local, CallRefusal::not_allowed,
+       "not_granted"},
+      {R"({"key":")" + key + R"(","cmd":"granted"})", "other", local, CallRefusal::not_allowed,
+       "granted"},
+      {R"({"key":")" + key + R"(","cmd":"granted","args":)" + deep + "}", "main",
+       "https://evil.example/", CallRefusal::not_allowed, "granted"},
+      {R"({"key":")" + key + R"(","cmd":"granted","args":)" + deep + "}", "main", local,
+       CallRefusal::too_deep, "granted"},
+  };
+  for (const auto& c : refused) {
+    auto checked = desktop::check_call(c.text, c.window, c.uri, key, capability);
+    ASSERT_FALSE(checked.has_value()) << c.text.substr(0, 80);
+    EXPECT_EQ(checked.error().reason, c.reason) << c.text.substr(0, 80);
+    EXPECT_EQ(checked.error().command, c.command) << c.text.substr(0, 80);
+  }
+  auto passed = desktop::check_call(R"({"key":")" + key + R"(","cmd":"granted","args":{"a":[1]}})",
+                                    "main", local, key, capability);
+  ASSERT_TRUE(passed.has_value());
+  EXPECT_EQ(passed->command, "granted");
+  EXPECT_EQ(passed->args, json({{"a", {1}}}));
+  auto bare = desktop::check_call(R"({"key":")" + key + R"(","cmd":"granted"})", "main", local,
+                                  key, capability);
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_TRUE(bare->args.is_null());
+}
+
 }  // namespace
 }  // namespace brindlow
 
