@@ -101,7 +101,8 @@ export function extractErrorCode(value: unknown): number | null {
 const thinkEvent = z.looseObject({ type: z.literal("think"), content: z.string().catch(""), is_end: flag });
 const answerEvent = z.looseObject({ type: z.literal("answer"), content: z.string(), is_end: flag, fast_response: flag });
 const toolEvent = z.looseObject({ type: z.enum(["tool_event", "tool_result"]), payload: z.unknown().optional(), is_end: flag });
-const typedEvent = z.looseObject({ type: z.literal("answer") });
+/** Any event of type "answer": one whose content is no text is invalid. */
+const anyAnswerEvent = z.looseObject({ type: z.literal("answer") });
 
 /** What one event of an answer stream means. */
 export type AnswerStreamEvent =
@@ -124,7 +125,7 @@ export function readAnswerEvent(data: string): AnswerStreamEvent {
   if (think.success) return { kind: "think", content: think.data.content, isEnd: think.data.is_end };
   const answer = answerEvent.safeParse(event);
   if (answer.success) return { kind: "answer", content: answer.data.content, isEnd: answer.data.is_end, fastResponse: answer.data.fast_response };
-  if (typedEvent.safeParse(event).success) return { kind: "invalid" };
+  if (anyAnswerEvent.safeParse(event).success) return { kind: "invalid" };
   const tool = toolEvent.safeParse(event);
   if (tool.success) return { kind: "tool", type: tool.data.type, payload: tool.data.payload, isEnd: tool.data.is_end };
   return { kind: "other" };
