@@ -96,6 +96,8 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
   const queue = o.queueStreamPatch;
   const id = o.cardId;
   let done = false;
+  // An error event stopped the reading aloud.
+  let errored = false;
 
   const outcome = await streamAnswer(o.body, {
     ...o.transport,
@@ -118,6 +120,7 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
           log(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
           return undefined;
         case "error":
+          errored = true;
           o.speech.stop();
           queue(id, errorPatch(event.message, event.code), true);
           return undefined;
@@ -180,8 +183,8 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
     case "closed":
       // A stream that closes normally ends its reading aloud as "[DONE]" does,
       // also when its last line was "[DONE]" without the blank line that
-      // would have made it an event.
-      o.speech.done();
+      // would have made it an event (unless an error event stopped it).
+      if (!errored) o.speech.done();
       close();
       return { kind: "closed" };
   }
