@@ -147,6 +147,12 @@ describe("POST /copilot/question", () => {
     assert.match(answerText((await ask(question)).events), /^## What is a hash map\?/);
   });
 
+  it("writes a text step exactly as given, without framing", async () => {
+    await queueScripts(base, "/copilot/question", "stream", { events: [{ text: 'data: {"type":"answer","content":"x","is_end":true}\r\n\r\n' }, { text: "data: [DONE]" }] });
+    const reply = await fetch(`${base}/copilot/question`, { method: "POST", headers: { "jwt-token": token }, body: JSON.stringify(question) });
+    assert.equal(await reply.text(), 'data: {"type":"answer","content":"x","is_end":true}\r\n\r\ndata: [DONE]');
+  });
+
   it("answers scripted streams by question, and each as many times as asked", async () => {
     await control(base, "POST", "/replies", {
       replies: [
