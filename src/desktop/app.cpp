@@ -209,6 +209,13 @@ class AppImpl final : public App {
       handle_message(label, std::move(text), uri, std::move(reply));
     };
     hooks.allow_navigation = [](const std::string& uri) { return is_local_origin(uri); };
+    // Web addresses the page policy keeps out of every frame cannot be a
+    // frame's either, so their navigations end before any request is sent.
+    hooks.allow_request = [frames = FrameSources::of_policy(context_.content_security_policy)](
+                              const std::string& uri) {
+      bool web = uri.starts_with("http://") || uri.starts_with("https://");
+      return !web || frames.admits(uri);
+    };
     hooks.on_load_started = [this, label](const std::string& uri) {
       if (page_load_) page_load_(*this, label, uri);
     };

@@ -524,7 +524,10 @@ void TestHttpServer::serve() {
         status = "200 OK";
         type = it->second.content_type;
         body = it->second.body;
-        for (const auto& [name, value] : it->second.headers) extra += name + ": " + value + "\r\n";
+        for (const auto& [name, value] : it->second.headers) {
+          extra += name + ": " + value + "\r\n";
+          if (name == "Location") status = "302 Found";
+        }
       }
     }
     std::string response = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +

@@ -322,6 +322,20 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         // URL opener's (it opens them in the default browser).
         webkit_policy_decision_ignore(decision);
         return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        // Addresses no frame may load are refused before their request
+        // leaves; the rest wait for their response (below).
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (w->hooks_.allow_request && !w->hooks_.allow_request(uri ? uri : "")) {
+          log::warn(kLogTarget, "refused navigation of window " + w->label_ + " to " +
+                                    origin_of(uri ? uri : ""));
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
+        }
+        return FALSE;
+      }
       case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
         // Navigation actions do not tell the main frame from subframes (the
         // frames the page policy allows must load); the response of the
