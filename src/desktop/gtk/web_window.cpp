@@ -316,6 +316,17 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
                                         WebKitPolicyDecisionType type, gpointer self) {
   return guarded([&]() -> gboolean {
     auto* w = static_cast<GtkWebWindow*>(self);
+    // Asks the hook about the address; a refusal ends the navigation, and
+    // only the address's origin is logged (the rest may carry tokens).
+    auto decide = [&](const std::function<bool(const std::string&)>& allow,
+                      const char* uri) -> gboolean {
+      std::string address = uri ? uri : "";
+      if (!allow || allow(address)) return FALSE;
+      log::warn(kLogTarget,
+                "refused navigation of window " + w->label_ + " to " + origin_of(address));
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    };
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
         // The program has one window; links meant for a new window are the
@@ -327,14 +338,8 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         // leaves; the rest wait for their response (below).
         auto* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (w->hooks_.allow_request && !w->hooks_.allow_request(uri ? uri : "")) {
-          log::warn(kLogTarget, "refused navigation of window " + w->label_ + " to " +
-                                    origin_of(uri ? uri : ""));
-          webkit_policy_decision_ignore(decision);
-          return TRUE;
-        }
-        return FALSE;
+        return decide(w->hooks_.allow_request,
+                      webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
       }
       case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
         // Navigation actions do not tell the main frame from subframes (the
@@ -343,16 +348,8 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         // allowed ends here, before the document replaces the page.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-        const char* uri =
-            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-        if (w->hooks_.allow_navigation && !w->hooks_.allow_navigation(uri ? uri : "")) {
-          // Only the origin: the rest of an address may carry tokens.
-          log::warn(kLogTarget, "refused navigation of window " + w->label_ + " to " +
-                                    origin_of(uri ? uri : ""));
-          webkit_policy_decision_ignore(decision);
-          return TRUE;
-        }
-        return FALSE;
+        return decide(w->hooks_.allow_navigation,
+                      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
       }
       default:
         return FALSE;
