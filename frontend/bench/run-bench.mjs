@@ -2,7 +2,8 @@
 // Front-end benchmarks, measured in Debian's Chromium through Playwright.
 // Markdown streaming: the cost of rendering a streamed answer piece by piece
 // at the 80 ms throttle, as a ratio to rendering the finished answer once.
-// Prints figures; never fails the build.
+// The event-stream reader: one large event read in tiny chunks against the
+// same event in large ones. Prints figures; never fails the build.
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { availableParallelism, loadavg, tmpdir } from "node:os";
@@ -82,6 +83,11 @@ async function main() {
       const hostile = await page.evaluate((c) => window.runHostileFormulaBench(c, 400), config);
       console.log(`\nhostile answer: a formula nested ${hostile.levels} levels deep (${hostile.length} characters), streamed: ${hostile.throttledRenders} throttled renders`);
       console.log(`  longest main-thread task: ${hostile.longestTaskMs.toFixed(1)} ms (target: under 50 ms); all renders ${hostile.totalMs.toFixed(0)} ms`);
+      const reads = await page.evaluate(() => window.runEventStreamBench(200_000, [16_384, 4]));
+      const [whole, small] = reads;
+      console.log(`\nevent-stream reader: one ${Math.round(whole.eventChars / 1000)} kB event (${machineLoad()})`);
+      console.log(`  in ${whole.chunks} chunks of 16 kB (baseline): ${whole.ms.toFixed(1)} ms`);
+      console.log(`  in ${small.chunks} chunks of 4 bytes: ${small.ms.toFixed(1)} ms = ${(small.ms / whole.ms).toFixed(1)}x the baseline, for ${(small.chunks / whole.chunks).toFixed(0)}x the chunks (a reader that searched its whole buffer on every chunk would grow with the square of the chunk count)`);
     } finally {
       await browser.close();
       server.close();

@@ -68,3 +68,27 @@ test("while an answer streams, it shows at each pause what a fresh render of the
   await expect(shown.locator(".katex-display")).toHaveCount(1);
   await expect(shown.locator("li")).toHaveCount(2);
 });
+
+test("an answer nested thousands of levels deep streams without a page error, shown to the nesting bound and the rest as text", async ({ page }) => {
+  test.setTimeout(scaled(120_000));
+  const problems: string[] = [];
+  page.on("pageerror", (error) => problems.push(`pageerror: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") problems.push(`${message.type()}: ${message.text()}`);
+  });
+  await page.goto(url);
+  await expect(page).toHaveTitle("ready");
+  const deepList = Array.from({ length: 300 }, (_, i) => `${"  ".repeat(i)}- level ${i + 1}`).join("\n");
+  const answer = ["## Deep", "", `${"> ".repeat(5000)}deep quote`, "", deepList, "", "The end."].join("\n");
+  await page.evaluate(([text]) => (window as unknown as { markdownHarness: MarkdownHarness }).markdownHarness.stream(text!, 2000, 25), [answer]);
+  const shown = page.locator("[data-slot=harness-answer]");
+  await expect(shown).toHaveAttribute("data-streaming", "false");
+  await expect(shown.getByRole("heading", { level: 2 })).toHaveText("Deep");
+  await expect(shown.locator("p").last()).toHaveText("The end.");
+  await expect(shown).toContainText("deep quote");
+  await expect(shown).toContainText("level 300");
+  await expect(shown.locator(".markdown-fallback")).toHaveCount(0);
+  expect(await shown.locator("blockquote").count()).toBe(16);
+  expect(await shown.locator("ul").count()).toBe(16);
+  expect(problems).toEqual([]);
+});

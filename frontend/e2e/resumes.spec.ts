@@ -181,6 +181,35 @@ test("a cut diagnosis fails as interrupted, and leaving the list midway ends the
   await waitFor("the stand-in to see the stream end", async () => (await streamOf(id))?.state === "closed by client", { timeoutMs: 15_000 });
 });
 
+test("a double click on the single-step prediction's start sends one request", async ({ page, signedIn: session }) => {
+  const id = await seedResume(session.token, "Double click");
+  await page.goto(`/resume/prediction?resumeId=${id}`);
+  const start = page.getByRole("button", { name: "Start Prediction" });
+  await expect(start).toBeEnabled();
+  await start.dblclick();
+  await expect(page.locator("[data-slot=predicted-question]").first()).toBeVisible();
+  const sent = (await standin.requests(`/prediction/${id}/predict`, "POST")).filter((r) => r.headers["jwt-token"] === session.token);
+  expect(sent).toHaveLength(1);
+});
+
+test("a diagnosis that falls silent is given up after the silence setting, keeping the review so far", async ({ page, signedIn: session }) => {
+  // The silence setting, a minute by default, shortened to a few seconds.
+  await page.addInitScript((ms) => localStorage.setItem("brindlow_stream_silence_ms", String(ms)), scaled(2500));
+  const id = await seedResume(session.token, "Silent");
+  await page.goto("/resume");
+  await page.locator("[data-slot=resume-card]", { hasText: "Silent" }).getByRole("button", { name: "AI Diagnosis" }).click();
+  const dialog = page.getByRole("dialog", { name: "AI Resume Diagnosis" });
+  await standin.scriptDiagnosis({ holdAfter: 3 });
+  await dialog.getByRole("button", { name: "Start Diagnosis" }).click();
+  await page.getByRole("alertdialog").getByRole("button", { name: "Confirm Diagnosis" }).click();
+  await expect(dialog.locator("[data-slot=diagnosis-result]")).toContainText("Overall", { timeout: scaled(15_000) });
+  await expect(dialog.locator("[data-slot=diagnosis-error]")).toHaveText("Diagnosis failed: The diagnosis was interrupted. Please try again.", { timeout: scaled(30_000) });
+  await expect(dialog.locator("[data-slot=diagnosis-result]")).toContainText("Overall");
+  await expect(dialog.getByRole("button", { name: "Start Diagnosis" })).toBeEnabled();
+  // The page let go of the connection.
+  await waitFor("the stand-in to see the stream end", async () => (await streamOf(id))?.state === "closed by client", { timeoutMs: 15_000 });
+});
+
 test("a prep guide is created from a resume and becomes ready while its page polls", async ({ page, signedIn: session }) => {
   await seedResume(session.token, "Guide source");
   await standin.guideSettings(600_000);

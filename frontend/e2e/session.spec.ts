@@ -700,6 +700,30 @@ test("an answer whose connection breaks off keeps what it had streamed and says 
   }
 });
 
+test("an answer that falls silent after its first piece is given up after the silence setting, keeping what it had streamed", async () => {
+  const { context, page, recordId } = await runningRecordPage("silent-stream@example.com", wide);
+  try {
+    // The silence setting, a minute by default, shortened to a few seconds.
+    await context.addInitScript((ms) => localStorage.setItem("brindlow_stream_silence_ms", String(ms)), scaled(2500));
+    await openRunning(page, recordId);
+    // One piece and a keep-alive comment, then the connection stays open and says nothing.
+    await control("POST", "/replies", {
+      path: "/copilot/question",
+      stream: { events: [{ type: "answer", content: "A hash map stores keys", is_end: false }, { comment: "ping" }, { waitFor: "never" }] },
+    });
+    await askTyped(page, "What is a hash map?");
+    const card = page.locator("[data-slot=answer-card]").first();
+    const content = card.locator("[data-slot=answer-content]");
+    await expect(content).toContainText("A hash map stores keys");
+    await expect(content).toHaveAttribute("data-answer-end", "false");
+    await expect(card.getByRole("alert")).toHaveText("The connection broke off before the answer was complete. Please ask again.", { timeout: scaled(30_000) });
+    await expect(content).toContainText("A hash map stores keys");
+    await expect(content).toHaveAttribute("data-answer-end", "true");
+  } finally {
+    await context.close();
+  }
+});
+
 for (const [name, viewport] of [["wide", wide], ["narrow", narrow]] as const) {
   test(`${name}: the browser's notice that screenshots need the desktop client`, async () => {
     const { context, page, recordId } = await runningRecordPage(`notice-${name}@example.com`, viewport);

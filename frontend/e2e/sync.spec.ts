@@ -438,6 +438,38 @@ test.describe("sync viewer on a phone", () => {
     await context.close();
   });
 
+  test("an answer nested thousands of levels deep is shown to the nesting bound, the rest as text, without a page error", async ({ browser }) => {
+    const { token, recordId, shortToken } = await runningRecord("sync-deep");
+    const page = await openViewer(browser, recordId, shortToken);
+    const deepList = Array.from({ length: 300 }, (_, i) => `${"  ".repeat(i)}- level ${i + 1}`).join("\n");
+    const deep = ["## Deep", "", `${"> ".repeat(5000)}deep quote`, "", deepList, "", "The end."].join("\n");
+    const pieces = Array.from({ length: Math.ceil(deep.length / 4000) }, (_, i) => deep.slice(i * 4000, (i + 1) * 4000));
+    await control("POST", "/replies", { path: "/copilot/question", stream: { question: "Nest it", pieces, delayMs: 20 } });
+    await fetch(`${standinUrl}/copilot/question`, { method: "POST", headers: { "jwt-token": token }, body: JSON.stringify({ question: "Nest it", record_id: recordId }) }).then((reply) => reply.text());
+    const shown = page.locator("[data-slot=viewer-item]").first().locator("[data-slot=viewer-answer]");
+    await expect(shown).toHaveAttribute("data-complete", "true");
+    await expect(shown.getByRole("heading", { level: 2 })).toHaveText("Deep");
+    await expect(shown).toContainText("deep quote");
+    await expect(shown).toContainText("level 300");
+    await expect(shown.locator("p").last()).toHaveText("The end.");
+    await expect(shown.locator(".markdown-fallback")).toHaveCount(0);
+    const depth = (selector: string) =>
+      shown.evaluate((root, s) => {
+        let deepest = 0;
+        for (const element of root.querySelectorAll(s)) {
+          let d = 0;
+          for (let e: Element | null = element; e && e !== root; e = e.parentElement) if (e.matches(s)) d++;
+          deepest = Math.max(deepest, d);
+        }
+        return deepest;
+      }, selector);
+    expect(await depth("blockquote")).toBe(16);
+    expect(await depth("ul")).toBe(16);
+    const lines = consoleLines.get(page) ?? [];
+    expect(lines.filter((line) => line.startsWith("pageerror") || /Maximum (call stack|update depth)|Markdown/.test(line))).toEqual([]);
+    await page.context().close();
+  });
+
   test("a link without a token is refused without a request", async ({ page }) => {
     await page.setViewportSize(phone);
     const before = (await standin.requests("/copilot/detail", "GET")).length;

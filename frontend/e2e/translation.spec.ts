@@ -150,6 +150,22 @@ test("the live session page translates the question and the answer beside them, 
   }
 });
 
+test("a translation that falls silent after its first piece is given up after the silence setting and shows it failed, keeping that piece", async ({ page }) => {
+  // The silence setting, a minute by default, shortened to a few seconds.
+  await page.addInitScript((ms) => localStorage.setItem("brindlow_stream_silence_ms", String(ms)), scaled(2500));
+  const { id } = await runningRecord(page, "silent-translation", "zh-CN", "");
+  await page.goto(`/interview/${id}`);
+  await expect(page.locator("[data-slot=interview-session]")).toHaveAttribute("data-status", "1");
+  await control("POST", "/replies", { path: "/copilot/translate", stream: { source: QUESTION, holdAfter: 1 } });
+  await page.getByPlaceholder("Type a question and press Enter").fill(QUESTION);
+  await page.keyboard.press("Enter");
+  const question = page.locator("[data-slot=session-message]").first().locator('[data-translation="parallel"][data-kind="question"]');
+  await expect(question.getByTestId("translation-question")).toContainText("什么是哈希表");
+  await expect(question.getByTestId("translation-question")).toContainText("Translation failed", { timeout: scaled(30_000) });
+  await expect(question.getByTestId("translation-question")).toContainText("什么是哈希表");
+  await expect.poll(async () => (await control("GET", "/copilot/translate/state")).waiting, { timeout: scaled(15_000) }).toBe(0);
+});
+
 test("questions translate one at a time in order and the queue drains with nothing left untranslated", async ({ page }) => {
   const { id } = await runningRecord(page, "live-translation-queue", "zh-CN", "");
   // Streams wait until released: every typed question queues its translation.

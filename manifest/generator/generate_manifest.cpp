@@ -307,45 +307,55 @@ bool window_bool(const json& value, const Settings& s, const std::string& what) 
   throw Error(what + " must be a boolean");
 }
 
-std::string generate(const json& m, const Settings& s, const std::string& expect_version) {
-  std::ostringstream o;
-  // Identity.
+// ------------------------------------------------------------ sections
+
+struct Identity {
+  std::string product;
+  std::string version;
+  std::string identifier;
+};
+
+Identity read_identity(const json& m, const std::string& expect_version) {
   const json& id = m.at("identity");
-  std::string product = id.at("product_name").get<std::string>();
-  std::string version = id.at("version").get<std::string>();
-  std::string identifier = id.at("identifier").get<std::string>();
-  if (product.empty()) throw Error("identity.product_name is empty");
-  if (!std::regex_match(version, std::regex(R"(^\d+\.\d+\.\d+(-[0-9A-Za-z.\-]+)?$)"))) {
-    throw Error("identity.version \"" + version + "\" is not a semantic version");
+  Identity out{id.at("product_name").get<std::string>(), id.at("version").get<std::string>(),
+               id.at("identifier").get<std::string>()};
+  if (out.product.empty()) throw Error("identity.product_name is empty");
+  if (!std::regex_match(out.version, std::regex(R"(^\d+\.\d+\.\d+(-[0-9A-Za-z.\-]+)?$)"))) {
+    throw Error("identity.version \"" + out.version + "\" is not a semantic version");
   }
-  if (!expect_version.empty() && version != expect_version) {
-    throw Error("identity.version " + version + " differs from the project version " +
+  if (!expect_version.empty() && out.version != expect_version) {
+    throw Error("identity.version " + out.version + " differs from the project version " +
                 expect_version);
   }
-  if (!std::regex_match(identifier, std::regex(R"(^[a-z][a-z0-9]*(\.[a-z][a-z0-9\-]*)+$)"))) {
-    throw Error("identity.identifier \"" + identifier + "\" is not a reverse domain name");
+  if (!std::regex_match(out.identifier,
+                        std::regex(R"(^[a-z][a-z0-9]*(\.[a-z][a-z0-9\-]*)+$)"))) {
+    throw Error("identity.identifier \"" + out.identifier + "\" is not a reverse domain name");
   }
+  return out;
+}
 
-  // Application commands and the permissions derived from them.
-  std::vector<std::string> app_commands;
-  for (const auto& c : m.at("application_commands")) app_commands.push_back(c.get<std::string>());
-  std::sort(app_commands.begin(), app_commands.end());
-  if (std::adjacent_find(app_commands.begin(), app_commands.end()) != app_commands.end()) {
+// The application commands, sorted.
+std::vector<std::string> read_application_commands(const json& m) {
+  std::vector<std::string> commands;
+  for (const auto& c : m.at("application_commands")) commands.push_back(c.get<std::string>());
+  std::sort(commands.begin(), commands.end());
+  if (std::adjacent_find(commands.begin(), commands.end()) != commands.end()) {
     throw Error("an application command is listed twice");
   }
-  for (const auto& c : app_commands) {
+  for (const auto& c : commands) {
     if (!std::regex_match(c, std::regex("^[a-z]+(_[a-z]+)*$"))) {
       throw Error("application command \"" + c + "\" is not snake_case");
     }
   }
-  std::map<std::string, std::pair<std::string, bool>> permission_by_name;
-  for (const auto& c : app_commands) {
-    permission_by_name["allow-" + kebab(c)] = {c, true};
-    permission_by_name["deny-" + kebab(c)] = {c, false};
-  }
+  return commands;
+}
 
-  // Framework commands by group.
-  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+// Framework commands by group, in the manifest's order, with full names
+// ("group.command").
+using CommandGroups = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+CommandGroups read_framework_commands(const json& m) {
+  CommandGroups groups;
   std::set<std::string> framework_names;
   for (auto& [group, names] : m.at("framework_commands").items()) {
     if (!std::regex_match(group, std::regex("^[a-z]+(_[a-z]+)*$"))) {
@@ -362,13 +372,30 @@ std::string generate(const json& m, const Settings& s, const std::string& expect
     }
     groups.emplace_back(group, std::move(full));
   }
+  return groups;
+}
 
-  // The capability: its permissions resolve to application commands (a deny
-  // wins over an allow), its groups to framework commands.
+struct Grant {
+  std::string window;
+  std::vector<std::string> commands;  // granted application commands, then framework commands
+  std::set<std::string> groups;       // the framework command groups granted
+};
+
+// The capability: its permissions ("allow-<command>" and "deny-<command>" of
+// every application command) resolve to application commands, a deny winning
+// over an allow; its groups to framework commands.
+Grant read_capability(const json& m, const std::vector<std::string>& app_commands,
+                      const CommandGroups& groups) {
+  std::map<std::string, std::pair<std::string, bool>> permission_by_name;
+  for (const auto& c : app_commands) {
+    permission_by_name["allow-" + kebab(c)] = {c, true};
+    permission_by_name["deny-" + kebab(c)] = {c, false};
+  }
   const json& cap = m.at("capability");
   const json& windows = cap.at("windows");
   if (windows.size() != 1) throw Error("the capability must name exactly one window");
-  std::string cap_window = windows[0].get<std::string>();
+  Grant grant;
+  grant.window = windows[0].get<std::string>();
   if (cap.at("origins").get<std::string>() != "local") {
     throw Error("the capability may grant pages of the local origin only");
   }
@@ -380,25 +407,25 @@ std::string generate(const json& m, const Settings& s, const std::string& expect
     }
     (it->second.second ? allowed : denied).insert(it->second.first);
   }
-  std::vector<std::string> granted;
   for (const auto& c : allowed) {
-    if (!denied.contains(c)) granted.push_back(c);
+    if (!denied.contains(c)) grant.commands.push_back(c);
   }
-  std::set<std::string> cap_groups;
   for (const auto& g : cap.at("framework_command_groups")) {
     std::string name = g.get<std::string>();
     auto it = std::find_if(groups.begin(), groups.end(), [&](auto& e) { return e.first == name; });
     if (it == groups.end()) throw Error("capability: unknown framework command group " + name);
-    if (!cap_groups.insert(name).second) throw Error("capability: group " + name + " twice");
-    granted.insert(granted.end(), it->second.begin(), it->second.end());
+    if (!grant.groups.insert(name).second) throw Error("capability: group " + name + " twice");
+    grant.commands.insert(grant.commands.end(), it->second.begin(), it->second.end());
   }
+  return grant;
+}
 
-  // Windows.
-  const json& wins = m.at("windows");
+// The windows, as the statements of make_context() that add them.
+std::string window_code(const json& m, const Settings& s, const std::string& cap_window) {
   bool cap_window_found = false;
-  std::ostringstream win_code;
+  std::ostringstream code;
   std::set<std::string> labels;
-  for (const auto& w : wins) {
+  for (const auto& w : m.at("windows")) {
     for (auto& [key, value] : w.items()) {
       (void)value;
       bool known = std::any_of(kWindowFields.begin(), kWindowFields.end(),
@@ -408,27 +435,31 @@ std::string generate(const json& m, const Settings& s, const std::string& expect
     std::string label = w.at("label").get<std::string>();
     if (!labels.insert(label).second) throw Error("window label " + label + " twice");
     if (label == cap_window) cap_window_found = true;
-    win_code << "  {\n    desktop::WindowOptions w;\n";
+    code << "  {\n    desktop::WindowOptions w;\n";
     for (const auto& f : kWindowFields) {
       if (!w.contains(f.name)) continue;
       const json& v = w.at(f.name);
       std::string what = "window " + label + " option " + f.name;
       if (f.is_bool) {
-        win_code << "    w." << f.name << " = " << (window_bool(v, s, what) ? "true" : "false")
-                 << ";\n";
+        code << "    w." << f.name << " = " << (window_bool(v, s, what) ? "true" : "false")
+             << ";\n";
       } else if (std::string(f.name) == "width" || std::string(f.name) == "height") {
         if (!v.is_number() || v.get<double>() <= 0) throw Error(what + " must be positive");
-        win_code << "    w." << f.name << " = " << v.get<double>() << ";\n";
+        code << "    w." << f.name << " = " << v.get<double>() << ";\n";
       } else {
-        win_code << "    w." << f.name << " = "
-                 << cpp_string(expand(v.get<std::string>(), s, what)) << ";\n";
+        code << "    w." << f.name << " = " << cpp_string(expand(v.get<std::string>(), s, what))
+             << ";\n";
       }
     }
-    win_code << "    c.windows.push_back(std::move(w));\n  }\n";
+    code << "    c.windows.push_back(std::move(w));\n  }\n";
   }
   if (!cap_window_found) throw Error("the capability's window " + cap_window + " is not defined");
+  return code.str();
+}
 
-  // Policy.
+// The page policy's text: the directives, with the development additions in
+// a development build.
+std::string read_policy(const json& m, const Settings& s) {
   const json& csp = m.at("content_security_policy");
   Directives directives;
   add_directives(directives, csp.at("directives"), s, false);
@@ -439,67 +470,87 @@ std::string generate(const json& m, const Settings& s, const std::string& expect
       throw Error(std::string("the policy lacks ") + required);
     }
   }
-  std::string policy = policy_text(directives);
+  return policy_text(directives);
+}
 
-  // Facilities.
+// The facilities' settings: updater, opener, process, global shortcuts.
+struct Facilities {
+  std::string endpoint;
+  std::string public_key;
+  std::string install_mode;
+  std::vector<std::string> schemes;
+  bool process_active = false;
+};
+
+Facilities read_facilities(const json& m, const Settings& s) {
+  Facilities f;
   const json& upd = m.at("updater");
-  std::string endpoint = expand(upd.at("endpoint").get<std::string>(), s, "updater.endpoint");
-  std::string public_key = expand(upd.at("public_key").get<std::string>(), s, "updater.public_key");
-  std::string install_mode = upd.at("windows_install_mode").get<std::string>();
-  if (install_mode != "passive" && install_mode != "basicUi" && install_mode != "quiet") {
+  f.endpoint = expand(upd.at("endpoint").get<std::string>(), s, "updater.endpoint");
+  f.public_key = expand(upd.at("public_key").get<std::string>(), s, "updater.public_key");
+  f.install_mode = upd.at("windows_install_mode").get<std::string>();
+  if (f.install_mode != "passive" && f.install_mode != "basicUi" && f.install_mode != "quiet") {
     throw Error("updater.windows_install_mode must be passive, basicUi or quiet");
   }
-  std::vector<std::string> schemes;
   for (const auto& sc : m.at("opener").at("schemes")) {
     std::string v = sc.get<std::string>();
     if (!std::regex_match(v, std::regex("^[a-z][a-z0-9+.\\-]*:$"))) {
       throw Error("opener scheme \"" + v + "\" must look like \"https:\"");
     }
-    schemes.push_back(v);
+    f.schemes.push_back(v);
   }
-  bool process_active = m.at("process").at("active_at_start").get<bool>();
+  f.process_active = m.at("process").at("active_at_start").get<bool>();
   if (!m.at("global_shortcuts").empty()) {
     throw Error("global_shortcuts: the facility takes no settings");
   }
+  return f;
+}
 
-  // ---- emit
+// ------------------------------------------------------------ emitted code
+
+void emit_prologue(std::ostream& o) {
   o << "// Generated by manifest/generator from manifest/brindlow.manifest.json and the\n"
        "// build settings. Do not edit.\n"
        "#include <array>\n#include <string_view>\n\n#include \"manifest.h\"\n\n"
        "namespace brindlow::manifest {\nnamespace {\n\n"
        "using namespace std::literals;\n\n";
-  o << "constexpr std::string_view kPolicy = " << cpp_string(policy) << ";\n\n";
-  o << "constexpr std::array<std::string_view, " << app_commands.size()
-    << "> kApplicationCommands = {\n";
-  for (const auto& c : app_commands) o << "    " << cpp_string(c) << ",\n";
-  o << "};\n\n";
+}
+
+// A constexpr array of texts: `kName = {...}` with one text a line.
+void emit_texts(std::ostream& o, const std::string& name, const std::vector<std::string>& texts) {
+  o << "constexpr std::array<std::string_view, " << texts.size() << "> " << name << " = {\n";
+  for (const auto& t : texts) o << "    " << cpp_string(t) << ",\n";
+  o << "};\n";
+}
+
+void emit_commands(std::ostream& o, const std::vector<std::string>& app_commands) {
+  emit_texts(o, "kApplicationCommands", app_commands);
+  o << "\n";
   o << "constexpr std::array<Permission, " << app_commands.size() * 2 << "> kPermissions = {{\n";
   for (const auto& c : app_commands) {
     o << "    {" << cpp_string("allow-" + kebab(c)) << ", " << cpp_string(c) << ", true},\n";
     o << "    {" << cpp_string("deny-" + kebab(c)) << ", " << cpp_string(c) << ", false},\n";
   }
   o << "}};\n\n";
+}
+
+// The granted framework command groups (kGroup<n> each, then kGroups).
+void emit_groups(std::ostream& o, const CommandGroups& groups,
+                 const std::set<std::string>& granted) {
   int gi = 0;
   for (const auto& [group, names] : groups) {
-    if (!cap_groups.contains(group)) continue;
-    o << "constexpr std::array<std::string_view, " << names.size() << "> kGroup" << gi++
-      << " = {\n";
-    for (const auto& n : names) o << "    " << cpp_string(n) << ",\n";
-    o << "};\n";
+    if (!granted.contains(group)) continue;
+    emit_texts(o, "kGroup" + std::to_string(gi++), names);
   }
   o << "\nconstexpr std::array<FrameworkCommandGroup, " << gi << "> kGroups = {{\n";
   gi = 0;
   for (const auto& [group, names] : groups) {
-    if (!cap_groups.contains(group)) continue;
+    if (!granted.contains(group)) continue;
     o << "    {" << cpp_string(group) << ", kGroup" << gi++ << "},\n";
   }
   o << "}};\n\n";
-  o << "constexpr std::array<std::string_view, " << granted.size() << "> kGranted = {\n";
-  for (const auto& c : granted) o << "    " << cpp_string(c) << ",\n";
-  o << "};\n\n";
-  o << "constexpr std::array<std::string_view, " << schemes.size() << "> kOpenerSchemes = {\n";
-  for (const auto& sc : schemes) o << "    " << cpp_string(sc) << ",\n";
-  o << "};\n\n";
+}
+
+void emit_settings(std::ostream& o, const Settings& s, const Facilities& f) {
   auto setting = [&](const char* name) { return cpp_string(s.text.at(name)); };
   o << "constexpr BuildSettings kSettings = {\n"
     << "    " << setting("api_origin") << ",\n"
@@ -511,14 +562,16 @@ std::string generate(const json& m, const Settings& s, const std::string& expect
     << "    " << setting("azure_speech_host") << ",\n"
     << "    " << setting("storage_origin") << ",\n"
     << "    " << setting("video_origin") << ",\n"
-    << "    " << cpp_string(endpoint) << ",\n"
-    << "    " << cpp_string(public_key) << ",\n"
+    << "    " << cpp_string(f.endpoint) << ",\n"
+    << "    " << cpp_string(f.public_key) << ",\n"
     << "    " << setting("standin_origin") << ",\n"
     << "    " << setting("dev_server_origin") << ",\n"
     << "    " << (s.development ? "true" : "false") << ",\n"
     << "    " << (s.debug_build ? "true" : "false") << ",\n"
     << "};\n\n";
-  o << "}  // namespace\n\n";
+}
+
+void emit_accessors(std::ostream& o, const Facilities& f) {
   o << "std::span<const Permission> permissions() { return kPermissions; }\n"
        "std::span<const std::string_view> application_commands() { return kApplicationCommands; }\n"
        "std::span<const FrameworkCommandGroup> framework_command_groups() { return kGroups; }\n"
@@ -526,15 +579,19 @@ std::string generate(const json& m, const Settings& s, const std::string& expect
        "std::string_view content_security_policy() { return kPolicy; }\n"
        "std::span<const std::string_view> opener_schemes() { return kOpenerSchemes; }\n"
        "std::string_view updater_windows_install_mode() { return "
-    << cpp_string(install_mode) << "; }\n"
-    << "bool process_active_at_start() { return " << (process_active ? "true" : "false")
+    << cpp_string(f.install_mode) << "; }\n"
+    << "bool process_active_at_start() { return " << (f.process_active ? "true" : "false")
     << "; }\n\n";
+}
+
+void emit_context(std::ostream& o, const Identity& id, const std::string& windows,
+                  const std::string& cap_window) {
   o << "desktop::Context make_context() {\n"
        "  desktop::Context c;\n"
-    << "  c.product_name = " << cpp_string(product) << ";\n"
-    << "  c.version = " << cpp_string(version) << ";\n"
-    << "  c.identifier = " << cpp_string(identifier) << ";\n"
-    << win_code.str()
+    << "  c.product_name = " << cpp_string(id.product) << ";\n"
+    << "  c.version = " << cpp_string(id.version) << ";\n"
+    << "  c.identifier = " << cpp_string(id.identifier) << ";\n"
+    << windows
     << "  c.capability.window = " << cpp_string(cap_window) << ";\n"
     << "  c.capability.origin = std::string(desktop::kLocalOrigin);\n"
     << "  c.capability.commands = {kGranted.begin(), kGranted.end()};\n"
@@ -544,6 +601,32 @@ std::string generate(const json& m, const Settings& s, const std::string& expect
     << "  c.updater.allow_loopback_http = kSettings.development;\n"
     << "  c.assets = &embedded_assets();\n"
     << "  return c;\n}\n\n}  // namespace brindlow::manifest\n";
+}
+
+// Checks the manifest section by section (the first fault fails the build)
+// and writes the source that carries it.
+std::string generate(const json& m, const Settings& s, const std::string& expect_version) {
+  const Identity identity = read_identity(m, expect_version);
+  const std::vector<std::string> app_commands = read_application_commands(m);
+  const CommandGroups groups = read_framework_commands(m);
+  const Grant grant = read_capability(m, app_commands, groups);
+  const std::string windows = window_code(m, s, grant.window);
+  const std::string policy = read_policy(m, s);
+  const Facilities facilities = read_facilities(m, s);
+
+  std::ostringstream o;
+  emit_prologue(o);
+  o << "constexpr std::string_view kPolicy = " << cpp_string(policy) << ";\n\n";
+  emit_commands(o, app_commands);
+  emit_groups(o, groups, grant.groups);
+  emit_texts(o, "kGranted", grant.commands);
+  o << "\n";
+  emit_texts(o, "kOpenerSchemes", facilities.schemes);
+  o << "\n";
+  emit_settings(o, s, facilities);
+  o << "}  // namespace\n\n";
+  emit_accessors(o, facilities);
+  emit_context(o, identity, windows, grant.window);
   return o.str();
 }
 

@@ -145,44 +145,15 @@ class AppImpl final : public App {
   // Handles one message from a page of the given window.
   void handle_message(const std::string& label, std::string text, const std::string& page_uri,
                       std::function<void(std::string)> reply) {
-    bool too_deep = false;
-    auto limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event,
-                                   nlohmann::json&) {
-      using Event = nlohmann::json::parse_event_t;
-      if ((event == Event::object_start || event == Event::array_start) &&
-          depth >= kMaxMessageDepth) {
-        too_deep = true;
-      }
-      return depth < kMaxMessageDepth;
-    };
-    nlohmann::json message = nlohmann::json::parse(text, limit_depth, /*allow_exceptions=*/false);
-    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string() ||
-        !message.contains("key") || !message["key"].is_string()) {
-      reply(reply_error(json_text(nlohmann::json("malformed bridge message"))));
-      return;
-    }
-    const std::string command = message["cmd"].get<std::string>();
-    if (!keys_equal(message["key"].get_ref<const std::string&>(), key_)) {
-      reply(reply_error(json_text(nlohmann::json("command " + command + " refused: unknown caller"))));
-      return;
-    }
-    if (!is_local_origin(page_uri) || label != context_.capability.window ||
-        !context_.capability.commands.contains(command)) {
-      reply(reply_error(json_text(nlohmann::json("command " + command + " not allowed"))));
-      return;
-    }
-    if (too_deep) {
-      reply(reply_error(json_text(nlohmann::json(
-          "invalid args for command `" + command + "`: nested deeper than " +
-          std::to_string(kMaxMessageDepth) + " levels"))));
+    auto checked = check_call(text, label, page_uri, key_, context_.capability);
+    if (!checked) {
+      reply(reply_error(json_text(nlohmann::json(refusal_text(checked.error())))));
       return;
     }
     Invocation call;
-    call.command = command;
+    call.command = std::move(checked->command);
     call.window_label = label;
-    if (message.contains("args") && !message["args"].is_null()) {
-      call.body = std::move(message["args"]);
-    }
+    if (!checked->args.is_null()) call.body = std::move(checked->args);
     MainThread* main = &main_thread();
     call.responder = Responder([main, reply = std::move(reply)](bool ok_reply, std::string json) {
       std::string text = ok_reply ? reply_ok(json) : reply_error(json);
@@ -238,6 +209,13 @@ class AppImpl final : public App {
       handle_message(label, std::move(text), uri, std::move(reply));
     };
     hooks.allow_navigation = [](const std::string& uri) { return is_local_origin(uri); };
+    // Web addresses the page policy keeps out of every frame cannot be a
+    // frame's either, so their navigations end before any request is sent.
+    hooks.allow_request = [frames = FrameSources::of_policy(context_.content_security_policy)](
+                              const std::string& uri) {
+      bool web = uri.starts_with("http://") || uri.starts_with("https://");
+      return !web || frames.admits(uri);
+    };
     hooks.on_load_started = [this, label](const std::string& uri) {
       if (page_load_) page_load_(*this, label, uri);
     };

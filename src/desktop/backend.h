@@ -47,8 +47,15 @@ struct PageHooks {
   // Page scripts and subframes cannot reach that world.
   std::string bridge_script;
 
-  // A main-frame navigation to this URI: return false to refuse it.
+  // A main-frame navigation to this URI: return false to refuse it. Asked when
+  // the response arrives (only then is the main frame told from subframes).
   std::function<bool(const std::string& uri)> allow_navigation;
+
+  // A navigation of any frame, before its request is sent (redirects too):
+  // return false to refuse it there, so the request never leaves. The web
+  // view does not say which frame a navigation is for, so this may refuse
+  // only addresses that no frame of the page may load either.
+  std::function<bool(const std::string& uri)> allow_request;
 
   // A new page replaces the main frame's document (the first load too). A
   // navigation that allow_navigation refuses is not reported: the page stays.

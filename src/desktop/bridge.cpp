@@ -35,6 +35,53 @@ bool keys_equal(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+std::expected<CheckedCall, RefusedCall> check_call(std::string_view text,
+                                                   std::string_view window_label,
+                                                   std::string_view page_uri, std::string_view key,
+                                                   const Capability& capability) {
+  bool too_deep = false;
+  auto limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    using Event = nlohmann::json::parse_event_t;
+    if ((event == Event::object_start || event == Event::array_start) &&
+        depth >= kMaxMessageDepth) {
+      too_deep = true;
+    }
+    return depth < kMaxMessageDepth;
+  };
+  nlohmann::json message = nlohmann::json::parse(text, limit_depth, /*allow_exceptions=*/false);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string() ||
+      !message.contains("key") || !message["key"].is_string()) {
+    return std::unexpected(RefusedCall{CallRefusal::malformed, {}});
+  }
+  std::string command = message["cmd"].get<std::string>();
+  if (!keys_equal(message["key"].get_ref<const std::string&>(), key)) {
+    return std::unexpected(RefusedCall{CallRefusal::unknown_caller, std::move(command)});
+  }
+  if (!is_local_origin(page_uri) || window_label != capability.window ||
+      !capability.commands.contains(command)) {
+    return std::unexpected(RefusedCall{CallRefusal::not_allowed, std::move(command)});
+  }
+  if (too_deep) return std::unexpected(RefusedCall{CallRefusal::too_deep, std::move(command)});
+  CheckedCall call{std::move(command), nullptr};
+  if (message.contains("args")) call.args = std::move(message["args"]);
+  return call;
+}
+
+std::string refusal_text(const RefusedCall& refused) {
+  switch (refused.reason) {
+    case CallRefusal::malformed:
+      return "malformed bridge message";
+    case CallRefusal::unknown_caller:
+      return "command " + refused.command + " refused: unknown caller";
+    case CallRefusal::not_allowed:
+      return "command " + refused.command + " not allowed";
+    case CallRefusal::too_deep:
+      return "invalid args for command `" + refused.command + "`: nested deeper than " +
+             std::to_string(kMaxMessageDepth) + " levels";
+  }
+  return "malformed bridge message";
+}
+
 bool is_local_origin(std::string_view uri) {
   constexpr std::string_view prefix = "brindlow://localhost";
   if (uri.substr(0, prefix.size()) != prefix) return false;

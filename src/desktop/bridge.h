@@ -2,6 +2,9 @@
 // the checks every call passes before dispatch, and the reply and event texts.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -46,6 +49,41 @@ std::string bridge_page_script(std::string_view platform);
 
 // Compares two keys in time independent of where they differ.
 bool keys_equal(std::string_view a, std::string_view b);
+
+// Why a call was refused before dispatch.
+enum class CallRefusal {
+  malformed,       // not an object with a string "cmd" and a string "key"
+  unknown_caller,  // the key is not this start's
+  not_allowed,     // not a page of the local origin in the capability's window,
+                   // or a command the capability does not grant
+  too_deep,        // nested deeper than kMaxMessageDepth
+};
+
+// A refused call: why, and its command (empty when the message is malformed).
+struct RefusedCall {
+  CallRefusal reason;
+  std::string command;
+};
+
+// A call that passed every check: its command and its arguments (null when
+// the message carries none).
+struct CheckedCall {
+  std::string command;
+  nlohmann::json args;
+};
+
+// Reads one message a page posted to the bridge (`text`, from the page at
+// `page_uri` in the window `window_label`) and runs the checks every call
+// passes before dispatch, in this order: the message's form, the key, the
+// origin, window and command against the capability, the nesting depth. The
+// first that fails refuses the call.
+std::expected<CheckedCall, RefusedCall> check_call(std::string_view text,
+                                                   std::string_view window_label,
+                                                   std::string_view page_uri, std::string_view key,
+                                                   const Capability& capability);
+
+// What the page reads for a refused call (the reply's error value).
+std::string refusal_text(const RefusedCall& refused);
 
 // True when the address belongs to the local origin (scheme and host exact).
 bool is_local_origin(std::string_view uri);

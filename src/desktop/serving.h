@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/backend.h"
@@ -16,6 +17,23 @@ namespace brindlow::desktop {
 // added to script-src; a policy without script-src gets one from default-src.
 std::string policy_with_script_sources(const std::string& policy,
                                        const std::vector<std::string>& sources);
+
+// The addresses the page policy lets a frame load (its frame-src, else
+// child-src, else default-src). An address these sources do not admit can
+// never load in any frame of a local page, so its request need not be sent.
+// Matching is kept on the generous side: paths are not compared, a source
+// without a scheme counts for http and https, and an http source also admits
+// https on the same host, as the policy itself does.
+class FrameSources {
+ public:
+  // No policy, or one without any of the three directives: every address.
+  static FrameSources of_policy(std::string_view policy);
+  bool admits(std::string_view uri) const;
+
+ private:
+  bool any_ = true;
+  std::vector<std::string> sources_;
+};
 
 struct ByteRange {
   std::uint64_t start = 0;

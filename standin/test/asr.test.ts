@@ -8,8 +8,8 @@ import {
   control,
   eventOf,
   finishTask,
+  resetAndSignIn,
   runTask,
-  signedInToken,
   silence,
   speech,
   startTestStandin,
@@ -32,8 +32,7 @@ after(async () => {
   await standin.close();
 });
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = await signedInToken(base);
+  token = await resetAndSignIn(base);
 });
 
 async function connect(query: Record<string, string> = {}): Promise<StreamClient> {

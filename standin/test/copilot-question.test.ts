@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, queueScripts, signedInToken, startTestStandin } from "./helpers.js";
+import { control, queueScripts, resetAndSignIn, startTestStandin } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -14,9 +14,8 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
+  token = await resetAndSignIn(base);
   await control(base, "PUT", "/copilot/question/settings", { pieceDelayMs: 0 });
-  token = await signedInToken(base);
 });
 
 interface StreamResult {
@@ -146,6 +145,12 @@ describe("POST /copilot/question", () => {
     assert.deepEqual(result.raw, ["not json"]);
     // The scripted stream was used once; the next question gets the default answer.
     assert.match(answerText((await ask(question)).events), /^## What is a hash map\?/);
+  });
+
+  it("writes a text step exactly as given, without framing", async () => {
+    await queueScripts(base, "/copilot/question", "stream", { events: [{ text: 'data: {"type":"answer","content":"x","is_end":true}\r\n\r\n' }, { text: "data: [DONE]" }] });
+    const reply = await fetch(`${base}/copilot/question`, { method: "POST", headers: { "jwt-token": token }, body: JSON.stringify(question) });
+    assert.equal(await reply.text(), 'data: {"type":"answer","content":"x","is_end":true}\r\n\r\ndata: [DONE]');
   });
 
   it("answers scripted streams by question, and each as many times as asked", async () => {

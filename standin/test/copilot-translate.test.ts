@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, queueScripts, signedInToken, startTestStandin, waitFor } from "./helpers.js";
+import { control, queueScripts, resetAndSignIn, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -18,8 +18,7 @@ after(async () => {
   await standin.close();
 });
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = await signedInToken(base);
+  token = await resetAndSignIn(base);
 });
 
 async function call(method: string, path: string, body?: unknown) {
@@ -77,6 +76,24 @@ describe("translation stream", () => {
     await waitFor(async () => (await control(base, "GET", "/copilot/translate/state")).waiting === 1, 15000, "a held stream");
     await control(base, "PUT", "/copilot/translate/hold", { held: false });
     assert.equal(events((await pending).text).at(-1)!.event, "done");
+  });
+
+  it("a stream scripted to hold after one delta stays open and silent until released, then ends with done", async () => {
+    const id = await record();
+    await queueScripts(base, "/copilot/translate", "stream", { holdAfter: 1 });
+    const reply = await fetch(`${base}/copilot/translate`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "jwt-token": token },
+      body: JSON.stringify({ record_id: id, kind: "question", source: "What is a hash map?", translation_revision: 0 }),
+    });
+    const reader = reply.body!.getReader();
+    const first = new TextDecoder().decode((await reader.read()).value);
+    assert.deepEqual(events(first).map((e) => e.event), ["delta"]);
+    await waitFor(async () => (await control(base, "GET", "/copilot/translate/state")).waiting === 1, 15000, "the held stream");
+    await control(base, "PUT", "/copilot/translate/hold", { held: false });
+    let rest = "";
+    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) rest += new TextDecoder().decode(chunk.value);
+    assert.equal(events(rest).at(-1)!.event, "done");
   });
 
   it("refuses without a session, for another user's record and without a source", async () => {

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { jpegSize, parseMultipart } from "../src/routes/copilot-vision.js";
 import type { RunningStandin } from "../src/server.js";
-import { control, queueScripts, signedInToken, startTestStandin } from "./helpers.js";
+import { control, queueScripts, resetAndSignIn, startTestStandin } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -17,9 +17,8 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
+  token = await resetAndSignIn(base);
   await control(base, "PUT", "/copilot/vision/settings", { pieceDelayMs: 0 });
-  token = await signedInToken(base);
 });
 
 /** The start of a JPEG: SOI, an APP0 segment, then a baseline frame header of the given size. */

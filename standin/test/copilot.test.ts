@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { callAs, control, queueScripts, startTestStandin } from "./helpers.js";
+import { callAs, control, queueScripts, resetAndSignIn, startTestStandin } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -15,8 +15,7 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = (await control(base, "POST", "/auth/session", { email: "a@example.com" })).token;
+  token = await resetAndSignIn(base, "a@example.com");
 });
 
 const call = (method: string, path: string, body?: unknown, as = token) => callAs(base, as, method, path, body);

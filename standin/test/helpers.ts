@@ -95,6 +95,12 @@ export async function signedInToken(base: string, email = "tester@example.com"):
   return (await control(base, "POST", "/auth/session", { email })).token;
 }
 
+/** A test's fresh start: resets the stand-in, then signs in as `email`; the session's token. */
+export async function resetAndSignIn(base: string, email?: string): Promise<string> {
+  await control(base, "POST", "/reset");
+  return signedInToken(base, email);
+}
+
 export function asrUrl(base: string, query: Record<string, string>): string {
   const url = new URL("/asr/stream", base.replace(/^http/, "ws"));
   for (const [key, value] of Object.entries(query)) url.searchParams.set(key, value);

@@ -5,7 +5,7 @@ import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
 import { readXlsx, writeDocx, writeXlsx } from "../src/office-files.js";
 import { cutIntoPieces } from "../src/routes/knowledge.js";
-import { callAs, control, printedPdf, queueScripts, startTestStandin, waitFor } from "./helpers.js";
+import { callAs, control, printedPdf, queueScripts, resetAndSignIn, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -17,8 +17,7 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = (await control(base, "POST", "/auth/session", { email: "k@example.com" })).token;
+  token = await resetAndSignIn(base, "k@example.com");
 });
 
 const call = (method: string, path: string, body?: unknown, as = token) => callAs(base, as, method, path, body);

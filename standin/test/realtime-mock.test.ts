@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
 import { mockClosing, mockEndedMessage, mockQuestions, mockWelcome } from "../src/routes/realtime-mock.js";
-import { control, signedInToken, startTestStandin, waitFor } from "./helpers.js";
+import { control, resetAndSignIn, signedInToken, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -16,9 +16,8 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
+  token = await resetAndSignIn(base);
   await control(base, "PUT", "/realtime_mock/settings", { pieceDelayMs: 0, reportDelayMs: 50 });
-  token = await signedInToken(base);
 });
 
 async function call(method: string, path: string, body?: unknown, as = token): Promise<{ status: number; body: any }> {
@@ -97,6 +96,28 @@ describe("mock interview turns", () => {
     assert.ok(reply.lines.length > 3, "the reply comes in pieces");
     assert.deepEqual(reply.lines.slice(-2), [JSON.stringify({ content: "", done: true }), "[DONE]"]);
     assert.equal(reply.text, `Thank you. You said: "I build payment systems in Go and Rust". ${mockQuestions[0]}`);
+  });
+
+  it("a scripted reply writes its comment before every piece, holds open and silent after its pieces until released, and is kept only once whole", async () => {
+    const id = await create();
+    await control(base, "POST", "/replies", { path: `/realtime_mock/${id}/chat`, stream: { holdAfter: 2, comment: "ping", latch: "turn" } });
+    const reply = await fetch(`${base}/realtime_mock/${id}/chat`, {
+      method: "POST",
+      headers: { "jwt-token": token, "Content-Type": "application/json" },
+      body: JSON.stringify({ message: "I build payment systems in Go and Rust", duration: 7 }),
+    });
+    const reader = reply.body!.getReader();
+    let text = "";
+    while ((text.match(/^data: /gm) ?? []).length < 2) text += new TextDecoder().decode((await reader.read()).value);
+    await waitFor(async () => (await control(base, "GET", "/latches")).waiting.turn === 1, 15000, "the held reply");
+    const before = (await call("GET", `/realtime_mock/detail?record_id=${id}`)).body.details.length;
+    await control(base, "POST", "/latches/release", { name: "turn" });
+    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) text += new TextDecoder().decode(chunk.value);
+    const lines = text.split("\n").filter((line) => line !== "");
+    assert.equal(lines[0], ": ping");
+    assert.ok(lines.filter((line) => line === ": ping").length >= 3);
+    assert.equal(lines.at(-1), "data: [DONE]");
+    assert.equal((await call("GET", `/realtime_mock/detail?record_id=${id}`)).body.details.length, before + 1);
   });
 
   it("ask the fixed questions in order, follow up a short answer without moving on, then close", async () => {

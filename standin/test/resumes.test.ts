@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
 import { writeDocx } from "../src/office-files.js";
-import { callAs, control, printedPdf, queueScripts, startTestStandin, waitFor } from "./helpers.js";
+import { callAs, control, printedPdf, queueScripts, resetAndSignIn, startTestStandin, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -17,8 +17,7 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = (await control(base, "POST", "/auth/session", { email: "r@example.com" })).token;
+  token = await resetAndSignIn(base, "r@example.com");
 });
 
 const call = (method: string, path: string, body?: unknown) => callAs(base, token, method, path, body);

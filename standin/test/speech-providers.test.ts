@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { WebSocket } from "ws";
 import type { RunningStandin } from "../src/server.js";
-import { asrUrl, control, runTask, signedInToken, silence, speech, startTestStandin, StreamClient, waitFor } from "./helpers.js";
+import { asrUrl, control, resetAndSignIn, runTask, silence, speech, startTestStandin, StreamClient, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -22,8 +22,7 @@ after(async () => {
   await standin.close();
 });
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = await signedInToken(base);
+  token = await resetAndSignIn(base);
 });
 
 /** Starts a task on the control stream with the given direct settings; returns the client and its instruction. */

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, queueScripts, signedInToken, startTestStandin, StreamClient, waitFor } from "./helpers.js";
+import { control, queueScripts, resetAndSignIn, signedInToken, startTestStandin, StreamClient, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -29,8 +29,7 @@ async function call(method: string, path: string, body?: unknown, headers: Recor
 }
 
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = await signedInToken(base);
+  token = await resetAndSignIn(base);
   recordId = (await call("POST", "/copilot/create", { company: "Acme", position: "Engineer", interview_type: 1 })).body.record_id;
   await call("POST", "/copilot/start", { record_id: recordId });
   shortToken = (await call("GET", "/login/generate_short_token")).body.short_token;

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { RunningStandin } from "../src/server.js";
-import { control, queueScripts, signedInToken, startTestStandin, StreamClient, waitFor } from "./helpers.js";
+import { control, queueScripts, resetAndSignIn, startTestStandin, StreamClient, waitFor } from "./helpers.js";
 
 let standin: RunningStandin;
 let base: string;
@@ -20,8 +20,7 @@ before(async () => {
 });
 after(() => standin.close());
 beforeEach(async () => {
-  await control(base, "POST", "/reset");
-  token = await signedInToken(base);
+  token = await resetAndSignIn(base);
 });
 
 const ttsUrl = (query: Record<string, string>) => `${base.replace("http", "ws")}/tts/stream?${new URLSearchParams(query)}`;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "auth_store/auth_store.h"
+#include "common/owned.h"
 #include "platform/credentials.h"
 #include "support/process.h"
 #include "manifest.h"
@@ -128,44 +129,31 @@ std::vector<std::string> probe(const std::vector<std::string>& commands,
 
 // ---- D-Bus helpers for the tests' own situations.
 
-struct ConnectionClose {
-  void operator()(GDBusConnection* c) const {
-    if (!c) return;
-    g_dbus_connection_close_sync(c, nullptr, nullptr);
-    g_object_unref(c);
-  }
-};
-using Connection = std::unique_ptr<GDBusConnection, ConnectionClose>;
+void close_connection(GDBusConnection* c) {
+  g_dbus_connection_close_sync(c, nullptr, nullptr);
+  g_object_unref(c);
+}
+using Connection = Owned<GDBusConnection, close_connection>;
 
 Connection connect_to(const std::string& address) {
-  GError* error = nullptr;
-  GDBusConnection* c = g_dbus_connection_new_for_address_sync(
+  Connection c(g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (error) g_error_free(error);
-  if (c) g_dbus_connection_set_exit_on_close(c, FALSE);
-  return Connection(c);
+      nullptr, nullptr, nullptr));
+  if (c) g_dbus_connection_set_exit_on_close(c.get(), FALSE);
+  return c;
 }
 
-struct VariantUnref {
-  void operator()(GVariant* v) const {
-    if (v) g_variant_unref(v);
-  }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
+using Variant = Owned<GVariant, g_variant_unref>;
 
 Variant call(GDBusConnection* c, const char* dest, const char* path, const char* iface,
              const char* method, GVariant* args, std::string* error_text = nullptr) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(c, dest, path, iface, method, args, nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
-  if (error) {
-    if (error_text) *error_text = error->message;
-    g_error_free(error);
-  }
-  return Variant(reply);
+  glib::Error error;
+  Variant reply(g_dbus_connection_call_sync(c, dest, path, iface, method, args, nullptr,
+                                            G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, error.out()));
+  if (error && error_text) *error_text = error->message;
+  return reply;
 }
 
 bool has_owner(GDBusConnection* c, const std::string& name) {
@@ -248,7 +236,7 @@ class SilentOwner {
                                   gpointer data) {
     if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
       static_cast<std::atomic<int>*>(data)->fetch_add(1);
-      g_object_unref(message);
+      glib::Object<GDBusMessage> dropped(message);  // a filter that drops a message frees it
       return nullptr;
     }
     return message;
@@ -314,89 +302,76 @@ struct StoredItem {
   Bytes secret;
 };
 
+using SecretValueRef = Owned<SecretValue, secret_value_unref>;
+
 SecretService* keyring() {
-  GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-  if (error) g_error_free(error);
-  return service;  // the shared instance, kept for the process
+  // The shared instance, kept for the process.
+  return secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr);
 }
 
 std::string default_collection_path() {
-  GError* error = nullptr;
-  SecretCollection* c =
-      secret_collection_for_alias_sync(keyring(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                       nullptr, &error);
-  if (error) g_error_free(error);
+  glib::Object<SecretCollection> c(secret_collection_for_alias_sync(
+      keyring(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr));
   if (!c) return {};
-  std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(c));
-  g_object_unref(c);
-  return path;
+  return g_dbus_proxy_get_object_path(G_DBUS_PROXY(c.get()));
 }
 
 // Every item of every collection whose target attribute is kTarget.
 std::vector<StoredItem> stored_items() {
   std::vector<StoredItem> items;
-  GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attrs, const_cast<char*>("target"), const_cast<char*>(kTarget));
-  GError* error = nullptr;
-  GList* found = secret_service_search_sync(
-      keyring(), nullptr, attrs,
+  glib::HashTable attrs(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(attrs.get(), const_cast<char*>("target"), const_cast<char*>(kTarget));
+  glib::Error error;
+  glib::ObjectList found(secret_service_search_sync(
+      keyring(), nullptr, attrs.get(),
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-      &error);
-  g_hash_table_unref(attrs);
+      error.out()));
   if (error) {
     ADD_FAILURE() << "searching the keyring failed: " << error->message;
-    g_error_free(error);
     return items;
   }
-  for (GList* l = found; l; l = l->next) {
+  for (GList* l = found.get(); l; l = l->next) {
     auto* item = SECRET_ITEM(l->data);
     StoredItem s;
     s.path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
-    gchar* label = secret_item_get_label(item);
-    s.label = label ? label : "";
-    g_free(label);
-    GHashTable* item_attrs = secret_item_get_attributes(item);
+    s.label = glib::take_string(secret_item_get_label(item));
+    glib::HashTable item_attrs(secret_item_get_attributes(item));
     GHashTableIter it;
     gpointer k, v;
-    g_hash_table_iter_init(&it, item_attrs);
+    g_hash_table_iter_init(&it, item_attrs.get());
     while (g_hash_table_iter_next(&it, &k, &v)) {
       s.attributes[static_cast<char*>(k)] = static_cast<char*>(v);
     }
-    g_hash_table_unref(item_attrs);
-    if (SecretValue* value = secret_item_get_secret(item)) {
+    if (SecretValueRef value{secret_item_get_secret(item)}) {
       gsize length = 0;
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(value, &length));
+      const auto* bytes =
+          reinterpret_cast<const std::uint8_t*>(secret_value_get(value.get(), &length));
       s.secret.assign(bytes, bytes + length);
-      secret_value_unref(value);
     }
     items.push_back(std::move(s));
   }
-  g_list_free_full(found, g_object_unref);
   return items;
 }
 
 // Writes a credential the way another program might, with any secret bytes.
 void put_raw_secret(const Bytes& secret) {
-  GError* error = nullptr;
-  SecretCollection* c =
-      secret_collection_for_alias_sync(keyring(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                       nullptr, &error);
-  ASSERT_TRUE(c) << (error ? error->message : "no default collection");
-  GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attrs, const_cast<char*>("target"), const_cast<char*>(kTarget));
-  g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>("com.brindlow.app"));
-  g_hash_table_insert(attrs, const_cast<char*>("user"), const_cast<char*>("native-session"));
-  SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
+  glib::Error error;
+  glib::Object<SecretCollection> c(secret_collection_for_alias_sync(
+      keyring(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out()));
+  ASSERT_TRUE(c) << glib::message_of(error, "no default collection");
+  glib::HashTable attrs(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(attrs.get(), const_cast<char*>("target"), const_cast<char*>(kTarget));
+  g_hash_table_insert(attrs.get(), const_cast<char*>("service"),
+                      const_cast<char*>("com.brindlow.app"));
+  g_hash_table_insert(attrs.get(), const_cast<char*>("user"), const_cast<char*>("native-session"));
+  SecretValueRef value(secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
                                         static_cast<gssize>(secret.size()),
-                                        "application/octet-stream");
-  SecretItem* item = secret_item_create_sync(c, &credential_schema(), attrs, kTarget, value,
-                                             SECRET_ITEM_CREATE_REPLACE, nullptr, &error);
-  secret_value_unref(value);
-  g_hash_table_unref(attrs);
-  g_object_unref(c);
-  ASSERT_TRUE(item) << (error ? error->message : "");
-  g_object_unref(item);
+                                        "application/octet-stream"));
+  glib::Object<SecretItem> item(secret_item_create_sync(c.get(), &credential_schema(), attrs.get(),
+                                                        kTarget, value.get(),
+                                                        SECRET_ITEM_CREATE_REPLACE, nullptr,
+                                                        error.out()));
+  ASSERT_TRUE(item) << glib::message_of(error, "");
 }
 
 class AuthStoreSecretService : public ::testing::Test {
@@ -583,10 +558,10 @@ TEST(AuthStoreWithoutKeyring, ALockedDefaultCollectionFailsWithoutPrompting) {
                      "org.freedesktop.DBus.Properties", "Get",
                      g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"));
   ASSERT_TRUE(locked);
-  GVariant* inner = nullptr;
-  g_variant_get(locked.get(), "(v)", &inner);
-  EXPECT_TRUE(g_variant_get_boolean(inner));
-  g_variant_unref(inner);
+  GVariant* value = nullptr;
+  g_variant_get(locked.get(), "(v)", &value);
+  Variant inner(value);
+  EXPECT_TRUE(g_variant_get_boolean(inner.get()));
 
   auto lines = probe({"read", "store " + token_of('N'), "clear"}, env);
 

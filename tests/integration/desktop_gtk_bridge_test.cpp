@@ -225,6 +225,73 @@ TEST(DesktopGtkBridge, PagesOfAnotherOriginGetNoBridgeAndAreRefused) {
   EXPECT_EQ(code, 0);
 }
 
+TEST(DesktopGtkBridge, NavigationsNoFrameMayLoadSendNoRequest) {
+  ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
+  // "framed" is an origin the page policy lets frames load; "elsewhere" is not.
+  TestHttpServer framed, elsewhere;
+  framed.set("/frame.html", "text/html", "<!doctype html><p>frame</p>");
+  framed.set("/top.html", "text/html", "<!doctype html><p>framed top</p>");
+  elsewhere.set("/top.html", "text/html", "<!doctype html><p>elsewhere</p>");
+  elsewhere.set("/landing.html", "text/html", "<!doctype html><p>landing</p>");
+  framed.set("/bounce", "text/plain", "", {{"Location", elsewhere.origin() + "/landing.html"}});
+  TestPages pages;
+  pages.html("/index.html", kIndex);
+  HostConfig config;
+  config.content_security_policy = "default-src 'self'; frame-src " + framed.origin();
+  TestHost host(std::move(pages), std::move(config));
+  testing::LogCapture logs;
+  int code = host.run([&](TestHost& h) {
+    expect_pages_loaded(h);
+    auto refusals = [&](const TestHttpServer& server) {
+      return logs.lines("refused navigation of window main to " + server.origin()).size();
+    };
+    // The page's inline script does not run under this policy; the test marks the document.
+    ASSERT_TRUE(h.js("window.__stays = 'first document'; return true;"));
+    auto stays = [&] {
+      auto marker = h.js("return [location.href, window.__stays];");
+      ASSERT_TRUE(marker) << marker.error();
+      EXPECT_EQ(*marker, (Json{"brindlow://localhost/index.html", "first document"}));
+    };
+    auto go = [&](const std::string& address) {
+      ASSERT_TRUE(h.js("location.href = " + desktop::js_string_literal(address) + "; return true;"));
+    };
+
+    // Another origin: refused before its request is sent.
+    go(elsewhere.origin() + "/top.html?token=secret");
+    ASSERT_TRUE(h.wait_until([&] { return refusals(elsewhere) == 1; })) << "navigation not refused";
+    EXPECT_FALSE(elsewhere.requested("/top.html"));
+    stays();
+
+    // An origin frames may load: the main frame is still refused, at the response.
+    go(framed.origin() + "/top.html");
+    ASSERT_TRUE(h.wait_until([&] { return refusals(framed) == 1; })) << "navigation not refused";
+    EXPECT_TRUE(framed.requested("/top.html"));
+    stays();
+
+    // A redirect from there to another origin: the redirected request is refused.
+    go(framed.origin() + "/bounce");
+    ASSERT_TRUE(h.wait_until([&] { return refusals(elsewhere) == 2; })) << "redirect not refused";
+    EXPECT_TRUE(framed.requested("/bounce"));
+    EXPECT_FALSE(elsewhere.requested("/landing.html"));
+    stays();
+
+    // Frames of the admitted origin still load.
+    auto loaded = h.js(R"(
+      const frame = document.createElement("iframe");
+      const done = new Promise((resolve) => frame.addEventListener("load", () => resolve(true)));
+      frame.src = )" + desktop::js_string_literal(framed.origin() + "/frame.html") + R"(;
+      document.body.append(frame);
+      return await done;)");
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(framed.requested("/frame.html"));
+
+    EXPECT_TRUE(logs.lines("token=secret").empty());
+    using Loads = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(h.page_loads(), (Loads{{"main", "brindlow://localhost/index.html"}}));
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST(DesktopGtkBridge, AFailedNavigationAwayLeavesThePageInPlace) {
   ASSERT_TRUE(x::display_available()) << "needs an X display (run under scripts/with-test-env)";
   TestPages pages;

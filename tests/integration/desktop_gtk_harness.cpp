@@ -31,6 +31,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/owned.h"
 #include "desktop/backend.h"
 #include "desktop/bridge.h"
 #include "desktop/gtk/web_window.h"
@@ -102,19 +103,14 @@ std::optional<std::vector<unsigned long>> read_property(unsigned long window, At
   Atom actual = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  xlib::Data<unsigned char> data;
   if (XGetWindowProperty(dpy, window, property, 0, 1024, False, type, &actual, &format, &count,
-                         &after, &data) != Success) {
+                         &after, data.out()) != Success) {
     return std::nullopt;
   }
-  if (!data || actual != type || format != 32) {
-    if (data) XFree(data);
-    return std::nullopt;
-  }
-  auto* items = reinterpret_cast<unsigned long*>(data);
-  std::vector<unsigned long> out(items, items + count);
-  XFree(data);
-  return out;
+  if (!data || actual != type || format != 32) return std::nullopt;
+  auto* items = reinterpret_cast<unsigned long*>(data.get());
+  return std::vector<unsigned long>(items, items + count);
 }
 
 }  // namespace
@@ -215,17 +211,14 @@ void remove_tree(const std::string& path) {
 
 bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + brindlow::testing::scaled(timeout);
-  GSource* tick = g_timeout_source_new(10);
-  g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr,
-                        nullptr);
-  g_source_attach(tick, nullptr);
+  glib::Source tick = glib::timeout(
+      std::chrono::milliseconds(10), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+      nullptr);
   bool ok = condition();
   while (!ok && std::chrono::steady_clock::now() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
     ok = condition();
   }
-  g_source_destroy(tick);
-  g_source_unref(tick);
   return ok;
 }
 
@@ -418,21 +411,16 @@ Result<Json> TestHost::js(const std::string& async_body, std::chrono::millisecon
       [](GObject* source, GAsyncResult* res, gpointer data) {
         std::unique_ptr<std::shared_ptr<Call>> slot(static_cast<std::shared_ptr<Call>*>(data));
         auto& c = **slot;
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), res, &error);
+        glib::Error error;
+        glib::Object<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), res, error.out()));
         if (!value) {
-          c.error = error ? error->message : "script failed";
-          g_clear_error(&error);
+          c.error = glib::message_of(error, "script failed");
+        } else if (jsc_value_is_undefined(value.get()) || jsc_value_is_null(value.get())) {
+          c.json = "null";
         } else {
-          if (jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
-            c.json = "null";
-          } else {
-            char* text = jsc_value_to_json(value, 0);
-            c.json = text ? text : "null";
-            g_free(text);
-          }
-          g_object_unref(value);
+          glib::String text(jsc_value_to_json(value.get(), 0));
+          c.json = text ? text.get() : "null";
         }
         c.done = true;
       },
@@ -536,7 +524,10 @@ void TestHttpServer::serve() {
         status = "200 OK";
         type = it->second.content_type;
         body = it->second.body;
-        for (const auto& [name, value] : it->second.headers) extra += name + ": " + value + "\r\n";
+        for (const auto& [name, value] : it->second.headers) {
+          extra += name + ": " + value + "\r\n";
+          if (name == "Location") status = "302 Found";
+        }
       }
     }
     std::string response = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
@@ -645,11 +636,7 @@ std::vector<std::string> net_wm_state(std::uint64_t window) {
   auto items = read_property(window, atom("_NET_WM_STATE"), XA_ATOM);
   if (!items) return out;
   for (unsigned long a : *items) {
-    char* name = XGetAtomName(test_display(), a);
-    if (name) {
-      out.emplace_back(name);
-      XFree(name);
-    }
+    if (xlib::Data<char> name{XGetAtomName(test_display(), a)}) out.emplace_back(name.get());
   }
   return out;
 }
@@ -672,15 +659,14 @@ std::string wm_name(std::uint64_t window) {
   Atom actual = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string out;
+  xlib::Data<unsigned char> data;
+  std::string name;
   if (XGetWindowProperty(dpy, window, atom("_NET_WM_NAME"), 0, 1024, False, atom("UTF8_STRING"),
-                         &actual, &format, &count, &after, &data) == Success &&
+                         &actual, &format, &count, &after, data.out()) == Success &&
       data) {
-    out.assign(reinterpret_cast<char*>(data), count);
+    name.assign(reinterpret_cast<char*>(data.get()), count);
   }
-  if (data) XFree(data);
-  return out;
+  return name;
 }
 
 std::vector<std::pair<long, long>> icon_sizes(std::uint64_t window) {
@@ -688,13 +674,13 @@ std::vector<std::pair<long, long>> icon_sizes(std::uint64_t window) {
   Atom actual = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  xlib::Data<unsigned char> data;
   std::vector<std::pair<long, long>> sizes;
   // Long enough for every image of a full icon list (256 × 256 included).
   if (XGetWindowProperty(dpy, window, atom("_NET_WM_ICON"), 0, 1L << 20, False, XA_CARDINAL,
-                         &actual, &format, &count, &after, &data) == Success &&
+                         &actual, &format, &count, &after, data.out()) == Success &&
       data && format == 32) {
-    auto* items = reinterpret_cast<unsigned long*>(data);
+    auto* items = reinterpret_cast<unsigned long*>(data.get());
     for (unsigned long at = 0; at + 2 <= count;) {
       const long width = static_cast<long>(items[at]), height = static_cast<long>(items[at + 1]);
       if (width <= 0 || height <= 0) break;
@@ -702,7 +688,6 @@ std::vector<std::pair<long, long>> icon_sizes(std::uint64_t window) {
       at += 2 + static_cast<unsigned long>(width * height);
     }
   }
-  if (data) XFree(data);
   return sizes;
 }
 

@@ -140,6 +140,7 @@ class TestHttpServer {
  public:
   TestHttpServer();
   ~TestHttpServer();
+  // A "Location" header makes the answer a 302 redirect.
   void set(std::string path, std::string content_type, std::string body,
            std::vector<std::pair<std::string, std::string>> headers = {});
   int port() const { return port_; }

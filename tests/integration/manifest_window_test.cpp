@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "common/owned.h"
 #include "desktop_gtk_harness.h"
 #include "manifest.h"
 #include "manifest_probe.h"
@@ -146,9 +147,7 @@ int drag_source_main(const std::string&) {
   if (!f) return 2;
   std::fputs("dropped\n", f);
   std::fclose(f);
-  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-  dragged_uri = uri;
-  g_free(uri);
+  dragged_uri = glib::take_string(g_filename_to_uri(file.c_str(), nullptr, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "drag source");
   gtk_window_set_default_size(GTK_WINDOW(window), 160, 160);

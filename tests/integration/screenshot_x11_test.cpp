@@ -61,17 +61,19 @@ unsigned long channel_bits(unsigned long mask, int value) {
 class PatternWindow {
  public:
   PatternWindow() {
-    display_ = XOpenDisplay(nullptr);
+    display_.reset(XOpenDisplay(nullptr));
     if (!display_) return;
-    const int screen = DefaultScreen(display_);
-    width_ = DisplayWidth(display_, screen);
-    height_ = DisplayHeight(display_, screen);
-    Visual* visual = DefaultVisual(display_, screen);
-    const int depth = DefaultDepth(display_, screen);
-    const ::Window root = RootWindow(display_, screen);
-    pixmap_ = XCreatePixmap(display_, root, unsigned(width_), unsigned(height_), unsigned(depth));
-    XImage* image = XCreateImage(display_, visual, unsigned(depth), ZPixmap, 0, nullptr,
-                                 unsigned(width_), unsigned(height_), 32, 0);
+    Display* d = display_.get();
+    const int screen = DefaultScreen(d);
+    width_ = DisplayWidth(d, screen);
+    height_ = DisplayHeight(d, screen);
+    Visual* visual = DefaultVisual(d, screen);
+    const int depth = DefaultDepth(d, screen);
+    const ::Window root = RootWindow(d, screen);
+    pixmap_ = XCreatePixmap(d, root, unsigned(width_), unsigned(height_), unsigned(depth));
+    platform::x11::Image owned(XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr,
+                                            unsigned(width_), unsigned(height_), 32, 0));
+    XImage* image = owned.get();
     image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * height_));
     for (int y = 0; y < height_; ++y) {
       for (int x = 0; x < width_; ++x) {
@@ -81,23 +83,21 @@ class PatternWindow {
                       channel_bits(visual->blue_mask, c.b));
       }
     }
-    GC gc = XCreateGC(display_, pixmap_, 0, nullptr);
-    XPutImage(display_, pixmap_, gc, image, 0, 0, 0, 0, unsigned(width_), unsigned(height_));
-    XFreeGC(display_, gc);
-    XDestroyImage(image);
+    GC gc = XCreateGC(d, pixmap_, 0, nullptr);
+    XPutImage(d, pixmap_, gc, image, 0, 0, 0, 0, unsigned(width_), unsigned(height_));
+    XFreeGC(d, gc);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixmap = pixmap_;
-    window_ = XCreateWindow(display_, root, 0, 0, unsigned(width_), unsigned(height_), 0, depth,
+    window_ = XCreateWindow(d, root, 0, 0, unsigned(width_), unsigned(height_), 0, depth,
                             InputOutput, visual, CWOverrideRedirect | CWBackPixmap, &attributes);
-    XMapRaised(display_, window_);
-    XSync(display_, False);
+    XMapRaised(d, window_);
+    XSync(d, False);
   }
   ~PatternWindow() {
     if (!display_) return;
-    XDestroyWindow(display_, window_);
-    XFreePixmap(display_, pixmap_);
-    XCloseDisplay(display_);
+    XDestroyWindow(display_.get(), window_);
+    XFreePixmap(display_.get(), pixmap_);
   }
   bool ok() const { return display_ != nullptr; }
   int width() const { return width_; }
@@ -106,16 +106,16 @@ class PatternWindow {
   // Waits until the screen shows the pattern at a few points.
   bool wait_painted(std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const ::Window root = DefaultRootWindow(display_);
+    Display* d = display_.get();
+    const ::Window root = DefaultRootWindow(d);
     while (std::chrono::steady_clock::now() < deadline) {
       bool all = true;
       for (auto [x, y] : {std::pair{5, 5}, std::pair{width_ - 5, height_ - 5}}) {
-        XImage* px = XGetImage(display_, root, x, y, 1, 1, AllPlanes, ZPixmap);
+        platform::x11::Image px(XGetImage(d, root, x, y, 1, 1, AllPlanes, ZPixmap));
         if (!px) return false;
-        const unsigned long v = XGetPixel(px, 0, 0);
-        XDestroyImage(px);
+        const unsigned long v = XGetPixel(px.get(), 0, 0);
         const Rgb c = pattern(x, y);
-        Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+        Visual* visual = DefaultVisual(d, DefaultScreen(d));
         const unsigned long want = channel_bits(visual->red_mask, c.r) |
                                    channel_bits(visual->green_mask, c.g) |
                                    channel_bits(visual->blue_mask, c.b);
@@ -128,7 +128,7 @@ class PatternWindow {
   }
 
  private:
-  Display* display_ = nullptr;
+  xlib::Display display_;
   ::Window window_ = 0;
   Pixmap pixmap_ = 0;
   int width_ = 0;

@@ -24,6 +24,8 @@
 #undef True
 #undef False
 
+#include "common/owned.h"
+
 namespace brindlow::window_x11 {
 
 using namespace std::chrono_literals;
@@ -44,19 +46,14 @@ inline std::optional<std::vector<unsigned long>> property(XWindow w, const char*
   Atom actual = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  xlib::Data<unsigned char> data;
   if (XGetWindowProperty(dpy(), w, atom(name), 0, 4096, 0, type, &actual, &format, &count, &after,
-                         &data) != Success) {
+                         data.out()) != Success) {
     return std::nullopt;
   }
-  if (!data || actual != type || format != 32) {
-    if (data) XFree(data);
-    return std::nullopt;
-  }
-  auto* items = reinterpret_cast<unsigned long*>(data);
-  std::vector<unsigned long> out(items, items + count);
-  XFree(data);
-  return out;
+  if (!data || actual != type || format != 32) return std::nullopt;
+  auto* items = reinterpret_cast<unsigned long*>(data.get());
+  return std::vector<unsigned long>(items, items + count);
 }
 
 // Ends the test when a service the test needs is missing.
@@ -74,10 +71,7 @@ inline std::set<std::string> net_wm_state(XWindow w) {
   std::set<std::string> out;
   if (auto items = property(w, "_NET_WM_STATE", XA_ATOM)) {
     for (unsigned long a : *items) {
-      if (char* name = XGetAtomName(dpy(), a)) {
-        out.insert(name);
-        XFree(name);
-      }
+      if (xlib::Data<char> name{XGetAtomName(dpy(), a)}) out.insert(name.get());
     }
   }
   return out;
@@ -118,22 +112,20 @@ inline std::optional<Attributes> attributes(XWindow w) {
 
 inline std::vector<XWindow> children(XWindow w) {
   XWindow root_return = 0, parent = 0;
-  XWindow* kids = nullptr;
+  xlib::Data<XWindow> kids;
   unsigned n = 0;
-  std::vector<XWindow> out;
-  if (XQueryTree(dpy(), w, &root_return, &parent, &kids, &n)) {
-    out.assign(kids, kids + n);
-    if (kids) XFree(kids);
+  std::vector<XWindow> list;
+  if (XQueryTree(dpy(), w, &root_return, &parent, kids.out(), &n)) {
+    list.assign(kids.get(), kids.get() + n);
   }
-  return out;
+  return list;
 }
 
 inline XWindow parent_of(XWindow w) {
   XWindow root_return = 0, parent = 0;
-  XWindow* kids = nullptr;
+  xlib::Data<XWindow> kids;
   unsigned n = 0;
-  if (!XQueryTree(dpy(), w, &root_return, &parent, &kids, &n)) return 0;
-  if (kids) XFree(kids);
+  if (!XQueryTree(dpy(), w, &root_return, &parent, kids.out(), &n)) return 0;
   return parent;
 }
 
@@ -156,10 +148,8 @@ inline std::optional<XWindow> managed_window(long pid, const std::string& title)
   if (!clients) return std::nullopt;
   for (XWindow w : *clients) {
     if (pid_of(w) != pid) continue;
-    char* name = nullptr;
-    bool match = XFetchName(dpy(), w, &name) && name && title == name;
-    if (name) XFree(name);
-    if (match) return w;
+    xlib::Data<char> name;
+    if (XFetchName(dpy(), w, name.out()) && name && title == name.get()) return w;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "desktop/bridge.h"
 #include "desktop/facilities.h"
 #include "desktop/openable_url.h"
+#include "desktop/serving.h"
 #include "lib/run.h"
 #include "support/fake_host.h"
 
@@ -251,6 +252,54 @@ TEST(Bridge, ADeeplyNestedCallIsRefusedAndTheHostKeepsAnswering) {
 // One check of the whole address for everything handed to the system's
 // opener: the framework's opener.open_url (and the outside links it opens)
 // and, under its own narrower rule, the application's open_external_url.
+TEST(FrameSources, OnlyAddressesTheFramePolicyAdmits) {
+  struct Case {
+    const char* policy;
+    const char* uri;
+    bool admitted;
+  };
+  const char* program =
+      "default-src 'self'; img-src 'self' https://img.example; frame-src https://challenges.example "
+      "http://127.0.0.1:8002 https://*.player.example; connect-src https://evil.example";
+  const std::vector<Case> cases = {
+      {program, "https://challenges.example/turnstile/v0/api.js?x=1", true},
+      {program, "https://CHALLENGES.example/", true},
+      {program, "https://challenges.example:443/", true},
+      {program, "https://challenges.example:8443/", false},
+      {program, "http://challenges.example/", false},  // no downgrade
+      {program, "http://127.0.0.1:8002/pay?token=t", true},
+      {program, "https://127.0.0.1:8002/", true},  // an http source admits https
+      {program, "http://127.0.0.1:8003/", false},
+      {program, "http://127.0.0.1/", false},
+      {program, "http://user@127.0.0.1:8002/", true},
+      {program, "https://a.player.example/embed", true},
+      {program, "https://player.example/embed", false},  // "*." wants a subdomain
+      {program, "https://evil.example/", false},          // other directives do not count
+      {program, "https://img.example/", false},
+      {program, "https://challenges.example.evil.example/", false},
+      {program, "https://evil.example/?https://challenges.example", false},
+      {program, "https://", false},
+      // Fallbacks: child-src, then default-src; nothing at all admits all.
+      {"child-src https://a.example; default-src 'none'", "https://a.example/", true},
+      {"child-src https://a.example; default-src 'none'", "https://b.example/", false},
+      {"default-src 'self' https://a.example", "https://a.example/x", true},
+      {"default-src 'self'", "https://a.example/x", false},
+      {"frame-src 'none'", "https://a.example/", false},
+      {"frame-src *", "https://a.example/", true},
+      {"frame-src https:", "https://a.example/", true},
+      {"frame-src https:", "http://a.example/", false},
+      {"frame-src a.example:*", "http://a.example:9999/", true},
+      {"frame-src http://[::1]:8080", "http://[::1]:8080/", true},
+      {"frame-src http://[::1]:8080", "http://[::1]:8081/", false},
+      {"img-src 'self'", "https://anything.example/", true},
+      {"", "https://anything.example/", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(desktop::FrameSources::of_policy(c.policy).admits(c.uri), c.admitted)
+        << c.policy << " | " << c.uri;
+  }
+}
+
 TEST(OpenableUrl, TheWholeAddressIsChecked) {
   struct Case {
     const char* url;
@@ -327,6 +376,54 @@ TEST(Bridge, OriginAndKeyChecks) {
   auto k1 = desktop::make_bridge_key(), k2 = desktop::make_bridge_key();
   EXPECT_EQ(k1.size(), 64u);
   EXPECT_NE(k1, k2);
+}
+
+TEST(Bridge, EachCheckRefusesWithItsReasonAndTheFirstThatFailsDecides) {
+  using desktop::CallRefusal;
+  const std::string key(64, 'k');
+  desktop::Capability capability;
+  capability.commands = {"granted"};
+  const std::string local = "brindlow://localhost/";
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  struct Case {
+    std::string text;
+    std::string window;
+    std::string uri;
+    CallRefusal reason;
+    std::string command;
+  };
+  const std::vector<Case> refused = {
+      {"not json", "main", local, CallRefusal::malformed, ""},
+      {R"({"cmd":"granted"})", "main", local, CallRefusal::malformed, ""},
+      {R"({"key":")" + key + R"(","cmd":7})", "main", local, CallRefusal::malformed, ""},
+      {R"({"key":"other","cmd":"granted"})", "main", local, CallRefusal::unknown_caller, "granted"},
+      // The key is checked before the capability, the capability before the depth.
+      {R"({"key":"other","cmd":"not_granted","args":)" + deep + "}", "main", "https://x/",
+       CallRefusal::unknown_caller, "not_granted"},
+      {R"({"key":")" + key + R"(","cmd":"not_granted"})", "main", local, CallRefusal::not_allowed,
+       "not_granted"},
+      {R"({"key":")" + key + R"(","cmd":"granted"})", "other", local, CallRefusal::not_allowed,
+       "granted"},
+      {R"({"key":")" + key + R"(","cmd":"granted","args":)" + deep + "}", "main",
+       "https://evil.example/", CallRefusal::not_allowed, "granted"},
+      {R"({"key":")" + key + R"(","cmd":"granted","args":)" + deep + "}", "main", local,
+       CallRefusal::too_deep, "granted"},
+  };
+  for (const auto& c : refused) {
+    auto checked = desktop::check_call(c.text, c.window, c.uri, key, capability);
+    ASSERT_FALSE(checked.has_value()) << c.text.substr(0, 80);
+    EXPECT_EQ(checked.error().reason, c.reason) << c.text.substr(0, 80);
+    EXPECT_EQ(checked.error().command, c.command) << c.text.substr(0, 80);
+  }
+  auto passed = desktop::check_call(R"({"key":")" + key + R"(","cmd":"granted","args":{"a":[1]}})",
+                                    "main", local, key, capability);
+  ASSERT_TRUE(passed.has_value());
+  EXPECT_EQ(passed->command, "granted");
+  EXPECT_EQ(passed->args, json({{"a", {1}}}));
+  auto bare = desktop::check_call(R"({"key":")" + key + R"(","cmd":"granted"})", "main", local,
+                                  key, capability);
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_TRUE(bare->args.is_null());
 }
 
 }  // namespace

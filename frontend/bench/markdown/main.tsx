@@ -9,6 +9,7 @@ import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
 import { MarkdownView } from "@/components/markdown/markdown-content";
 import { ValueThrottle, type ThrottleClock } from "@/components/markdown/value-throttle";
+import { readEventStream } from "@/services/event-stream";
 import { makeAnswer } from "./answer";
 
 export interface BenchConfig {
@@ -168,7 +169,41 @@ async function runHostileFormulaBench(config: BenchConfig, levels: number): Prom
   return { levels, length: full.length, throttledRenders: snapshots.length, longestTaskMs: longest, totalMs: total };
 }
 
+export interface EventStreamReadResult {
+  eventChars: number;
+  chunkBytes: number;
+  chunks: number;
+  ms: number;
+}
+
+/**
+ * What reading one large event costs the event-stream reader, by the size
+ * of the chunks it arrives in: a 200 kB "data" line in 4-byte chunks against
+ * the same line in 16 kB chunks. A reader that searched its whole buffer
+ * again on every chunk costs the square of the chunk count.
+ */
+async function runEventStreamBench(eventChars: number, chunkSizes: number[]): Promise<EventStreamReadResult[]> {
+  const bytes = new TextEncoder().encode(`data: ${JSON.stringify({ type: "answer", content: "x".repeat(eventChars) })}\n\n`);
+  const results: EventStreamReadResult[] = [];
+  for (const chunkBytes of chunkSizes) {
+    const chunks: Uint8Array[] = [];
+    for (let at = 0; at < bytes.length; at += chunkBytes) chunks.push(bytes.subarray(at, at + chunkBytes));
+    let seen = 0;
+    const started = performance.now();
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        for (const chunk of chunks) controller.enqueue(chunk);
+        controller.close();
+      },
+    });
+    await readEventStream(body, { onEvent: (event) => void (seen += event.data.length), silenceMs: 600_000 });
+    results.push({ eventChars: seen, chunkBytes, chunks: chunks.length, ms: performance.now() - started });
+  }
+  return results;
+}
+
 (window as unknown as { runMarkdownBench: typeof runMarkdownBench }).runMarkdownBench = runMarkdownBench;
+(window as unknown as { runEventStreamBench: typeof runEventStreamBench }).runEventStreamBench = runEventStreamBench;
 (window as unknown as { runHostileFormulaBench: typeof runHostileFormulaBench }).runHostileFormulaBench = runHostileFormulaBench;
 document.title = "ready";
 

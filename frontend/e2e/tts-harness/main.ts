@@ -13,7 +13,7 @@
  * sign-in stores it).
  */
 import { streamAnswer } from "@/features/answers/answer-stream";
-import { parseAnswerEventData } from "@/features/answers/answer-events";
+import { readAnswerEvent } from "@/features/answers/answer-events";
 import { StreamingAudioPlayer, TtsWebSocketClient } from "@/services/tts";
 
 export interface ReadAloudResult {
@@ -57,11 +57,11 @@ async function streamed(question: string): Promise<ReadAloudResult> {
     {
       signal: new AbortController().signal,
       onData(data) {
-        const event = parseAnswerEventData(data);
-        if (event?.type !== "answer" || typeof event.content !== "string") return;
+        const event = readAnswerEvent(data);
+        if (event.kind !== "answer") return;
         text += event.content;
         reader.client.streamChunk(event.content);
-        if (event.is_end === true) setTimeout(() => reader.client.sendFinishTask(), 600);
+        if (event.isEnd) setTimeout(() => reader.client.sendFinishTask(), 600);
       },
     },
   );

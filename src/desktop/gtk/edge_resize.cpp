@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/owned.h"
 #include "desktop/frame_edges.h"
 #include "desktop/gtk/guard.h"
 
@@ -11,9 +12,9 @@ namespace {
 struct EdgeResize {
   GtkWindow* window;
   GtkWidget* content;
-  // The cursor the content had before the pointer entered the band (owned by
-  // the content's GdkWindow; referenced here while replaced).
-  GdkCursor* saved_cursor = nullptr;
+  // The cursor the content had before the pointer entered the band (the
+  // content's GdkWindow holds it; referenced here while replaced).
+  glib::Object<GdkCursor> saved_cursor;
   bool over_band = false;
 };
 
@@ -90,19 +91,17 @@ void show_cursor(EdgeResize* self, std::optional<FrameEdge> edge) {
   if (!target) return;
   if (edge) {
     if (!self->over_band) {
-      self->saved_cursor = gdk_window_get_cursor(target);
-      if (self->saved_cursor) g_object_ref(self->saved_cursor);
+      self->saved_cursor = glib::ref(gdk_window_get_cursor(target));
       self->over_band = true;
     }
-    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(target), cursor_name(*edge));
-    gdk_window_set_cursor(target, cursor);
-    if (cursor) g_object_unref(cursor);
+    glib::Object<GdkCursor> cursor(
+        gdk_cursor_new_from_name(gdk_window_get_display(target), cursor_name(*edge)));
+    gdk_window_set_cursor(target, cursor.get());
   } else if (self->over_band) {
     // Back to what the page showed, which the web view does not set again
     // until its own cursor changes.
-    gdk_window_set_cursor(target, self->saved_cursor);
-    if (self->saved_cursor) g_object_unref(self->saved_cursor);
-    self->saved_cursor = nullptr;
+    gdk_window_set_cursor(target, self->saved_cursor.get());
+    self->saved_cursor.reset();
     self->over_band = false;
   }
 }
@@ -122,11 +121,7 @@ gboolean on_leave(GtkWidget*, GdkEventCrossing*, gpointer data) {
   return FALSE;
 }
 
-void free_state(gpointer data) {
-  auto* self = static_cast<EdgeResize*>(data);
-  if (self->saved_cursor) g_object_unref(self->saved_cursor);
-  delete self;
-}
+void free_state(gpointer data) { delete static_cast<EdgeResize*>(data); }
 
 }  // namespace
 

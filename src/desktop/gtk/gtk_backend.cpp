@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/log.h"
+#include "common/owned.h"
 #include "desktop/gtk/guard.h"
 #include "desktop/gtk/media_warmup.h"
 #include "desktop/gtk/services.h"
@@ -41,47 +42,35 @@ bool valid_storage_name(std::string_view name) {
 // dropped); nullopt for another host or an undecodable path.
 std::optional<std::string> local_path(const char* uri) {
   if (!uri) return std::nullopt;
-  GError* error = nullptr;
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, &error);
-  if (!parsed) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  std::optional<std::string> out;
-  const char* host = g_uri_get_host(parsed);
-  if (host && std::string_view(host) == kLocalHost) {
-    const char* path = g_uri_get_path(parsed);
-    // "%2F" and "%00" are refused: a path's segments stay what they look like.
-    char* decoded = g_uri_unescape_string(path && path[0] ? path : "/", "/");
-    if (decoded) {
-      out = decoded[0] == '/' ? std::string(decoded) : "/" + std::string(decoded);
-      g_free(decoded);
-    }
-  }
-  g_uri_unref(parsed);
-  return out;
+  glib::Uri parsed(g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr));
+  if (!parsed) return std::nullopt;
+  const char* host = g_uri_get_host(parsed.get());
+  if (!host || std::string_view(host) != kLocalHost) return std::nullopt;
+  const char* path = g_uri_get_path(parsed.get());
+  // "%2F" and "%00" are refused: a path's segments stay what they look like.
+  glib::String decoded(g_uri_unescape_string(path && path[0] ? path : "/", "/"));
+  if (!decoded) return std::nullopt;
+  std::string text = decoded.get();
+  return text[0] == '/' ? text : "/" + text;
 }
 
 void finish(WebKitURISchemeRequest* request, PageHooks::Response response) {
-  auto* body = new std::string(std::move(response.body));
-  const gsize length = body->size();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), length, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-  webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status),
+  const gsize length = response.body.size();
+  glib::Bytes bytes = glib::bytes_of(std::move(response.body));
+  glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  glib::Object<WebKitURISchemeResponse> reply(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+  webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
                                         soup_status_get_phrase(static_cast<guint>(response.status)));
   webkit_uri_scheme_response_set_content_type(
-      out, response.mime_type.empty() ? "application/octet-stream" : response.mime_type.c_str());
+      reply.get(),
+      response.mime_type.empty() ? "application/octet-stream" : response.mime_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(out, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, out);
-  g_object_unref(out);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
 // Requests of the local scheme, answered from the requesting window's hooks.
@@ -113,11 +102,7 @@ GtkBackend::GtkBackend() : hotkeys_(make_x11_hotkeys()), tray_(make_gtk_tray()) 
 
 GtkBackend::~GtkBackend() {
   main_.close();
-  if (ready_source_) g_source_remove(ready_source_);
-  if (context_) {
-    g_signal_handlers_disconnect_by_data(context_, this);
-    g_object_unref(context_);
-  }
+  if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
 }
 
 bool GtkBackend::automation_requested() {
@@ -152,25 +137,26 @@ Status GtkBackend::ensure_context(const std::string& storage_name) {
   g_mkdir_with_parents(cache_dir_.c_str(), 0700);
   prepare_media_engine(cache_dir_);
 
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir_.c_str(), "base-cache-directory", cache_dir_.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  glib::Object<WebKitWebsiteDataManager> data(
+      webkit_website_data_manager_new("base-data-directory", data_dir_.c_str(),
+                                      "base-cache-directory", cache_dir_.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  WebKitWebContext* context = context_.get();
   // One page of the program's own, which never navigates between documents:
   // no memory cache of resources it no longer shows and no cache of pages
   // left behind, which a browser keeps for going back.
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const std::string scheme(kLocalScheme);
-  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), serve, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   automation_ = automation_requested();
   if (automation_) {
-    webkit_web_context_set_automation_allowed(context_, TRUE);
-    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
     log::info(kLogTarget, "WebDriver automation allowed");
   }
   return ok();
@@ -184,7 +170,7 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowOptions& o
   GtkWebWindow::Setup setup;
   setup.options = options;
   setup.hooks = std::move(hooks);
-  setup.context = context_;
+  setup.context = context_.get();
   setup.automation = automation_;
   setup.main_thread = &main_;
   auto window = std::make_shared<GtkWebWindow>(std::move(setup));
@@ -198,7 +184,7 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowOptions& o
 int GtkBackend::on_ready(void* self) {
   return guarded([&] {
     auto* b = static_cast<GtkBackend*>(self);
-    b->ready_source_ = 0;
+    b->ready_source_.reset();
     auto ready = std::move(b->ready_);
     if (ready) ready();
     return G_SOURCE_REMOVE;
@@ -207,70 +193,63 @@ int GtkBackend::on_ready(void* self) {
 
 int GtkBackend::run(std::function<void()> on_ready_task) {
   main_.claim_current_thread();
-  loop_ = g_main_loop_new(nullptr, FALSE);
+  loop_.reset(g_main_loop_new(nullptr, FALSE));
   ready_ = std::move(on_ready_task);
   if (!quit_requested_.load()) {
     // First in the loop's first iteration.
-    ready_source_ = g_idle_add_full(G_PRIORITY_HIGH, &GtkBackend::on_ready, this, nullptr);
-    g_main_loop_run(loop_);
+    ready_source_ = glib::idle(&GtkBackend::on_ready, this, G_PRIORITY_HIGH);
+    g_main_loop_run(loop_.get());
   }
-  if (ready_source_) {
-    g_source_remove(ready_source_);
-    ready_source_ = 0;
-  }
+  // The ready task does not run once the loop has ended.
+  ready_source_.reset();
   // From here on posts are dropped.
   main_.close();
-  g_main_loop_unref(loop_);
-  loop_ = nullptr;
+  loop_.reset();
   return exit_code_.load();
 }
 
 void GtkBackend::quit(int code) {
   exit_code_.store(code);
   quit_requested_.store(true);
-  if (loop_) g_main_loop_quit(loop_);
+  if (loop_) g_main_loop_quit(loop_.get());
 }
 
 Status GtkBackend::open_url(const std::string& url) {
-  GError* error = nullptr;
+  glib::Error error;
   // The address goes to GIO as one argument; no shell is involved.
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-    std::string message = error ? error->message : "no application to open it";
-    g_clear_error(&error);
-    return fail("cannot open " + url + ": " + message);
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out())) {
+    return fail("cannot open " + url + ": " + glib::message_of(error, "no application to open it"));
   }
   return ok();
 }
 
 void GtkBackend::set_icons(const std::vector<std::string>& png_images) {
-  GList* icons = nullptr;
+  glib::ObjectList icons;
   for (const std::string& png : png_images) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    glib::Object<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
     if (!loader) break;
     const bool written = gdk_pixbuf_loader_write(
-        loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+        loader.get(), reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
     // Closed whether or not the write worked (the loader wants one close).
-    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-    if (GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
-      icons = g_list_append(icons, g_object_ref(pixbuf));
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (pixbuf) {
+      icons.reset(g_list_append(icons.release(), g_object_ref(pixbuf)));
     } else {
       log::warn(kLogTarget, "an icon image could not be read; it is left out");
     }
-    g_object_unref(loader);
   }
-  // The window manager picks the size it shows from the list; the tray takes
-  // the largest (see tray_gtk.cpp).
-  if (icons) gtk_window_set_default_icon_list(icons);
-  g_list_free_full(icons, g_object_unref);
+  // The window manager picks the size it shows from the list (it takes
+  // references of its own); the tray takes the largest (see tray_gtk.cpp).
+  if (icons) gtk_window_set_default_icon_list(icons.get());
 }
 
 void GtkBackend::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                        gpointer self) {
   guarded([&] {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, g_get_prgname() ? g_get_prgname() : "brindlow");
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    Owned<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), g_get_prgname() ? g_get_prgname() : "brindlow");
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
     log::info(kLogTarget, "WebDriver session started");
   });

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/owned.h"
 #include "desktop/backend.h"
 #include "desktop/gtk/main_thread_gtk.h"
 
@@ -47,7 +48,7 @@ class GtkBackend final : public Backend {
   void set_icons(const std::vector<std::string>& png_images) override;
 
   // The web context (null before the first window).
-  WebKitWebContext* web_context() const { return context_; }
+  WebKitWebContext* web_context() const { return context_.get(); }
   // Where website data and caches are kept (empty before the first window).
   const std::string& data_directory() const { return data_dir_; }
   const std::string& cache_directory() const { return cache_dir_; }
@@ -68,14 +69,14 @@ class GtkBackend final : public Backend {
   std::unique_ptr<TrayService> tray_;
   bool opened_ = false;
 
-  WebKitWebContext* context_ = nullptr;
+  glib::Object<WebKitWebContext> context_;
   std::string data_dir_;
   std::string cache_dir_;
   bool automation_ = false;
   std::weak_ptr<GtkWebWindow> automation_window_;
 
-  GMainLoop* loop_ = nullptr;
-  unsigned ready_source_ = 0;
+  glib::MainLoop loop_;
+  glib::Source ready_source_;
   std::function<void()> ready_;
   std::atomic<int> exit_code_{0};
   std::atomic<bool> quit_requested_{false};

@@ -32,6 +32,8 @@
 #include <X11/keysym.h>
 #undef Status
 
+#include "common/owned.h"
+
 namespace brindlow::desktop::gtk {
 namespace {
 
@@ -153,10 +155,6 @@ int with_error_trap(Display* display, F&& requests) {
   return error;
 }
 
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
 class X11HotKeys final : public HotKeyService {
  public:
   X11HotKeys() = default;
@@ -164,8 +162,7 @@ class X11HotKeys final : public HotKeyService {
   X11HotKeys& operator=(const X11HotKeys&) = delete;
 
   ~X11HotKeys() override {
-    if (watch_) g_source_remove(watch_);
-    if (idle_) g_source_remove(idle_);
+    // The event sources go (with the members) before the connection closes.
     if (display_) {
       for (auto& [name, entry] : entries_) ungrab(entry);
       XSync(display_.get(), False);
@@ -245,7 +242,7 @@ class X11HotKeys final : public HotKeyService {
     if (display_) return ok();
     const char* name = nullptr;
     if (GdkDisplay* gdk = gdk_display_get_default()) name = gdk_display_get_name(gdk);
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(name));
+    xlib::Display display(XOpenDisplay(name));
     if (!display) {
       return fail(std::string("cannot open the X display") + (name ? std::string(" ") + name : ""));
     }
@@ -256,7 +253,8 @@ class X11HotKeys final : public HotKeyService {
     }
     root_ = DefaultRootWindow(display.get());
     num_lock_ = find_num_lock(display.get());
-    watch_ = g_unix_fd_add(ConnectionNumber(display.get()), G_IO_IN, &X11HotKeys::on_readable, this);
+    watch_ =
+        glib::fd_watch(ConnectionNumber(display.get()), G_IO_IN, &X11HotKeys::on_readable, this);
     display_ = std::move(display);
     return ok();
   }
@@ -264,13 +262,12 @@ class X11HotKeys final : public HotKeyService {
   static unsigned find_num_lock(Display* display) {
     unsigned mask = 0;
     KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
-    if (XModifierKeymap* map = XGetModifierMapping(display)) {
+    if (xlib::ModifierKeymap map{XGetModifierMapping(display)}) {
       for (int m = 0; m < 8 && num_lock != 0; ++m) {
         for (int k = 0; k < map->max_keypermod; ++k) {
           if (map->modifiermap[m * map->max_keypermod + k] == num_lock) mask = 1u << m;
         }
       }
-      XFreeModifiermap(map);
     }
     return mask ? mask : static_cast<unsigned>(Mod2Mask);
   }
@@ -279,12 +276,12 @@ class X11HotKeys final : public HotKeyService {
   // drain them from an idle callback after every request that waited for a reply.
   void schedule_drain() {
     if (idle_) return;
-    idle_ = g_idle_add(
+    idle_ = glib::idle(
         [](gpointer self) -> gboolean {
           auto* hotkeys = static_cast<X11HotKeys*>(self);
           {
             std::lock_guard lock(hotkeys->mutex_);
-            hotkeys->idle_ = 0;
+            hotkeys->idle_.reset();
           }
           guarded([&] { hotkeys->dispatch(); });
           return G_SOURCE_REMOVE;
@@ -332,11 +329,11 @@ class X11HotKeys final : public HotKeyService {
 
   mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
-  std::unique_ptr<Display, DisplayCloser> display_;
+  xlib::Display display_;
   ::Window root_ = 0;
   unsigned num_lock_ = Mod2Mask;
-  guint watch_ = 0;
-  guint idle_ = 0;
+  glib::Source watch_;
+  glib::Source idle_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/log.h"
+#include "common/owned.h"
 
 namespace brindlow::desktop::gtk {
 namespace {
@@ -55,12 +56,11 @@ void warm_media_engine() {
     // process, which inherits the thread's priority) loads every plug-in,
     // seconds of CPU that would otherwise compete with the page for the CPU.
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWarmUpNice);
-    GError* error = nullptr;
+    glib::Error error;
     const gint64 start = g_get_monotonic_time();
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-      log::warn(kLogTarget, std::string("media engine warm-up failed: ") +
-                                (error && error->message ? error->message : "unknown error"));
-      g_clear_error(&error);
+    if (!gst_init_check(nullptr, nullptr, error.out())) {
+      log::warn(kLogTarget,
+                "media engine warm-up failed: " + glib::message_of(error, "unknown error"));
       return;
     }
     log::info(kLogTarget, "media engine registry ready after " +

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/owned.h"
 #include "desktop/gtk/guard.h"
 #include "desktop/gtk/services.h"
 
@@ -22,40 +23,39 @@ namespace {
 
 // A plain rounded badge, used only when the application set no default
 // window icon.
-GdkPixbuf* fallback_icon() {
+glib::Object<GdkPixbuf> fallback_icon() {
   constexpr int size = 32;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  const double r = 7, x = 2, y = 2, w = size - 4, h = size - 4;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
-  cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
-  cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 0.16, 0.38, 0.86);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_arc(cr, size / 2.0, size / 2.0, 6, 0, 2 * G_PI);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
-  cairo_surface_destroy(surface);
-  return pixbuf;
+  Owned<cairo_surface_t, cairo_surface_destroy> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+  {
+    Owned<cairo_t, cairo_destroy> context(cairo_create(surface.get()));
+    cairo_t* cr = context.get();
+    const double r = 7, x = 2, y = 2, w = size - 4, h = size - 4;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
+    cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.16, 0.38, 0.86);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_arc(cr, size / 2.0, size / 2.0, 6, 0, 2 * G_PI);
+    cairo_fill(cr);
+  }
+  return glib::Object<GdkPixbuf>(gdk_pixbuf_get_from_surface(surface.get(), 0, 0, size, size));
 }
 
-// The application's default window icon (a new reference), or the fallback.
-GdkPixbuf* default_icon() {
-  GList* icons = gtk_window_get_default_icon_list();
+// The application's default window icon, or the fallback.
+glib::Object<GdkPixbuf> default_icon() {
+  glib::List icons(gtk_window_get_default_icon_list());
   GdkPixbuf* chosen = nullptr;
-  for (GList* l = icons; l; l = l->next) {
+  for (GList* l = icons.get(); l; l = l->next) {
     auto* pixbuf = static_cast<GdkPixbuf*>(l->data);
     // The largest one: the tray scales it to its own size.
     if (!chosen || gdk_pixbuf_get_width(pixbuf) > gdk_pixbuf_get_width(chosen)) chosen = pixbuf;
   }
-  if (chosen) g_object_ref(chosen);
-  g_list_free(icons);
-  return chosen ? chosen : fallback_icon();
+  return chosen ? glib::ref(chosen) : fallback_icon();
 }
 
 std::optional<MouseButton> button_of(guint button) {
@@ -79,14 +79,10 @@ class GtkTray final : public TrayService {
 
   ~GtkTray() override {
     if (icon_) {
-      g_signal_handlers_disconnect_by_data(icon_, this);
-      gtk_status_icon_set_visible(icon_, FALSE);
-      g_object_unref(icon_);
+      g_signal_handlers_disconnect_by_data(icon_.get(), this);
+      gtk_status_icon_set_visible(icon_.get(), FALSE);
     }
-    if (menu_) {
-      gtk_widget_destroy(menu_);
-      g_object_unref(menu_);
-    }
+    if (menu_) gtk_widget_destroy(menu_.get());
   }
 
   brindlow::Status create(TrayOptions options) override {
@@ -94,36 +90,35 @@ class GtkTray final : public TrayService {
     if (icon_) return ok();
     options_ = std::move(options);
 
-    menu_ = gtk_menu_new();
-    g_object_ref_sink(menu_);
+    menu_ = glib::ref_sink(gtk_menu_new());
     for (const auto& item : options_.menu) {
       GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
       auto* id = new std::string(item.id);
       g_object_set_data_full(G_OBJECT(widget), "brindlow-item-id", id,
                              [](gpointer p) { delete static_cast<std::string*>(p); });
       g_signal_connect(widget, "activate", G_CALLBACK(&GtkTray::on_item), this);
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu_), widget);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), widget);
     }
-    gtk_widget_show_all(menu_);
+    gtk_widget_show_all(menu_.get());
 
-    GdkPixbuf* pixbuf = default_icon();
+    glib::Object<GdkPixbuf> pixbuf = default_icon();
     if (!pixbuf) return fail("the tray icon image could not be made");
-    icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
+    icon_.reset(gtk_status_icon_new_from_pixbuf(pixbuf.get()));
     if (!icon_) return fail("the tray icon could not be created");
-    if (!options_.tooltip.empty()) gtk_status_icon_set_tooltip_text(icon_, options_.tooltip.c_str());
-    if (!options_.id.empty()) gtk_status_icon_set_name(icon_, options_.id.c_str());
-    g_signal_connect(icon_, "button-press-event", G_CALLBACK(&GtkTray::on_button), this);
-    g_signal_connect(icon_, "button-release-event", G_CALLBACK(&GtkTray::on_button), this);
-    g_signal_connect(icon_, "popup-menu", G_CALLBACK(&GtkTray::on_popup_menu), this);
-    g_signal_connect(icon_, "activate", G_CALLBACK(&GtkTray::on_activate), this);
-    gtk_status_icon_set_visible(icon_, TRUE);
+    GtkStatusIcon* icon = icon_.get();
+    if (!options_.tooltip.empty()) gtk_status_icon_set_tooltip_text(icon, options_.tooltip.c_str());
+    if (!options_.id.empty()) gtk_status_icon_set_name(icon, options_.id.c_str());
+    g_signal_connect(icon, "button-press-event", G_CALLBACK(&GtkTray::on_button), this);
+    g_signal_connect(icon, "button-release-event", G_CALLBACK(&GtkTray::on_button), this);
+    g_signal_connect(icon, "popup-menu", G_CALLBACK(&GtkTray::on_popup_menu), this);
+    g_signal_connect(icon, "activate", G_CALLBACK(&GtkTray::on_activate), this);
+    gtk_status_icon_set_visible(icon, TRUE);
     return ok();
   }
 
   brindlow::Status set_visible(bool visible) override {
     if (!icon_) return fail("tray icon not found");
-    gtk_status_icon_set_visible(icon_, visible ? TRUE : FALSE);
+    gtk_status_icon_set_visible(icon_.get(), visible ? TRUE : FALSE);
     return ok();
   }
 
@@ -132,8 +127,8 @@ class GtkTray final : public TrayService {
  private:
   void popup(guint button, guint32 time) {
     if (!menu_) return;
-    gtk_menu_popup(GTK_MENU(menu_), nullptr, nullptr, gtk_status_icon_position_menu, icon_, button,
-                   time);
+    gtk_menu_popup(GTK_MENU(menu_.get()), nullptr, nullptr, gtk_status_icon_position_menu,
+                   icon_.get(), button, time);
   }
 
   static void on_item(GtkMenuItem* item, gpointer self) {
@@ -171,8 +166,9 @@ class GtkTray final : public TrayService {
   }
 
   TrayOptions options_;
-  GtkStatusIcon* icon_ = nullptr;
-  GtkWidget* menu_ = nullptr;
+  // Declared first, released last: the icon goes before the menu.
+  glib::Object<GtkWidget> menu_;
+  glib::Object<GtkStatusIcon> icon_;
 };
 
 }  // namespace

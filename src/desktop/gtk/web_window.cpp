@@ -1,6 +1,5 @@
 #include "desktop/gtk/web_window.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -19,21 +18,25 @@ namespace {
 constexpr const char* kWindowKey = "brindlow-window";
 constexpr const char* kLogTarget = "app_lib::desktop";
 
+using ScriptReply = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+using UserScript = Owned<WebKitUserScript, webkit_user_script_unref>;
+
 // The page's one reply slot of a script message. The reply is answered (or
 // released unanswered, which WebKit turns into an undefined result) on the
 // main thread only.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, GtkMainThread* main)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))),
-        main_(main) {}
+      : reply_(webkit_script_message_reply_ref(reply)), context_(glib::ref(context)), main_(main) {}
 
   ~PendingReply() {
     // Off the main thread only when the loop has already ended and the last
     // holder was dropped by a worker: the process is ending, so the reply is
     // left alone rather than touched from the wrong thread.
-    if (reply_ && main_->is_current()) release();
+    if (!main_->is_current()) {
+      (void)reply_.release();
+      (void)context_.release();
+    }
   }
 
   PendingReply(const PendingReply&) = delete;
@@ -45,53 +48,20 @@ class PendingReply {
       return;
     }
     if (!self->reply_) return;
-    auto* holder = new std::string(std::move(text));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-        holder);
-    JSCValue* value = jsc_value_new_string_from_bytes(self->context_, bytes);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(self->reply_, value);
-    g_object_unref(value);
-    self->release();
+    glib::Bytes bytes = glib::bytes_of(std::move(text));
+    glib::Object<JSCValue> value(
+        jsc_value_new_string_from_bytes(self->context_.get(), bytes.get()));
+    webkit_script_message_reply_return_value(self->reply_.get(), value.get());
+    // Answered once: the reply slot and its context go now.
+    self->reply_.reset();
+    self->context_.reset();
   }
 
  private:
-  void release() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
-    reply_ = nullptr;
-    context_ = nullptr;
-  }
-
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  ScriptReply reply_;
+  glib::Object<JSCContext> context_;
   GtkMainThread* main_;
 };
-
-std::string take_string(char* text) {
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
-}
-
-// Whether the machine has a GPU render node (looked at once). Without one,
-// WebKit's accelerated mode draws through a software OpenGL (llvmpipe),
-// which costs several times the CPU of its own CPU renderer for every frame
-// it paints.
-bool has_gpu_render_node() {
-  static const bool found = [] {
-    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-    if (!dir) return false;
-    bool any = false;
-    while (const gchar* name = g_dir_read_name(dir)) {
-      if (g_str_has_prefix(name, "renderD")) any = true;
-    }
-    g_dir_close(dir);
-    return any;
-  }();
-  return found;
-}
 
 }  // namespace
 
@@ -105,30 +75,27 @@ GtkWebWindow::GtkWebWindow(Setup setup)
   build_window();
   build_view();
   connect_signals();
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  gtk_widget_show(GTK_WIDGET(view_));
+  GtkWidget* view = GTK_WIDGET(view_.get());
+  gtk_container_add(GTK_CONTAINER(window_.get()), view);
+  gtk_widget_show(view);
   // A frameless window has no frame to grab: its own edges resize it.
-  if (!options_.decorations) enable_edge_resize(window_, GTK_WIDGET(view_));
+  if (!options_.decorations) enable_edge_resize(window_.get(), view);
   // Realized at once so the window has its X id (for the platform layer's
   // per-window services) even before it is shown.
-  gtk_widget_realize(GTK_WIDGET(window_));
+  gtk_widget_realize(widget());
   if (options_.visible && !hooks_.bridge_script.empty()) {
-    awaiting_content_ = true;
-    reveal_timer_ = g_timeout_add(guint(options_.reveal_fallback.count()),
-                                  &GtkWebWindow::on_reveal_timeout, this);
+    visibility_.await_content(
+        glib::timeout(options_.reveal_fallback, &GtkWebWindow::on_reveal_timeout, this));
   } else if (options_.visible) {
-    gtk_widget_show(GTK_WIDGET(window_));
-    if (options_.focus) gtk_window_present_with_time(window_, x11::server_time(gdk_window()));
+    gtk_widget_show(widget());
+    if (options_.focus) gtk_window_present_with_time(window_.get(), x11::server_time(gdk_window()));
   }
 }
 
 void GtkWebWindow::reveal() {
-  if (reveal_timer_) g_source_remove(reveal_timer_);
-  reveal_timer_ = 0;
-  if (!awaiting_content_ || closed_) return;
-  awaiting_content_ = false;
-  gtk_widget_show(GTK_WIDGET(window_));
-  if (options_.focus) gtk_window_present_with_time(window_, x11::server_time(gdk_window()));
+  if (!visibility_.reveal() || closed_) return;
+  gtk_widget_show(widget());
+  if (options_.focus) gtk_window_present_with_time(window_.get(), x11::server_time(gdk_window()));
   // The page shows its first content now: the media engine's registry is
   // built from here on, off the main thread.
   warm_media_engine();
@@ -136,25 +103,20 @@ void GtkWebWindow::reveal() {
 
 gboolean GtkWebWindow::on_reveal_timeout(gpointer self) {
   return guarded([&] {
-    auto* w = static_cast<GtkWebWindow*>(self);
-    w->reveal_timer_ = 0;
-    w->reveal();
+    static_cast<GtkWebWindow*>(self)->reveal();
     return G_SOURCE_REMOVE;
   });
 }
 
 GtkWebWindow::~GtkWebWindow() {
-  if (reveal_timer_) g_source_remove(reveal_timer_);
-  if (withdraw_timer_) g_source_remove(withdraw_timer_);
-  g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(content_, this);
-  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(GTK_WIDGET(window_)), this);
-  g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
-  if (!closed_) gtk_widget_destroy(GTK_WIDGET(window_));
-  g_object_unref(view_);
-  g_object_unref(content_);
-  g_object_unref(window_);
+  // The phase's timer, the view, the content manager and the window are
+  // released with the members, in that order.
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(widget()), this);
+  g_object_set_data(G_OBJECT(view_.get()), kWindowKey, nullptr);
+  if (!closed_) gtk_widget_destroy(widget());
 }
 
 GtkWebWindow* GtkWebWindow::from_view(WebKitWebView* view) {
@@ -163,11 +125,11 @@ GtkWebWindow* GtkWebWindow::from_view(WebKitWebView* view) {
 }
 
 void GtkWebWindow::build_window() {
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   // GTK owns top-level windows; this reference keeps the object valid after
   // the window was destroyed (closed) until this wrapper goes.
-  g_object_ref(window_);
-  gtk_window_set_title(window_, options_.title.c_str());
+  window_ = glib::ref(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  GtkWindow* window = window_.get();
+  gtk_window_set_title(window, options_.title.c_str());
 
   int width = std::max(1, static_cast<int>(std::lround(options_.width)));
   int height = std::max(1, static_cast<int>(std::lround(options_.height)));
@@ -191,36 +153,52 @@ void GtkWebWindow::build_window() {
       }
     }
   }
-  gtk_window_set_default_size(window_, width, height);
-  if (origin) gtk_window_move(window_, origin->first, origin->second);
+  gtk_window_set_default_size(window, width, height);
+  if (origin) gtk_window_move(window, origin->first, origin->second);
 
-  gtk_window_set_decorated(window_, options_.decorations);
-  gtk_window_set_resizable(window_, options_.resizable);
-  gtk_window_set_deletable(window_, options_.closable);
+  gtk_window_set_decorated(window, options_.decorations);
+  gtk_window_set_resizable(window, options_.resizable);
+  gtk_window_set_deletable(window, options_.closable);
   keep_above_ = options_.always_on_top;
   skip_taskbar_ = options_.skip_taskbar;
-  gtk_window_set_keep_above(window_, options_.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window_, options_.skip_taskbar);
-  gtk_window_set_skip_pager_hint(window_, options_.skip_taskbar);
-  gtk_window_set_focus_on_map(window_, options_.focus);
+  gtk_window_set_keep_above(window, options_.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, options_.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, options_.skip_taskbar);
+  gtk_window_set_focus_on_map(window, options_.focus);
 
   if (options_.transparent) {
-    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    GdkScreen* screen = gtk_widget_get_screen(widget());
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
-      gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+      gtk_widget_set_visual(widget(), rgba);
     }
     // GTK must not paint the theme's opaque background behind the page.
-    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+    gtk_widget_set_app_paintable(widget(), TRUE);
     reported_translucency_ = translucency_available();
   }
 }
 
+// Whether the machine has a GPU render node (looked at once). Without one,
+// WebKit's accelerated mode draws through a software OpenGL (llvmpipe),
+// which costs several times the CPU of its own CPU renderer for every frame
+// it paints.
+static bool has_gpu_render_node() {
+  static const bool found = [] {
+    glib::Dir dir(g_dir_open("/dev/dri", 0, nullptr));
+    if (!dir) return false;
+    bool any = false;
+    while (const gchar* name = g_dir_read_name(dir.get())) {
+      if (g_str_has_prefix(name, "renderD")) any = true;
+    }
+    return any;
+  }();
+  return found;
+}
+
 bool GtkWebWindow::translucency_available() const {
   if (!options_.transparent) return false;
-  GtkWidget* widget = GTK_WIDGET(window_);
-  GdkScreen* screen = gtk_widget_get_screen(widget);
+  GdkScreen* screen = gtk_widget_get_screen(widget());
   GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-  return rgba && gtk_widget_get_visual(widget) == rgba && gdk_screen_is_composited(screen);
+  return rgba && gtk_widget_get_visual(widget()) == rgba && gdk_screen_is_composited(screen);
 }
 
 // Without a GPU the page is drawn by WebKit's CPU renderer, which lays each
@@ -232,94 +210,94 @@ void GtkWebWindow::apply_render_mode() {
   if (has_gpu_render_node()) return;  // accelerated already
   const bool accelerated = translucent_content_ && translucency_available();
   webkit_settings_set_hardware_acceleration_policy(
-      webkit_web_view_get_settings(view_), accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      webkit_web_view_get_settings(view_.get()),
+      accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                  : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 void GtkWebWindow::build_view() {
-  WebKitSettings* settings = webkit_settings_new_with_settings(
+  glib::Object<WebKitSettings> settings(webkit_settings_new_with_settings(
       "enable-developer-extras", options_.devtools ? TRUE : FALSE,
       "enable-write-console-messages-to-stdout", options_.devtools ? TRUE : FALSE,
       "enable-media-stream", TRUE, "media-playback-requires-user-gesture", FALSE,
-      "javascript-can-open-windows-automatically", FALSE, nullptr);
+      "javascript-can-open-windows-automatically", FALSE, nullptr));
   if (!has_gpu_render_node()) {
-    webkit_settings_set_hardware_acceleration_policy(settings,
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
-  content_ = webkit_user_content_manager_new();
+  content_.reset(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = content_.get();
   // Top frame only, and only for pages of the local origin: a page the top
   // frame is sent to elsewhere, and every subframe, gets no bridge.
   const gchar* allow[] = {"brindlow://localhost/*", nullptr};
   if (!hooks_.bridge_script.empty()) {
-    WebKitUserScript* script = webkit_user_script_new_for_world(
+    UserScript script(webkit_user_script_new_for_world(
         hooks_.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
   }
   if (!hooks_.user_script.empty()) {
-    WebKitUserScript* script = webkit_user_script_new(
+    UserScript script(webkit_user_script_new(
         hooks_.user_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
   }
   // Only the bridge world has the handler: the page's own world (of any
   // frame) has no `window.webkit.messageHandlers.brindlow` to post to.
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "brindlow",
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "brindlow",
                                                                          kBridgeWorld);
 
   // Audio contexts stay suspended unless autoplay is allowed.
-  WebKitWebsitePolicies* policies =
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  glib::Object<WebKitWebsitePolicies> policies(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
-                                       settings, "user-content-manager", content_,
-                                       "website-policies", policies, "is-controlled-by-automation",
-                                       automation_ ? TRUE : FALSE, nullptr));
-  g_object_ref_sink(view_);
-  g_object_unref(settings);
-  g_object_unref(policies);
-  g_object_set_data(G_OBJECT(view_), kWindowKey, this);
+  // A new widget: its floating reference becomes this wrapper's.
+  view_ = glib::ref_sink(WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings.get(),
+      "user-content-manager", content, "website-policies", policies.get(),
+      "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr)));
+  g_object_set_data(G_OBJECT(view_.get()), kWindowKey, this);
 
   if (options_.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    webkit_web_view_set_background_color(view_.get(), &clear);
   }
 }
 
 void GtkWebWindow::connect_signals() {
-  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
-  g_signal_connect(window_, "map-event", G_CALLBACK(on_map_event), this);
-  gtk_widget_add_events(GTK_WIDGET(window_), GDK_PROPERTY_CHANGE_MASK);
-  g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property_notify), this);
-  g_signal_connect(content_, "script-message-with-reply-received::brindlow",
+  GtkWindow* window = window_.get();
+  WebKitWebView* view = view_.get();
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window, "map-event", G_CALLBACK(on_map_event), this);
+  gtk_widget_add_events(widget(), GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(window, "property-notify-event", G_CALLBACK(on_property_notify), this);
+  g_signal_connect(content_.get(), "script-message-with-reply-received::brindlow",
                    G_CALLBACK(on_script_message), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
-  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (options_.transparent) {
-    g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(window_)), "composited-changed",
+    g_signal_connect(gtk_widget_get_screen(widget()), "composited-changed",
                      G_CALLBACK(on_composited_changed), this);
   }
   if (!options_.drag_drop) {
     // Connected before WebKit's own class handlers run, so a drag from
     // outside never reaches the page: no dragenter, dragover or drop events.
-    g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
-    g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
+    g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), this);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), this);
   }
 }
 
 void GtkWebWindow::load(const std::string& uri) {
   if (start_uri_.empty()) start_uri_ = uri;
-  webkit_web_view_load_uri(view_, uri.c_str());
+  webkit_web_view_load_uri(view_.get(), uri.c_str());
 }
 
 // ---------------------------------------------------------------- callbacks
@@ -346,15 +324,15 @@ gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* va
     }
     // Anything but a string is passed on as empty text: the bridge refuses
     // it as a malformed message.
-    std::string text = jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : "";
+    std::string text =
+        jsc_value_is_string(value) ? glib::take_string(jsc_value_to_string(value)) : "";
     if (text == kFirstContentMessage) {
       w->reveal();
-      JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
-      webkit_script_message_reply_return_value(reply, none);
-      g_object_unref(none);
+      glib::Object<JSCValue> none(jsc_value_new_null(jsc_value_get_context(value)));
+      webkit_script_message_reply_return_value(reply, none.get());
       return TRUE;
     }
-    const char* uri = webkit_web_view_get_uri(w->view_);
+    const char* uri = webkit_web_view_get_uri(w->view_.get());
     auto pending =
         std::make_shared<PendingReply>(reply, jsc_value_get_context(value), w->main_thread_);
     w->hooks_.on_message(std::move(text), uri ? uri : "", [pending](std::string answer) {
@@ -368,12 +346,31 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
                                         WebKitPolicyDecisionType type, gpointer self) {
   return guarded([&]() -> gboolean {
     auto* w = static_cast<GtkWebWindow*>(self);
+    // Asks the hook about the address; a refusal ends the navigation, and
+    // only the address's origin is logged (the rest may carry tokens).
+    auto decide = [&](const std::function<bool(const std::string&)>& allow,
+                      const char* uri) -> gboolean {
+      std::string address = uri ? uri : "";
+      if (!allow || allow(address)) return FALSE;
+      log::warn(kLogTarget,
+                "refused navigation of window " + w->label_ + " to " + origin_of(address));
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    };
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
         // The program has one window; links meant for a new window are the
         // URL opener's (it opens them in the default browser).
         webkit_policy_decision_ignore(decision);
         return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        // Addresses no frame may load are refused before their request
+        // leaves; the rest wait for their response (below).
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        return decide(w->hooks_.allow_request,
+                      webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      }
       case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
         // Navigation actions do not tell the main frame from subframes (the
         // frames the page policy allows must load); the response of the
@@ -381,16 +378,8 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         // allowed ends here, before the document replaces the page.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-        const char* uri =
-            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-        if (w->hooks_.allow_navigation && !w->hooks_.allow_navigation(uri ? uri : "")) {
-          // Only the origin: the rest of an address may carry tokens.
-          log::warn(kLogTarget, "refused navigation of window " + w->label_ + " to " +
-                                    origin_of(uri ? uri : ""));
-          webkit_policy_decision_ignore(decision);
-          return TRUE;
-        }
-        return FALSE;
+        return decide(w->hooks_.allow_navigation,
+                      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
       }
       default:
         return FALSE;
@@ -406,7 +395,7 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
     // in place is not taken for a new one; at "started" WebKit would still
     // report the old address for it.
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    const char* uri = webkit_web_view_get_uri(w->view_);
+    const char* uri = webkit_web_view_get_uri(w->view_.get());
     if (uri && is_local_origin(uri)) w->last_local_uri_ = uri;
     if (w->hooks_.on_load_started) w->hooks_.on_load_started(uri ? uri : "");
   });
@@ -434,29 +423,25 @@ gboolean GtkWebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gch
     // last local page (or the first page).
     log::warn(kLogTarget, "navigation of window " + w->label_ + " to " + origin_of(failed) +
                               " failed; staying on the local page");
-    const char* shown = webkit_web_view_get_uri(w->view_);
+    const char* shown = webkit_web_view_get_uri(w->view_.get());
     bool committed = event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED;
     if (committed || !shown || !is_local_origin(shown)) {
       const std::string& back = w->last_local_uri_.empty() ? w->start_uri_ : w->last_local_uri_;
       if (!back.empty()) {
         // From an idle callback: the failed load is still being torn down.
         struct Return {
-          WebKitWebView* view;
+          glib::Object<WebKitWebView> view;
           std::string uri;
         };
         g_idle_add_full(
             G_PRIORITY_DEFAULT,
             [](gpointer data) -> gboolean {
               auto* r = static_cast<Return*>(data);
-              guarded([&] { webkit_web_view_load_uri(r->view, r->uri.c_str()); });
+              guarded([&] { webkit_web_view_load_uri(r->view.get(), r->uri.c_str()); });
               return G_SOURCE_REMOVE;
             },
-            new Return{WEBKIT_WEB_VIEW(g_object_ref(w->view_)), back},
-            [](gpointer data) {
-              auto* r = static_cast<Return*>(data);
-              g_object_unref(r->view);
-              delete r;
-            });
+            new Return{glib::ref(w->view_.get()), back},
+            [](gpointer data) { delete static_cast<Return*>(data); });
       }
     }
     return TRUE;
@@ -467,7 +452,7 @@ gboolean GtkWebWindow::on_permission_request(WebKitWebView*, WebKitPermissionReq
                                              gpointer self) {
   return guarded([&]() -> gboolean {
     auto* w = static_cast<GtkWebWindow*>(self);
-    const char* uri = webkit_web_view_get_uri(w->view_);
+    const char* uri = webkit_web_view_get_uri(w->view_.get());
     bool local = uri && is_local_origin(uri);
     // The program's own pages may use microphones and list devices (media
     // stream is on); nothing else is granted.
@@ -551,34 +536,28 @@ gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
 
 // How long a show waits for the window manager to withdraw the window hidden
 // just before, when it does not say so.
-constexpr guint kWithdrawTimeoutMs = 1000;
+constexpr std::chrono::milliseconds kWithdrawTimeout{1000};
 
 gboolean GtkWebWindow::on_property_notify(GtkWidget*, GdkEventProperty* event, gpointer self) {
   return guarded([&]() -> gboolean {
     auto* w = static_cast<GtkWebWindow*>(self);
-    if (w->withdrawing_ && event->atom == gdk_atom_intern_static_string("WM_STATE") &&
-        !x11::managed(w->gdk_window()))
+    if (w->visibility_.phase() == WindowVisibility::Phase::withdrawing &&
+        event->atom == gdk_atom_intern_static_string("WM_STATE") && !x11::managed(w->gdk_window()))
       w->withdrawn();
     return FALSE;
   });
 }
 
 void GtkWebWindow::withdrawn() {
-  if (withdraw_timer_) g_source_remove(withdraw_timer_);
-  withdraw_timer_ = 0;
-  withdrawing_ = false;
-  bool show_now = show_after_withdraw_, focus_now = focus_after_withdraw_;
-  show_after_withdraw_ = focus_after_withdraw_ = false;
+  WindowVisibility::Asked asked = visibility_.withdrawn();
   if (closed_) return;
-  if (show_now) show();
-  if (focus_now) set_focus();
+  if (asked.show) show();
+  if (asked.focus) set_focus();
 }
 
 gboolean GtkWebWindow::on_withdraw_timeout(gpointer self) {
   return guarded([&] {
-    auto* w = static_cast<GtkWebWindow*>(self);
-    w->withdraw_timer_ = 0;
-    w->withdrawn();
+    static_cast<GtkWebWindow*>(self)->withdrawn();
     return G_SOURCE_REMOVE;
   });
 }
@@ -588,7 +567,7 @@ gboolean GtkWebWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gint,
   return guarded([&]() -> gboolean {
     auto* w = static_cast<GtkWebWindow*>(self);
     // Drags inside the page (HTML drag and drop) stay the page's.
-    if (gtk_drag_get_source_widget(context) == GTK_WIDGET(w->view_)) return FALSE;
+    if (gtk_drag_get_source_widget(context) == GTK_WIDGET(w->view_.get())) return FALSE;
     gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
     return TRUE;
   });
@@ -598,7 +577,7 @@ gboolean GtkWebWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, g
                                     gpointer self) {
   return guarded([&]() -> gboolean {
     auto* w = static_cast<GtkWebWindow*>(self);
-    if (gtk_drag_get_source_widget(context) == GTK_WIDGET(w->view_)) return FALSE;
+    if (gtk_drag_get_source_widget(context) == GTK_WIDGET(w->view_.get())) return FALSE;
     gtk_drag_finish(context, FALSE, FALSE, time);
     return TRUE;
   });
@@ -611,14 +590,14 @@ Status GtkWebWindow::check_open() const {
   return ok();
 }
 
-GdkWindow* GtkWebWindow::gdk_window() const { return gtk_widget_get_window(GTK_WIDGET(window_)); }
+GdkWindow* GtkWebWindow::gdk_window() const { return gtk_widget_get_window(widget()); }
 
-int GtkWebWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))); }
+int GtkWebWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor(widget())); }
 
 bool GtkWebWindow::wm_state(const char* net_wm_atom, GdkWindowState gdk_flag) const {
   GdkWindow* gdk = gdk_window();
   if (!gdk) return false;
-  if (gtk_widget_get_visible(GTK_WIDGET(window_)) && x11::wm_supports(gdk, net_wm_atom)) {
+  if (gtk_widget_get_visible(widget()) && x11::wm_supports(gdk, net_wm_atom)) {
     return x11::has_net_wm_state(gdk, net_wm_atom);
   }
   return (gdk_window_get_state(gdk) & gdk_flag) != 0;
@@ -626,7 +605,7 @@ bool GtkWebWindow::wm_state(const char* net_wm_atom, GdkWindowState gdk_flag) co
 
 Result<bool> GtkWebWindow::is_visible() const {
   if (auto s = check_open(); !s) return fail(s.error());
-  return awaiting_content_ || show_after_withdraw_ || gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+  return visibility_.shown_meanwhile() || gtk_widget_get_visible(widget()) != FALSE;
 }
 
 Result<bool> GtkWebWindow::is_minimized() const {
@@ -642,10 +621,12 @@ Result<bool> GtkWebWindow::is_maximized() const {
 
 Result<bool> GtkWebWindow::is_focused() const {
   if (auto s = check_open(); !s) return fail(s.error());
-  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
+  if (!gtk_widget_get_visible(widget())) return false;
   GdkWindow* gdk = gdk_window();
   if (!gdk) return false;
-  if (!x11::is_x11(gdk_window_get_display(gdk))) return gtk_window_is_active(window_) != FALSE;
+  if (!x11::is_x11(gdk_window_get_display(gdk))) {
+    return gtk_window_is_active(window_.get()) != FALSE;
+  }
   return x11::is_active(gdk);
 }
 
@@ -693,71 +674,67 @@ Result<double> GtkWebWindow::scale_factor() const {
 
 Status GtkWebWindow::show() {
   if (auto s = check_open(); !s) return s;
-  if (withdrawing_) {
-    show_after_withdraw_ = true;
-    return ok();
+  switch (visibility_.phase()) {
+    case WindowVisibility::Phase::withdrawing:
+      visibility_.ask_after_withdraw(/*focus=*/false);
+      return ok();
+    case WindowVisibility::Phase::awaiting_content:
+      reveal();
+      return ok();
+    case WindowVisibility::Phase::settled:
+      break;
   }
-  if (awaiting_content_) {
-    reveal();
-    return ok();
-  }
-  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) {
-    if (hidden_at_) gtk_window_move(window_, hidden_at_->first, hidden_at_->second);
+  if (!gtk_widget_get_visible(widget())) {
+    const WindowVisibility::Place& place = visibility_.hidden_place();
+    if (auto at = place.position) gtk_window_move(window_.get(), at->first, at->second);
     // GDK maps a window iconified when its own record says so; that record
     // lags behind the window manager (an unminimise shortly before the window
     // was hidden may not have reached it), so it follows what the window
     // manager reported when the window was hidden.
-    if (!minimized_when_hidden_) gtk_window_deiconify(window_);
+    if (!place.minimized) gtk_window_deiconify(window_.get());
     // The same holds for the maximised state: a restore shortly before the
     // window was hidden would otherwise come back maximised.
-    if (!maximized_when_hidden_) gtk_window_unmaximize(window_);
+    if (!place.maximized) gtk_window_unmaximize(window_.get());
   }
-  hidden_at_.reset();
-  gtk_widget_show(GTK_WIDGET(window_));
+  visibility_.shown();
+  gtk_widget_show(widget());
   return ok();
 }
 
 Status GtkWebWindow::hide() {
   if (auto s = check_open(); !s) return s;
-  // A window hidden before its page showed content stays hidden.
-  awaiting_content_ = false;
-  if (reveal_timer_) g_source_remove(reveal_timer_);
-  reveal_timer_ = 0;
-  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+  std::optional<WindowVisibility::Place> shown_at;
+  if (gtk_widget_get_visible(widget())) {
     int x = 0, y = 0;
-    gtk_window_get_position(window_, &x, &y);
-    hidden_at_ = std::pair{x, y};
-    minimized_when_hidden_ = *is_minimized();
-    maximized_when_hidden_ = *is_maximized();
+    gtk_window_get_position(window_.get(), &x, &y);
+    shown_at = WindowVisibility::Place{std::pair{x, y}, *is_minimized(), *is_maximized()};
   }
-  show_after_withdraw_ = focus_after_withdraw_ = false;
-  if (gtk_widget_get_mapped(GTK_WIDGET(window_)) && x11::managed(gdk_window())) {
-    withdrawing_ = true;
-    if (withdraw_timer_) g_source_remove(withdraw_timer_);
-    withdraw_timer_ = g_timeout_add(kWithdrawTimeoutMs, &GtkWebWindow::on_withdraw_timeout, this);
+  visibility_.hide(shown_at);
+  if (gtk_widget_get_mapped(widget()) && x11::managed(gdk_window())) {
+    visibility_.withdraw(glib::timeout(kWithdrawTimeout, &GtkWebWindow::on_withdraw_timeout, this));
   }
-  gtk_widget_hide(GTK_WIDGET(window_));
+  gtk_widget_hide(widget());
   return ok();
 }
 
 Status GtkWebWindow::minimize() {
   if (auto s = check_open(); !s) return s;
-  gtk_window_iconify(window_);
+  gtk_window_iconify(window_.get());
   return ok();
 }
 
 Status GtkWebWindow::unminimize() {
   if (auto s = check_open(); !s) return s;
-  gtk_window_deiconify(window_);
+  gtk_window_deiconify(window_.get());
   return ok();
 }
 
 Status GtkWebWindow::toggle_maximize() {
   if (auto s = check_open(); !s) return s;
   if (*is_maximized()) {
-    gtk_window_unmaximize(window_);
+    gtk_window_unmaximize(window_.get());
   } else {
-    gtk_window_maximize(window_);
+    gtk_window_maximize(window_.get());
   }
   return ok();
 }
@@ -765,14 +742,13 @@ Status GtkWebWindow::toggle_maximize() {
 Status GtkWebWindow::set_focus() {
   if (auto s = check_open(); !s) return s;
   // Presenting maps a hidden window: while it is being withdrawn, that waits too.
-  if (withdrawing_) {
-    show_after_withdraw_ = true;
-    focus_after_withdraw_ = true;
+  if (visibility_.phase() == WindowVisibility::Phase::withdrawing) {
+    visibility_.ask_after_withdraw(/*focus=*/true);
     return ok();
   }
   // The server's current time: window managers refuse activation requests
   // that look older than the user's last interaction.
-  gtk_window_present_with_time(window_, x11::server_time(gdk_window()));
+  gtk_window_present_with_time(window_.get(), x11::server_time(gdk_window()));
   return ok();
 }
 
@@ -780,23 +756,23 @@ Status GtkWebWindow::set_position(Position position) {
   if (auto s = check_open(); !s) return s;
   int k = scale();
   int x = position.x / k, y = position.y / k;
-  gtk_window_move(window_, x, y);
-  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) hidden_at_ = std::pair{x, y};
+  gtk_window_move(window_.get(), x, y);
+  if (!gtk_widget_get_visible(widget())) visibility_.move_hidden(x, y);
   return ok();
 }
 
 Status GtkWebWindow::set_always_on_top(bool enabled) {
   if (auto s = check_open(); !s) return s;
   keep_above_ = enabled;
-  gtk_window_set_keep_above(window_, enabled);
+  gtk_window_set_keep_above(window_.get(), enabled);
   return ok();
 }
 
 Status GtkWebWindow::set_skip_taskbar(bool enabled) {
   if (auto s = check_open(); !s) return s;
   skip_taskbar_ = enabled;
-  gtk_window_set_skip_taskbar_hint(window_, enabled);
-  gtk_window_set_skip_pager_hint(window_, enabled);
+  gtk_window_set_skip_taskbar_hint(window_.get(), enabled);
+  gtk_window_set_skip_pager_hint(window_.get(), enabled);
   return ok();
 }
 
@@ -804,18 +780,17 @@ Status GtkWebWindow::set_ignore_cursor_events(bool enabled) {
   if (auto s = check_open(); !s) return s;
   if (enabled) {
     // An empty input shape: pointer events go to whatever is below.
-    cairo_region_t* empty = cairo_region_create();
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), empty);
-    cairo_region_destroy(empty);
+    Owned<cairo_region_t, cairo_region_destroy> empty(cairo_region_create());
+    gtk_widget_input_shape_combine_region(widget(), empty.get());
   } else {
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nullptr);
+    gtk_widget_input_shape_combine_region(widget(), nullptr);
   }
   return ok();
 }
 
 Status GtkWebWindow::start_dragging() {
   if (auto s = check_open(); !s) return s;
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(widget());
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   if (!pointer) return fail("no pointer to drag the window with");
   // A move needs the primary button held: the window manager ends it at the
@@ -828,7 +803,7 @@ Status GtkWebWindow::start_dragging() {
   gdk_device_get_position(pointer, nullptr, &x, &y);
   guint32 time = gtk_get_current_event_time();
   if (time == GDK_CURRENT_TIME) time = x11::server_time(gdk_window());
-  gtk_window_begin_move_drag(window_, 1, x, y, time);
+  gtk_window_begin_move_drag(window_.get(), 1, x, y, time);
   return ok();
 }
 
@@ -877,7 +852,7 @@ void GtkWebWindow::on_composited_changed(GdkScreen*, gpointer self) {
 Status GtkWebWindow::request_close() {
   if (auto s = check_open(); !s) return s;
   // Goes through delete-event like the window manager's close button.
-  gtk_window_close(window_);
+  gtk_window_close(window_.get());
   return ok();
 }
 
@@ -892,8 +867,9 @@ std::uint64_t GtkWebWindow::native_handle() const {
 
 Status GtkWebWindow::eval(const std::string& script) {
   if (auto s = check_open(); !s) return s;
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
   return ok();
 }
 

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "common/owned.h"
 #include "desktop/backend.h"
 #include "desktop/context.h"
+#include "desktop/gtk/window_visibility.h"
 #include "desktop/window.h"
 
 namespace brindlow::desktop::gtk {
@@ -39,8 +41,8 @@ class GtkWebWindow final : public Window {
   // The window that owns a web view (null for views of no window of ours).
   static GtkWebWindow* from_view(WebKitWebView* view);
 
-  WebKitWebView* web_view() const { return view_; }
-  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_.get(); }
+  GtkWindow* gtk_window() const { return window_.get(); }
   const PageHooks& hooks() const { return hooks_; }
   bool closed() const { return closed_; }
 
@@ -79,6 +81,7 @@ class GtkWebWindow final : public Window {
 
  private:
   Status check_open() const;
+  GtkWidget* widget() const { return GTK_WIDGET(window_.get()); }
   GdkWindow* gdk_window() const;
   int scale() const;
   // A state flag: what the window manager reports while the window is shown
@@ -126,32 +129,21 @@ class GtkWebWindow final : public Window {
   bool automation_ = false;
   GtkMainThread* main_thread_ = nullptr;
 
-  GtkWindow* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
+  // Released in this order when the wrapper goes: the view, its content
+  // manager, the window (GTK owns top-level windows; this reference keeps
+  // the object valid after the window was destroyed, until the wrapper goes).
+  glib::Object<GtkWindow> window_;
+  glib::Object<WebKitUserContentManager> content_;
+  glib::Object<WebKitWebView> view_;
   bool closed_ = false;
-  // A visible window of a page with the bridge is shown once its page first
-  // shows content (or after its options' reveal_fallback), so it never shows an empty
-  // page; until then it counts as visible.
-  bool awaiting_content_ = false;
-  guint reveal_timer_ = 0;
+  // Shown, hidden, awaiting its page's first content (shown then, or after
+  // its options' reveal_fallback) or being withdrawn.
+  WindowVisibility visibility_;
   void reveal();
   static gboolean on_reveal_timeout(gpointer self);
-  std::function<CloseAction()> close_handler_;
-  // Where the window was when it was hidden, so showing it again puts it back.
-  std::optional<std::pair<int, int>> hidden_at_;
-  bool minimized_when_hidden_ = false;
-  bool maximized_when_hidden_ = false;
-  // Set from hiding a managed window until the window manager has withdrawn
-  // it (or kWithdrawTimeoutMs has passed): a show or focus meanwhile waits for
-  // that, since a window mapped again before the window manager finished
-  // withdrawing it can stay withdrawn, unseen, while GTK counts it as shown.
-  bool withdrawing_ = false;
-  bool show_after_withdraw_ = false;
-  bool focus_after_withdraw_ = false;
-  guint withdraw_timer_ = 0;
   void withdrawn();
   static gboolean on_withdraw_timeout(gpointer self);
+  std::function<CloseAction()> close_handler_;
   // The wished window states, asked of the window manager again each time
   // the window is mapped (see on_map_event).
   bool keep_above_ = false;

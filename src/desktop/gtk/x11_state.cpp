@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "common/owned.h"
+
 namespace brindlow::desktop::gtk::x11 {
 namespace {
 
@@ -21,23 +23,19 @@ std::optional<std::vector<unsigned long>> read_longs(GdkDisplay* display, Window
   Atom actual_type = None;
   int actual_format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  xlib::Data<unsigned char> data;
   gdk_x11_display_error_trap_push(display);
   int rc = XGetWindowProperty(dpy, window, property, 0, 1024, False, type, &actual_type,
-                              &actual_format, &count, &after, &data);
+                              &actual_format, &count, &after, data.out());
   int error = gdk_x11_display_error_trap_pop(display);
-  if (rc != Success || error != 0) {
-    if (data) XFree(data);
-    return std::nullopt;
-  }
-  std::vector<unsigned long> out;
+  if (rc != Success || error != 0) return std::nullopt;
+  std::vector<unsigned long> items;
   if (data && actual_type == type && actual_format == 32) {
     // Xlib hands 32-bit items over as longs.
-    auto* items = reinterpret_cast<unsigned long*>(data);
-    out.assign(items, items + count);
+    auto* first = reinterpret_cast<unsigned long*>(data.get());
+    items.assign(first, first + count);
   }
-  if (data) XFree(data);
-  return out;
+  return items;
 }
 
 }  // namespace
@@ -111,10 +109,10 @@ bool is_active(GdkWindow* window) {
       inside = true;
       break;
     }
-    Window r = None, parent = None, *children = nullptr;
+    Window r = None, parent = None;
+    xlib::Data<Window> children;
     unsigned int n = 0;
-    if (!XQueryTree(dpy, focus, &r, &parent, &children, &n)) break;
-    if (children) XFree(children);
+    if (!XQueryTree(dpy, focus, &r, &parent, children.out(), &n)) break;
     focus = parent;
   }
   gdk_x11_display_error_trap_pop_ignored(display);

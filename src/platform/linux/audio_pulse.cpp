@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/owned.h"
 #include "platform/audio.h"
 
 namespace brindlow::platform {
@@ -34,38 +35,32 @@ std::string cancelled_error() { return "Error { code: 0, message: \"cancelled\" 
 
 // ---------------------------------------------------------------- loop and context
 
-struct Loop {
-  pa_mainloop* loop = nullptr;
-  ~Loop() {
-    if (loop) pa_mainloop_free(loop);
-  }
-};
+using Loop = Owned<pa_mainloop, pa_mainloop_free>;
+
+void close_context(pa_context* context) {
+  pa_context_disconnect(context);
+  pa_context_unref(context);
+}
 
 class Connection {
  public:
   Connection(std::shared_ptr<Loop> loop, AudioWait wait) : loop_(std::move(loop)), wait_(wait) {}
-  ~Connection() {
-    if (context_) {
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
-    }
-  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   Status connect() {
-    context_ = pa_context_new(pa_mainloop_get_api(loop_->loop), "Brindlow");
+    context_.reset(pa_context_new(pa_mainloop_get_api(loop_->get()), "Brindlow"));
     if (!context_) return fail(pa_error(PA_ERR_INTERNAL));
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (pa_context_connect(context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       return fail(last_error());
     }
-    return wait_for([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; });
+    return wait_for([&] { return pa_context_get_state(context()) == PA_CONTEXT_READY; });
   }
 
-  pa_context* context() const { return context_; }
+  pa_context* context() const { return context_.get(); }
 
   std::string last_error() const {
-    int code = context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL;
+    int code = context_ ? pa_context_errno(context()) : PA_ERR_INTERNAL;
     return pa_error(code == PA_OK ? PA_ERR_UNKNOWN : code);
   }
 
@@ -76,13 +71,14 @@ class Connection {
     const auto deadline = Clock::now() + wait_.timeout;
     for (;;) {
       if (done()) return ok();
-      if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return fail(last_error());
+      if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context()))) return fail(last_error());
       if (wait_.cancel && wait_.cancel->load()) return fail(cancelled_error());
       auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
       if (remaining.count() <= 0) return fail(pa_error(PA_ERR_TIMEOUT));
       auto slice = std::min<std::chrono::microseconds>(remaining, kSlice);
-      if (pa_mainloop_prepare(loop_->loop, static_cast<int>(slice.count())) < 0 ||
-          pa_mainloop_poll(loop_->loop) < 0 || pa_mainloop_dispatch(loop_->loop) < 0) {
+      pa_mainloop* loop = loop_->get();
+      if (pa_mainloop_prepare(loop, static_cast<int>(slice.count())) < 0 ||
+          pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0) {
         return fail(pa_error(PA_ERR_INTERNAL));
       }
     }
@@ -91,28 +87,28 @@ class Connection {
   // Dispatches whatever the server has sent, without waiting.
   Status pump() {
     for (int i = 0; i < 64; ++i) {
-      int dispatched = pa_mainloop_iterate(loop_->loop, 0, nullptr);
+      int dispatched = pa_mainloop_iterate(loop_->get(), 0, nullptr);
       if (dispatched < 0) return fail(pa_error(PA_ERR_INTERNAL));
       if (dispatched == 0) break;
     }
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return fail(last_error());
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context()))) return fail(last_error());
     return ok();
   }
 
   // Waits for an operation; a wait that ends early cancels it, so its
   // callback (whose data lives on the caller's stack) never runs later.
-  Status run(pa_operation* op) {
+  Status run(pa_operation* started) {
+    Owned<pa_operation, pa_operation_unref> op(started);
     if (!op) return fail(last_error());
-    Status s = wait_for([&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
-    if (!s) pa_operation_cancel(op);
-    pa_operation_unref(op);
+    Status s = wait_for([&] { return pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING; });
+    if (!s) pa_operation_cancel(op.get());
     return s;
   }
 
  private:
   std::shared_ptr<Loop> loop_;
   AudioWait wait_;
-  pa_context* context_ = nullptr;
+  Owned<pa_context, close_context> context_;
 };
 
 // ---------------------------------------------------------------- device info
@@ -250,15 +246,14 @@ AudioWaveFormat wave_format_of(const pa_sample_spec& spec) {
 
 // ---------------------------------------------------------------- stream
 
+void close_stream(pa_stream* stream) {
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+}
+
 struct Stream {
   std::shared_ptr<Connection> connection;
-  pa_stream* stream = nullptr;
-  ~Stream() {
-    if (stream) {
-      if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
-      pa_stream_unref(stream);
-    }
-  }
+  Owned<pa_stream, close_stream> stream;
 
   std::string error() const {
     int code = pa_context_errno(connection->context());
@@ -276,9 +271,8 @@ void on_success(pa_stream*, int success, void* data) {
 
 Status cork(Stream& s, bool corked) {
   SuccessQuery q;
-  if (auto r = s.connection->run(pa_stream_cork(s.stream, corked ? 1 : 0, on_success, &q)); !r) {
-    return r;
-  }
+  pa_operation* op = pa_stream_cork(s.stream.get(), corked ? 1 : 0, on_success, &q);
+  if (auto r = s.connection->run(op); !r) return r;
   if (!q.success) return fail(s.error());
   return ok();
 }
@@ -287,12 +281,12 @@ class PulseCaptureClient final : public AudioCaptureClient {
  public:
   explicit PulseCaptureClient(std::shared_ptr<Stream> stream)
       : stream_(std::move(stream)),
-        spec_(*pa_stream_get_sample_spec(stream_->stream)),
+        spec_(*pa_stream_get_sample_spec(stream_->stream.get())),
         frame_size_(pa_frame_size(&spec_)) {}
 
   Result<std::uint32_t> next_packet_size() override {
     if (auto s = stream_->connection->pump(); !s) return fail(s.error());
-    pa_stream* st = stream_->stream;
+    pa_stream* st = stream_->stream.get();
     if (pa_stream_get_state(st) != PA_STREAM_READY) return fail(stream_->error());
     for (;;) {
       size_t readable = pa_stream_readable_size(st);
@@ -374,7 +368,7 @@ class PulseClient final : public AudioClient {
     if (!st) return fail(connection_->last_error());
     auto stream = std::make_shared<Stream>();
     stream->connection = connection_;
-    stream->stream = st;
+    stream->stream.reset(st);
 
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(
@@ -513,9 +507,8 @@ class PulseThread final : public AudioThread {
 class PulseHost final : public AudioHost {
  public:
   Result<std::unique_ptr<AudioThread>> initialize_thread() override {
-    auto loop = std::make_shared<Loop>();
-    loop->loop = pa_mainloop_new();
-    if (!loop->loop) return fail(pa_error(PA_ERR_INTERNAL));
+    auto loop = std::make_shared<Loop>(pa_mainloop_new());
+    if (!*loop) return fail(pa_error(PA_ERR_INTERNAL));
     return std::unique_ptr<AudioThread>(new PulseThread(std::move(loop)));
   }
 };

@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/owned.h"
 #include "platform/credentials.h"
 
 namespace brindlow::platform {
@@ -33,57 +34,7 @@ constexpr std::chrono::milliseconds kCallTimeout = 5000ms;
 // down before it is abandoned.
 constexpr std::chrono::milliseconds kWindDown = 1000ms;
 
-struct ObjectUnref {
-  void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <class T>
-using Owned = std::unique_ptr<T, ObjectUnref>;
-
-struct ContextUnref {
-  void operator()(GMainContext* c) const {
-    if (c) g_main_context_unref(c);
-  }
-};
-using OwnedContext = std::unique_ptr<GMainContext, ContextUnref>;
-
-struct HashUnref {
-  void operator()(GHashTable* t) const {
-    if (t) g_hash_table_unref(t);
-  }
-};
-using OwnedHash = std::unique_ptr<GHashTable, HashUnref>;
-
-struct ValueUnref {
-  void operator()(SecretValue* v) const {
-    if (v) secret_value_unref(v);
-  }
-};
-using OwnedValue = std::unique_ptr<SecretValue, ValueUnref>;
-
-struct ItemListFree {
-  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
-};
-using OwnedItemList = std::unique_ptr<GList, ItemListFree>;
-
-// Receives a GError; its text is dropped unread (callers only learn that the
-// call failed).
-class ErrorSlot {
- public:
-  ErrorSlot() = default;
-  ErrorSlot(const ErrorSlot&) = delete;
-  ErrorSlot& operator=(const ErrorSlot&) = delete;
-  ~ErrorSlot() { g_clear_error(&error_); }
-  GError** out() {
-    g_clear_error(&error_);
-    return &error_;
-  }
-  bool set() const { return error_ != nullptr; }
-
- private:
-  GError* error_ = nullptr;
-};
+using OwnedValue = Owned<SecretValue, secret_value_unref>;
 
 const SecretSchema& credential_schema() {
   static const SecretSchema schema = {
@@ -109,16 +60,17 @@ class BoundedCall {
   BoundedCall(GMainContext* context, std::chrono::milliseconds timeout)
       : context_(context), cancellable_(g_cancellable_new()) {
     g_main_context_push_thread_default(context_);
-    deadline_ = attach_timer(timeout, &BoundedCall::on_deadline);
-    abandon_ = attach_timer(timeout + kWindDown, &BoundedCall::on_abandon);
+    deadline_ = glib::timeout(timeout, &BoundedCall::on_deadline, this, context_);
+    abandon_ = glib::timeout(timeout + kWindDown, &BoundedCall::on_abandon, this, context_);
   }
 
   BoundedCall(const BoundedCall&) = delete;
   BoundedCall& operator=(const BoundedCall&) = delete;
 
   ~BoundedCall() {
-    detach(deadline_);
-    detach(abandon_);
+    // The call is over: its timers go before the context is drained.
+    deadline_.reset();
+    abandon_.reset();
     // Let steps that ended with the cancellation deliver their results now,
     // so nothing is left queued for the next call on this context.
     while (g_main_context_iteration(context_, FALSE)) {
@@ -131,7 +83,7 @@ class BoundedCall {
   // Starts one asynchronous step with start(callback, user_data) and waits
   // for its result. Null when the call has been abandoned.
   template <class Start>
-  Owned<GAsyncResult> step(Start&& start) {
+  glib::Object<GAsyncResult> step(Start&& start) {
     if (abandoned_) return nullptr;
     auto* slot = new Slot();
     start(&Slot::on_ready, static_cast<gpointer>(slot));
@@ -141,14 +93,14 @@ class BoundedCall {
       slot->orphaned = true;
       return nullptr;
     }
-    Owned<GAsyncResult> result(slot->result);
+    glib::Object<GAsyncResult> result = std::move(slot->result);
     delete slot;
     return result;
   }
 
  private:
   struct Slot {
-    GAsyncResult* result = nullptr;
+    glib::Object<GAsyncResult> result;
     bool orphaned = false;
     static void on_ready(GObject*, GAsyncResult* result, gpointer data) {
       auto* slot = static_cast<Slot*>(data);
@@ -156,21 +108,9 @@ class BoundedCall {
         delete slot;
         return;
       }
-      slot->result = G_ASYNC_RESULT(g_object_ref(result));
+      slot->result = glib::ref(result);
     }
   };
-
-  GSource* attach_timer(std::chrono::milliseconds after, GSourceFunc fn) {
-    GSource* source = g_timeout_source_new(static_cast<guint>(after.count()));
-    g_source_set_callback(source, fn, this, nullptr);
-    g_source_attach(source, context_);
-    return source;
-  }
-
-  static void detach(GSource* source) {
-    g_source_destroy(source);
-    g_source_unref(source);
-  }
 
   static gboolean on_deadline(gpointer data) {
     g_cancellable_cancel(static_cast<BoundedCall*>(data)->cancellable_.get());
@@ -185,16 +125,16 @@ class BoundedCall {
   }
 
   GMainContext* context_;
-  Owned<GCancellable> cancellable_;
-  GSource* deadline_ = nullptr;
-  GSource* abandon_ = nullptr;
+  glib::Object<GCancellable> cancellable_;
+  glib::Source deadline_;
+  glib::Source abandon_;
   bool abandoned_ = false;
 };
 
 class SecretServiceEntry final : public CredentialEntry {
  public:
-  SecretServiceEntry(OwnedContext context, Owned<SecretService> service,
-                     Owned<SecretCollection> collection, CredentialId id,
+  SecretServiceEntry(glib::MainContext context, glib::Object<SecretService> service,
+                     glib::Object<SecretCollection> collection, CredentialId id,
                      std::chrono::milliseconds timeout)
       : context_(std::move(context)),
         service_(std::move(service)),
@@ -221,7 +161,7 @@ class SecretServiceEntry final : public CredentialEntry {
     auto loaded = call.step([&](GAsyncReadyCallback cb, gpointer data) {
       secret_item_load_secret(item, call.cancellable(), cb, data);
     });
-    ErrorSlot error;
+    glib::Error error;
     if (!loaded || !secret_item_load_secret_finish(item, loaded.get(), error.out())) {
       return std::unexpected(CredentialError::failed);
     }
@@ -242,14 +182,14 @@ class SecretServiceEntry final : public CredentialEntry {
     OwnedValue value(secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
                                       static_cast<gssize>(secret.size()),
                                       "application/octet-stream"));
-    OwnedHash attrs = attributes();
+    glib::HashTable attrs = attributes();
     auto created = call.step([&](GAsyncReadyCallback cb, gpointer data) {
       secret_item_create(collection_.get(), &credential_schema(), attrs.get(), id_.target.c_str(),
                          value.get(), SECRET_ITEM_CREATE_REPLACE, call.cancellable(), cb, data);
     });
     if (!created) return std::unexpected(CredentialError::failed);
-    ErrorSlot error;
-    Owned<SecretItem> item(secret_item_create_finish(created.get(), error.out()));
+    glib::Error error;
+    glib::Object<SecretItem> item(secret_item_create_finish(created.get(), error.out()));
     if (!item) return std::unexpected(CredentialError::failed);
     return {};
   }
@@ -270,7 +210,7 @@ class SecretServiceEntry final : public CredentialEntry {
       auto deleted = call.step([&](GAsyncReadyCallback cb, gpointer data) {
         secret_item_delete(item, call.cancellable(), cb, data);
       });
-      ErrorSlot error;
+      glib::Error error;
       if (!deleted || !secret_item_delete_finish(item, deleted.get(), error.out())) {
         return std::unexpected(CredentialError::failed);
       }
@@ -279,8 +219,8 @@ class SecretServiceEntry final : public CredentialEntry {
   }
 
  private:
-  OwnedHash attributes() const {
-    OwnedHash attrs(g_hash_table_new(g_str_hash, g_str_equal));
+  glib::HashTable attributes() const {
+    glib::HashTable attrs(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(attrs.get(), const_cast<char*>("target"), const_cast<char*>(id_.target.c_str()));
     g_hash_table_insert(attrs.get(), const_cast<char*>("service"), const_cast<char*>(id_.service.c_str()));
     g_hash_table_insert(attrs.get(), const_cast<char*>("user"), const_cast<char*>(id_.user.c_str()));
@@ -288,16 +228,18 @@ class SecretServiceEntry final : public CredentialEntry {
   }
 
   // The matching items of the default collection, without unlocking anything.
-  std::expected<OwnedItemList, CredentialError> search(BoundedCall& call, SecretSearchFlags flags) {
-    OwnedHash attrs = attributes();
+  std::expected<glib::ObjectList, CredentialError> search(BoundedCall& call,
+                                                         SecretSearchFlags flags) {
+    glib::HashTable attrs = attributes();
     auto found = call.step([&](GAsyncReadyCallback cb, gpointer data) {
       secret_collection_search(collection_.get(), &credential_schema(), attrs.get(), flags,
                                call.cancellable(), cb, data);
     });
     if (!found) return std::unexpected(CredentialError::failed);
-    ErrorSlot error;
-    OwnedItemList items(secret_collection_search_finish(collection_.get(), found.get(), error.out()));
-    if (error.set()) return std::unexpected(CredentialError::failed);
+    glib::Error error;
+    glib::ObjectList items(
+        secret_collection_search_finish(collection_.get(), found.get(), error.out()));
+    if (error) return std::unexpected(CredentialError::failed);
     return items;
   }
 
@@ -308,9 +250,9 @@ class SecretServiceEntry final : public CredentialEntry {
                                                            : CredentialError::not_found;
   }
 
-  OwnedContext context_;
-  Owned<SecretService> service_;
-  Owned<SecretCollection> collection_;
+  glib::MainContext context_;
+  glib::Object<SecretService> service_;
+  glib::Object<SecretCollection> collection_;
   CredentialId id_;
   std::chrono::milliseconds timeout_;
 };
@@ -321,9 +263,9 @@ class SecretServiceStore final : public CredentialStore {
 
   std::expected<std::unique_ptr<CredentialEntry>, CredentialError> open(
       const CredentialId& id) override {
-    OwnedContext context(g_main_context_new());
-    Owned<SecretService> service;
-    Owned<SecretCollection> collection;
+    glib::MainContext context(g_main_context_new());
+    glib::Object<SecretService> service;
+    glib::Object<SecretCollection> collection;
     {
       BoundedCall call(context.get(), timeout_);
       // A service connection of our own (not libsecret's shared one), with
@@ -333,7 +275,7 @@ class SecretServiceStore final : public CredentialStore {
                             call.cancellable(), cb, data);
       });
       if (!opened) return std::unexpected(CredentialError::unavailable);
-      ErrorSlot error;
+      glib::Error error;
       service.reset(secret_service_open_finish(opened.get(), error.out()));
       if (!service) return std::unexpected(CredentialError::unavailable);
 
@@ -343,7 +285,7 @@ class SecretServiceStore final : public CredentialStore {
       });
       if (!found) return std::unexpected(CredentialError::unavailable);
       collection.reset(secret_collection_for_alias_finish(found.get(), error.out()));
-      if (error.set()) return std::unexpected(CredentialError::unavailable);
+      if (error) return std::unexpected(CredentialError::unavailable);
     }
     return std::make_unique<SecretServiceEntry>(std::move(context), std::move(service),
                                                 std::move(collection), id, timeout_);

@@ -4,18 +4,19 @@
 #include <unordered_map>
 
 // From Xlib's extension interface (Xlibint.h, whose min/max macros clash
-// with the standard library): a per-connection hook for protocol errors.
+// with the standard library): per-connection hooks for protocol errors and
+// for the connection's close.
 extern "C" int (*XESetError(Display* display, int extension,
                             int (*hook)(Display*, xError*, XExtCodes*, int*)))(Display*, xError*,
                                                                                XExtCodes*, int*);
+extern "C" int (*XESetCloseDisplay(Display* display, int extension,
+                                   int (*hook)(Display*, XExtCodes*)))(Display*, XExtCodes*);
 
 namespace brindlow::platform::x11 {
 namespace {
 
 struct Registry {
-  // Recursive: a connection closes with the lock held, and the hook runs
-  // inside that close on the same thread.
-  std::recursive_mutex mutex;
+  std::mutex mutex;
   std::unordered_map<Display*, std::optional<std::string>> errors;
 };
 
@@ -27,11 +28,13 @@ Registry& registry() {
 // The per-connection error hook: Xlib calls it before the process-wide
 // handler, and an error it takes never reaches that handler. So the
 // toolkit's handler (and anyone else's) is neither replaced nor consulted.
+// A connection without an entry is closing (see forget_errors): what its
+// last requests caused is no one's to read any more.
 int record_error(Display* display, xError* error, XExtCodes*, int* result) {
   *result = 0;
   std::lock_guard lock(registry().mutex);
   auto it = registry().errors.find(display);
-  if (it == registry().errors.end()) return False;
+  if (it == registry().errors.end()) return True;
   if (!it->second) {
     char text[256] = {0};
     XGetErrorText(display, error->errorCode, text, sizeof text - 1);
@@ -41,39 +44,38 @@ int record_error(Display* display, xError* error, XExtCodes*, int* result) {
   return True;
 }
 
-}  // namespace
-
-void DisplayCloser::operator()(Display* display) const {
-  if (!display) return;
-  // Errors of the requests still queued are recorded while it closes, and
-  // no other connection can be opened at the same address before its entry
-  // is gone.
+// The close hook: XCloseDisplay calls it after the server has answered the
+// connection's requests (their errors are recorded) and before the
+// connection's memory is freed, so no connection opened later at the same
+// address finds this one's entry.
+int forget_errors(Display* display, XExtCodes*) {
   std::lock_guard lock(registry().mutex);
-  XCloseDisplay(display);
   registry().errors.erase(display);
+  return 0;
 }
 
-namespace {
-
-Result<DisplayPtr> open(const char* name) {
-  Display* display = XOpenDisplay(name);
+Result<xlib::Display> open(const char* name) {
+  xlib::Display display(XOpenDisplay(name));
   if (!display) {
     const char* shown = XDisplayName(name);
     return fail(std::string("Cannot open X display \"") + (shown ? shown : "") + "\"");
   }
-  if (XExtCodes* codes = XAddExtension(display)) XESetError(display, codes->extension, &record_error);
-  {
-    std::lock_guard lock(registry().mutex);
-    registry().errors[display] = std::nullopt;
+  if (XExtCodes* codes = XAddExtension(display.get())) {
+    {
+      std::lock_guard lock(registry().mutex);
+      registry().errors[display.get()] = std::nullopt;
+    }
+    XESetError(display.get(), codes->extension, &record_error);
+    XESetCloseDisplay(display.get(), codes->extension, &forget_errors);
   }
-  return DisplayPtr(display);
+  return display;
 }
 
 }  // namespace
 
-Result<DisplayPtr> open_display() { return open(nullptr); }
+Result<xlib::Display> open_display() { return open(nullptr); }
 
-Result<DisplayPtr> open_display_named(const std::string& name) { return open(name.c_str()); }
+Result<xlib::Display> open_display_named(const std::string& name) { return open(name.c_str()); }
 
 std::optional<std::string> sync_and_take_error(Display* display) {
   XSync(display, False);

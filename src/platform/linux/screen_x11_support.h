@@ -1,6 +1,7 @@
-// Shared pieces of the X11 screen and mouse backends: owned display
-// connections whose protocol errors are recorded per connection instead of
-// reaching the process-wide handler (whose default ends the process).
+// Shared pieces of the X11 screen and mouse backends: display connections
+// whose protocol errors are recorded per connection instead of reaching the
+// process-wide handler (whose default ends the process), and the handles of
+// what the extensions hand over.
 //
 // Every X11 header the backends use is included here, once: Xlib defines
 // `Status` as a macro, which would hide brindlow::Status, so it is removed
@@ -17,23 +18,26 @@
 // clang-format on
 #undef Status
 
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "common/owned.h"
 #include "common/result.h"
 
 namespace brindlow::platform::x11 {
 
-struct DisplayCloser {
-  void operator()(Display* display) const;
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+// XDestroyImage is a macro of Xutil.h: not a function to hand to Owned.
+inline void destroy_image(XImage* image) { XDestroyImage(image); }
+using Image = Owned<XImage, destroy_image>;
+using Monitors = Owned<XRRMonitorInfo, XRRFreeMonitors>;
+using RecordRange = xlib::Data<XRecordRange>;
+using RecordData = Owned<XRecordInterceptData, XRecordFreeData>;
 
-// Opens a new connection to the display named by DISPLAY.
-Result<DisplayPtr> open_display();
+// Opens a new connection to the display named by DISPLAY. Its errors are
+// recorded until it is closed (by its handle, as any connection).
+Result<xlib::Display> open_display();
 // Opens a new connection to the named display.
-Result<DisplayPtr> open_display_named(const std::string& name);
+Result<xlib::Display> open_display_named(const std::string& name);
 
 // Waits for the server to process every request sent so far and returns the
 // first protocol error it reported since the last call, if any.

@@ -33,6 +33,8 @@ export type StreamStep =
   | { raw: string }
   /** A comment line (": …"), as a keep-alive. */
   | { comment: string }
+  /** Text written exactly as it is, without framing (for example "data: [DONE]" without the blank line, or CR line ends). */
+  | { text: string }
   /** An event: the object is sent as the event's JSON data. */
   | Record<string, unknown>;
 
@@ -226,6 +228,7 @@ async function writeFrame(res: ServerResponse, frame: string, chunkBytes: number
 function frameOf(step: StreamStep): string {
   if ("raw" in step && typeof step.raw === "string") return `data: ${step.raw}\n\n`;
   if ("comment" in step && typeof step.comment === "string") return `: ${step.comment}\n\n`;
+  if ("text" in step && typeof step.text === "string" && Object.keys(step).length === 1) return step.text;
   return `data: ${JSON.stringify(step)}\n\n`;
 }
 

@@ -49,6 +49,8 @@ interface ScriptedTranslation {
   error?: string;
   /** Ends the body after this many deltas, without "done". */
   cutAfter?: number;
+  /** After this many deltas the stream waits, open and silent, until the hold is released (PUT /copilot/translate/hold {held: false}) or the client leaves. */
+  holdAfter?: number;
   /** Writes each frame in pieces of this many bytes. */
   chunkBytes?: number;
   /** A refusal with this HTTP status and a JSON error body. */
@@ -57,7 +59,7 @@ interface ScriptedTranslation {
 
 function parseScript(value: unknown): ScriptedTranslation {
   if (!isPlainObject(value)) throw new HttpError(400, ErrorCode.invalidParameter, "a translation script must be an object");
-  const unknown = Object.keys(value).find((key) => !["source", "error", "cutAfter", "chunkBytes", "status"].includes(key));
+  const unknown = Object.keys(value).find((key) => !["source", "error", "cutAfter", "holdAfter", "chunkBytes", "status"].includes(key));
   if (unknown !== undefined) throw new HttpError(400, ErrorCode.invalidParameter, `a translation script has no field ${unknown}`);
   const n = (key: string) => {
     const v = value[key];
@@ -69,6 +71,7 @@ function parseScript(value: unknown): ScriptedTranslation {
     source: typeof value.source === "string" ? value.source : undefined,
     error: typeof value.error === "string" ? value.error : undefined,
     cutAfter: n("cutAfter"),
+    holdAfter: n("holdAfter"),
     chunkBytes: n("chunkBytes"),
     status: n("status"),
   };
@@ -144,13 +147,30 @@ export const copilotTranslateRoutes: RouteGroup = {
       const chars = [...text];
       const result = (so: string) => ({ record_id: record.id, kind, source, text: so, language, revision: record.translation_revision });
       let deltas = 0;
+      let holding = false;
+      // Waits, open and silent, until released or the client leaves (once per stream).
+      const hold = async () => {
+        if (holding) return;
+        holding = true;
+        await new Promise<void>((go) => {
+          const done = () => {
+            release = release.filter((waiting) => waiting !== done);
+            go();
+          };
+          release.push(done);
+          res.once("close", done);
+        });
+      };
       for (let at = settings.pieceChars; at < chars.length; at += settings.pieceChars) {
         if (res.destroyed) return;
         if (script?.cutAfter !== undefined && deltas >= script.cutAfter) break;
+        if (script?.holdAfter === deltas) await hold();
+        if (res.destroyed) return;
         await write(res, frame("delta", { translation: result(chars.slice(0, at).join("")) }), script?.chunkBytes);
         deltas += 1;
         await delay(settings.delayMs);
       }
+      if (script?.holdAfter !== undefined && deltas >= script.holdAfter) await hold();
       if (res.destroyed) return;
       if (script?.error !== undefined) {
         await write(res, frame("error", { message: script.error }));

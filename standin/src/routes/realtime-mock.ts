@@ -116,6 +116,28 @@ function pieces(text: string, size: number): string[] {
   return out;
 }
 
+/**
+ * A scripted turn reply ({path: "/realtime_mock/<id>/chat", stream} on the
+ * reply queue): `holdAfter` pieces, then the reply waits, open and silent,
+ * until the latch `latch` (default "realtime-mock-chat") is released or the
+ * client leaves; `comment` writes that comment line before every piece.
+ */
+interface ScriptedChat {
+  holdAfter?: number;
+  latch?: string;
+  comment?: string;
+}
+
+function parseChatScript(value: unknown): ScriptedChat {
+  if (!isPlainObject(value)) throw bad("a chat script must be an object");
+  const unknown = Object.keys(value).find((key) => !["holdAfter", "latch", "comment"].includes(key));
+  if (unknown !== undefined) throw bad(`a chat script has no field ${unknown}`);
+  if (value.holdAfter !== undefined && (!Number.isInteger(value.holdAfter) || (value.holdAfter as number) < 0)) throw bad("holdAfter must be a whole number");
+  if (value.latch !== undefined && typeof value.latch !== "string") throw bad("latch must be a string");
+  if (value.comment !== undefined && typeof value.comment !== "string") throw bad("comment must be a string");
+  return { ...(value as ScriptedChat) };
+}
+
 function paging(url: URL): { page: number; size: number } {
   const page = positiveInt(url.searchParams.get("page") ?? "1");
   const size = positiveInt(url.searchParams.get("size") ?? "10");
@@ -135,6 +157,7 @@ export const realtimeMockRoutes: RouteGroup = {
       for (const timer of timers) clearTimeout(timer);
       timers.clear();
     };
+    standin.replies.plays("/realtime_mock/:session_id/chat", { stream: parseChatScript });
     standin.onReset(() => {
       clearTimers();
       records.clear();
@@ -192,7 +215,7 @@ export const realtimeMockRoutes: RouteGroup = {
     });
 
     // POST /realtime_mock/:session_id/chat {message, duration} → the interviewer's reply as an event stream.
-    routes.post("/realtime_mock/:session_id/chat", async ({ req, res, body, params }) => {
+    routes.post("/realtime_mock/:session_id/chat", async ({ req, res, body, params, method, path }) => {
       const user = requireUser(standin, req);
       const record = recordOf(user, params.session_id);
       if (!isActive(record)) throw new HttpError(400, ErrorCode.invalidParameter, mockEndedMessage);
@@ -203,7 +226,9 @@ export const realtimeMockRoutes: RouteGroup = {
       addDetail(record, MockDetailType.candidate, message);
       const { reply, next } = mockReply(message, record.asked);
       if (next) record.asked += 1;
-      await streamReply(res, reply, settings);
+      const script = standin.replies.takeScript<ScriptedChat>("stream", method, path);
+      const hold = script?.holdAfter === undefined ? undefined : { after: script.holdAfter, until: () => waitOrLeave(standin.latches.wait(script.latch ?? "realtime-mock-chat"), res) };
+      await streamReply(res, reply, settings, { hold, comment: script?.comment });
       // The reply is kept once it was sent whole, as the service keeps what the interviewer said.
       if (!res.destroyed) addDetail(record, MockDetailType.interviewer, reply);
     });
@@ -266,7 +291,20 @@ export const realtimeMockRoutes: RouteGroup = {
   },
 };
 
-async function streamReply(res: ServerResponse, reply: string, settings: MockSettings): Promise<void> {
+/** Resolves when `waiting` does or the client leaves. */
+function waitOrLeave(waiting: Promise<void>, res: ServerResponse): Promise<void> {
+  return new Promise((resolve) => {
+    res.once("close", () => resolve());
+    void waiting.then(resolve);
+  });
+}
+
+interface ReplyScript {
+  hold?: { after: number; until: () => Promise<void> };
+  comment?: string;
+}
+
+async function streamReply(res: ServerResponse, reply: string, settings: MockSettings, script: ReplyScript = {}): Promise<void> {
   res.writeHead(200, {
     "Content-Type": "text/event-stream; charset=utf-8",
     "Cache-Control": "no-cache, no-transform",
@@ -274,9 +312,13 @@ async function streamReply(res: ServerResponse, reply: string, settings: MockSet
     "X-Accel-Buffering": "no",
   });
   res.flushHeaders();
+  let sent = 0;
   for (const piece of pieces(reply, settings.pieceChars)) {
+    if (script.hold && sent === script.hold.after) await script.hold.until();
     if (res.destroyed) return;
+    if (script.comment !== undefined) res.write(`: ${script.comment}\n\n`);
     res.write(`data: ${JSON.stringify({ content: piece })}\n\n`);
+    sent += 1;
     if (settings.pieceDelayMs > 0) await delay(settings.pieceDelayMs);
   }
   if (res.destroyed) return;

@@ -207,6 +207,23 @@ describe("MarkdownContent", () => {
     expect(screen.getByRole("heading", { name: "Fine" })).toBeInTheDocument();
   });
 
+  it("keeps the plain text for the rest of an answer that failed to render, without trying each new piece again", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const answer = "Intro\n\n$x$ RENDER-FAILS";
+    const { container, rerender } = render(<MarkdownContent content={answer} />);
+    expect(container.querySelector(".markdown-fallback")?.textContent).toBe(answer);
+    const failures = warn.mock.calls.length;
+    for (const more of [" and", " more", " pieces"]) {
+      rerender(<MarkdownContent content={`${answer}${more}`} />);
+      expect(container.querySelector(".markdown-fallback")?.textContent).toBe(`${answer}${more}`);
+    }
+    expect(warn.mock.calls.length).toBe(failures);
+    rerender(<MarkdownContent content={"Another *answer*"} />);
+    expect(container.querySelector(".markdown-fallback")).toBeNull();
+    expect(container.querySelector("em")?.textContent).toBe("answer");
+  });
+
   it("fits wide tables into the column with fitWidth, and scrolls them otherwise; the font size applies", () => {
     const table = "| a | b |\n| --- | --- |\n| 1 | 2 |";
     const { container, rerender } = render(<MarkdownContent content={table} fitWidth fontSizePx={16} />);

@@ -22,6 +22,7 @@ import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
 import { mergeClassNames } from "@/components/ui";
 import { remarkBoundedMath } from "./bounded-math";
+import { boundMarkdownNesting, remarkBoundedNesting } from "./bounded-nesting";
 import { CodeBlock, plainTextOf } from "./code-block";
 import { externalLinkClickHandler, safeExternalUrl } from "./external-link";
 import { MarkdownErrorBoundary } from "./markdown-error-boundary";
@@ -48,8 +49,9 @@ export interface MarkdownContentProps {
 
 export type MarkdownRules = "answer" | "plain";
 
-// Formulae beyond the length and nesting bounds are shown as code (see bounded-math).
-const remarkPlugins: PluggableList = [remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
+// Structure nested beyond the bound is shown as text (see bounded-nesting); formulae beyond the length and nesting bounds as code (see bounded-math).
+const remarkPlugins: PluggableList = [remarkBoundedNesting, remarkGfm, [remarkMath, { singleDollarTextMath: true }], remarkBoundedMath];
+const plainRemarkPlugins: PluggableList = [remarkBoundedNesting];
 const rehypePlugins: PluggableList = [
   [rehypeKatex, katexOptions],
   // Only fences that name a language are highlighted; unknown languages stay plain.
@@ -59,7 +61,7 @@ const renderers: Partial<Record<MarkdownRules, RenderMarkdown>> = {};
 
 /** The renderer of the rules, made on first use and then shared by every text. */
 function rendererOf(rules: MarkdownRules): RenderMarkdown {
-  return (renderers[rules] ??= createMarkdownRenderer(rules === "answer" ? { remarkPlugins, rehypePlugins } : {}));
+  return (renderers[rules] ??= createMarkdownRenderer(rules === "answer" ? { remarkPlugins, rehypePlugins } : { remarkPlugins: plainRemarkPlugins }));
 }
 
 interface ElementOptions {
@@ -129,7 +131,7 @@ interface BlockProps {
 
 /** One top-level block; re-renders only when its text (or the overrides) change. */
 const MarkdownBlock = memo(function MarkdownBlock({ text, components, rules }: BlockProps) {
-  return rendererOf(rules)(text, components, markdownUrlTransform);
+  return rendererOf(rules)(boundMarkdownNesting(text), components, markdownUrlTransform);
 });
 
 export interface MarkdownViewProps extends Omit<MarkdownContentProps, "content"> {

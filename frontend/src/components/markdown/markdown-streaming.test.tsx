@@ -26,6 +26,9 @@ function freshHtml(text: string, streaming: boolean, wholeText: boolean): string
   return html;
 }
 
+/** Texts up to this length are streamed one character at a time. */
+const shortText = 160;
+
 /** The texts a stream shows: cuts every `step` characters, and one at every line end. */
 function streamedPrefixes(text: string, step: number): string[] {
   const cuts = new Set<number>();
@@ -47,8 +50,8 @@ describe("streamed Markdown", () => {
 
   it.each(texts)("shows %s at every step as a fresh render does, and the finished text as it is", (_name, text) => {
     const { container, rerender } = render(<MarkdownView text="" streaming fitWidth />);
-    // About forty cuts through each text.
-    for (const prefix of streamedPrefixes(text, Math.max(5, Math.ceil(text.length / 40)))) {
+    // Short texts at every character, longer ones at about forty cuts.
+    for (const prefix of streamedPrefixes(text, text.length <= shortText ? 1 : Math.ceil(text.length / 40))) {
       rerender(<MarkdownView text={prefix} streaming fitWidth />);
       const shown = blocksHtml(container);
       expect(shown, JSON.stringify(prefix)).toBe(freshHtml(prefix, true, false));

@@ -3,6 +3,7 @@
  * event it read as JSON text; this turns it into a stream patch of that card.
  */
 import { i18n } from "@/i18n";
+import { readAnswerEvent } from "./answer-events";
 import type { StreamPatch } from "./stream-patch";
 
 export interface ChunkPatch {
@@ -10,31 +11,40 @@ export interface ChunkPatch {
   immediate: boolean;
 }
 
-/** The patch of one answer chunk, or null for a chunk of another type. Throws on text that is not JSON. */
+/** A chunk the page cannot read (not a JSON object, or an answer piece without text). */
+export class UnreadableAnswerChunk extends Error {
+  constructor() {
+    super("unreadable answer chunk");
+    this.name = "UnreadableAnswerChunk";
+  }
+}
+
+/** The patch of one answer chunk, or null for a chunk of another type. Throws on a chunk that cannot be read. */
 export function answerChunkToPatch(chunk: string): ChunkPatch | null {
-  const event = JSON.parse(chunk) as Record<string, unknown>;
-  const isEnd = event.is_end === true;
-  switch (event.type) {
+  const event = readAnswerEvent(chunk);
+  switch (event.kind) {
     case "think":
       return {
-        patch: { thinkContent: String(event.content ?? ""), isThinkEnd: isEnd, ...(isEnd ? { isThinkExpanded: false } : {}) },
-        immediate: isEnd,
+        patch: { thinkContent: event.content, isThinkEnd: event.isEnd, ...(event.isEnd ? { isThinkExpanded: false } : {}) },
+        immediate: event.isEnd,
       };
     case "answer":
       return {
         patch: {
-          answer: String(event.content ?? ""),
-          fastResponse: event.fast_response === true,
+          answer: event.content,
+          fastResponse: event.fastResponse,
           isThinkEnd: true,
           isThinkExpanded: false,
-          ...(isEnd ? { isAnswerEnd: true } : {}),
+          ...(event.isEnd ? { isAnswerEnd: true } : {}),
         },
-        immediate: isEnd,
+        immediate: event.isEnd,
       };
-    case "tool_event":
-    case "tool_result":
+    case "tool":
       return { patch: { toolTracePayload: event.payload }, immediate: event.type === "tool_result" };
-    default:
+    case "invalid":
+      throw new UnreadableAnswerChunk();
+    case "error":
+    case "other":
       return null;
   }
 }

@@ -7,7 +7,7 @@ import type { SessionMessage } from "@/features/questions/session-message";
 import { createAnswerChunkApplier, createAnswerEndHandler } from "./answer-chunk";
 import { buildAnswerRequestBody, streamAnswer } from "./answer-stream";
 import { runCardAnswerStream } from "./card-answer-stream";
-import { PrefetchAnswers, type PrefetchSettings } from "./prefetch-answers";
+import { PrefetchAnswers, type PrefetchAnswersOptions, type PrefetchSettings } from "./prefetch-answers";
 import { StreamPatchQueue } from "./stream-patch";
 import { standinForFile, waitUntil } from "./testing/standin-process";
 
@@ -35,7 +35,7 @@ function page(initial: SessionMessage[] = [{ messageId: "c1", question: "What is
     roles,
     ends,
     ownError: () => ownError,
-    async ask(question = "What is a hash map?", signal = new AbortController().signal) {
+    async ask(question = "What is a hash map?", signal = new AbortController().signal, silenceMs?: number) {
       await runCardAnswerStream({
         cardId: "c1",
         body: buildAnswerRequestBody({ question, sourceMode: 1, recordId: 7, switches: { enableWebSearch: true } }),
@@ -47,7 +47,7 @@ function page(initial: SessionMessage[] = [{ messageId: "c1", question: "What is
         },
         onRoleChange: (id, role) => roles.push([id, role]),
         setOwnError: (text, code) => (ownError = { text, code }),
-        transport: { baseUrl: standin.url },
+        transport: { baseUrl: standin.url, silenceMs },
       });
     },
   };
@@ -77,6 +77,25 @@ describe("a card's answer stream", () => {
     await p.ask();
     expect(p.card().answer).toBe(`${text}!`);
     expect(p.ownError()).toBeNull();
+  });
+
+  it("takes comment lines for what they are, no events, and logs nothing for them", async () => {
+    await script({ events: [{ comment: "ping" }, { comment: "" }], pieces: ["A hash ", "map."] });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const p = page();
+    await p.ask();
+    expect(p.card()).toMatchObject({ answer: "A hash map.", isAnswerEnd: true });
+    expect(warn).not.toHaveBeenCalled();
+    expect(p.ownError()).toBeNull();
+  });
+
+  it("gives up a stream that stays open and silent after its first piece, keeping that piece and saying the answer broke off", async () => {
+    await script({ events: [{ type: "answer", content: "A hash map ", is_end: false }, { waitFor: "never" }] });
+    const p = page();
+    await p.ask(undefined, undefined, 400);
+    expect(p.card()).toMatchObject({ answer: "A hash map ", isAnswerEnd: true });
+    expect(p.ownError()).toEqual({ text: "The connection broke off before the answer was complete. Please ask again.", code: null });
+    expect(p.ends).toEqual(["c1"]);
   });
 
   it("logs a huge line that is not JSON by a short prefix, never whole", async () => {
@@ -172,7 +191,7 @@ describe("early answers", () => {
     });
     const current: PrefetchSettings = { webSearch: false, calculator: false, sourceMode: 1, recordId: 7, writtenTest: false, ...settings };
     const roles: [string, number][] = [];
-    const prefetch = new PrefetchAnswers({
+    const options: PrefetchAnswersOptions = {
       apply: (update) => {
         list = update(list);
       },
@@ -180,8 +199,9 @@ describe("early answers", () => {
       queueStreamPatch: queue.queueStreamPatch,
       settings: () => current,
       transport: { baseUrl: standin.url },
-    });
-    return { prefetch, card: () => list[0]!, settings: current, roles, requests: async () => (await standin.control("GET", "/requests?path=/copilot/question")).requests };
+    };
+    const prefetch = new PrefetchAnswers(options);
+    return { prefetch, options, card: () => list[0]!, settings: current, roles, requests: async () => (await standin.control("GET", "/requests?path=/copilot/question")).requests };
   }
 
   it("is adopted when the question ends with the same letters and digits, and the rest streams into the card", async () => {
@@ -257,6 +277,15 @@ describe("early answers", () => {
     await waitUntil(() => s.prefetch.store.get("c1")?.isAnswerEnd, 5000, "the early answer");
     expect(s.prefetch.consumePrefetchAnswer("c1", "What is Redis")).toBe(true);
     expect(s.roles).toEqual([["c1", 2]]);
+  });
+
+  it("that falls silent is given up and dropped, so the card asks itself", async () => {
+    await script({ events: [{ type: "answer", content: "Redis is ", is_end: false }, { waitFor: "never" }] });
+    const s = setup();
+    s.prefetch = new PrefetchAnswers({ ...s.options, transport: { baseUrl: standin.url, silenceMs: 400 } });
+    s.prefetch.startPrefetchAnswer("c1", "What is Redis");
+    await waitUntil(() => !s.prefetch.store.has("c1"), 10_000, "the early answer given up");
+    expect(s.prefetch.consumePrefetchAnswer("c1", "What is Redis")).toBe(false);
   });
 
   it("clearPrefetchAnswers aborts the running streams", async () => {

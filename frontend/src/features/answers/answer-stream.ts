@@ -1,11 +1,13 @@
 /**
  * The answer request: POST `API_BASE_URL` + /copilot/question with the
  * region and session headers, read as server-sent events. One request per
- * call; nothing is retried. The card and the early answers read the events
- * their own way (answer-card-stream.ts, prefetch-answers.ts).
+ * call; nothing is retried, and a stream silent for the silence setting is
+ * given up. The card and the early answers read the events their own way
+ * (card-answer-stream.ts, prefetch-answers.ts); the image-answer and
+ * diagnosis streams go through `streamAnswer` with their own paths.
  */
-import { fetchEventSource, type EventSourceMessage } from "@microsoft/fetch-event-source";
 import { buildAuthHeaders, getAppConfig } from "@/services/api-client";
+import { requestEventStream } from "@/services/event-stream";
 import { CopilotMode, type QuestionSource } from "@/services/service-enums";
 import type { QuestionToolSwitches } from "@/features/questions/session-message";
 
@@ -51,8 +53,12 @@ export type AnswerStreamOutcome =
   | { kind: "reply"; status: number; ok: boolean; body: unknown }
   /** The caller aborted (or asked to stop from an event handler). */
   | { kind: "aborted" }
-  /** The connection failed. */
-  | { kind: "failed"; error: unknown };
+  /**
+   * The connection failed, or the stream fell silent for the silence
+   * setting (`error` is then a `StreamStalledError`); `opened` tells whether
+   * the reply had come.
+   */
+  | { kind: "failed"; error: unknown; opened: boolean };
 
 export interface AnswerStreamOptions {
   signal: AbortSignal;
@@ -64,68 +70,58 @@ export interface AnswerStreamOptions {
   onOpen?(): void;
   /** A reply that is not a success becomes a "reply" outcome even when it is labelled an event stream. */
   requireOk?: boolean;
-  /** Defaults: the build's API base address, `buildAuthHeaders`, the page's fetch. */
+  /** Defaults: the build's API base address, `buildAuthHeaders`, the page's fetch, the silence setting. */
   baseUrl?: string;
   headers?: () => Record<string, string>;
   fetch?: typeof fetch;
+  silenceMs?: number;
 }
 
-class ReplyNotStream extends Error {
-  constructor(readonly outcome: Extract<AnswerStreamOutcome, { kind: "reply" }>) {
-    super("reply is not an event stream");
+/** The transport overrides a stream's callers pass on (tests; a second base address). */
+export type AnswerStreamTransport = Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch" | "silenceMs">;
+
+async function jsonOf(response: Response): Promise<unknown> {
+  try {
+    return JSON.parse(await response.text()) as unknown;
+  } catch {
+    return undefined;
   }
 }
 
-/** Sends one answer request and reads it to its end. Never rejects. */
+/** Sends one answer request and reads it to its end (the event-stream reader's standard rules). Never rejects. */
 export async function streamAnswer(body: AnswerRequestBody | Record<string, unknown>, options: AnswerStreamOptions): Promise<AnswerStreamOutcome> {
-  const stopper = new AbortController();
-  const abort = () => stopper.abort();
-  if (options.signal.aborted) return { kind: "aborted" };
-  options.signal.addEventListener("abort", abort, { once: true });
-  let failure: unknown = null;
-  let reply: Extract<AnswerStreamOutcome, { kind: "reply" }> | null = null;
-  try {
-    await fetchEventSource(`${options.baseUrl ?? getAppConfig().API_BASE_URL}${options.path ?? answerStreamPath}`, {
+  const outcome = await requestEventStream({
+    url: `${options.baseUrl ?? getAppConfig().API_BASE_URL}${options.path ?? answerStreamPath}`,
+    init: {
       method: "POST",
       // No explicit content type: the service reads the body as JSON whatever it is labelled.
       headers: { ...(options.headers ?? buildAuthHeaders)(), accept: eventStreamContentType },
       body: JSON.stringify(body),
       credentials: "include",
-      signal: stopper.signal,
-      // The answer keeps streaming while the window is hidden.
-      openWhenHidden: true,
-      ...(options.fetch ? { fetch: options.fetch } : {}),
-      async onopen(response) {
-        const type = response.headers.get("content-type") ?? "";
-        if (type.toLowerCase().startsWith(eventStreamContentType) && (response.ok || !options.requireOk)) {
-          options.onOpen?.();
-          return;
-        }
-        let parsed: unknown;
-        try {
-          parsed = JSON.parse(await response.text());
-        } catch {
-          parsed = undefined;
-        }
-        throw new ReplyNotStream({ kind: "reply", status: response.status, ok: response.ok, body: parsed });
-      },
-      onmessage(message: EventSourceMessage) {
-        if (stopper.signal.aborted) return;
-        if (options.onData(message.data) === "stop") stopper.abort();
-      },
-      onerror(error: unknown) {
-        // Throwing ends the request: answers are never retried.
-        throw error;
-      },
-    });
-  } catch (error) {
-    if (error instanceof ReplyNotStream) reply = error.outcome;
-    else failure = error;
-  } finally {
-    options.signal.removeEventListener("abort", abort);
+    },
+    signal: options.signal,
+    fetch: options.fetch,
+    silenceMs: options.silenceMs,
+    accept(response) {
+      const type = response.headers.get("content-type") ?? "";
+      return type.toLowerCase().startsWith(eventStreamContentType) && (response.ok || !options.requireOk);
+    },
+    onOpen: () => options.onOpen?.(),
+    onEvent: (event) => options.onData(event.data),
+  });
+  switch (outcome.kind) {
+    case "ended":
+      return { kind: "closed" };
+    case "reply":
+      return { kind: "reply", status: outcome.response.status, ok: outcome.response.ok, body: await jsonOf(outcome.response) };
+    case "stopped":
+    case "aborted":
+      return { kind: "aborted" };
+    case "stalled":
+    case "failed":
+      return { kind: "failed", error: outcome.error, opened: outcome.opened };
+    case "too-large":
+      // No limit is set on answer streams.
+      return { kind: "failed", error: new Error("event too large"), opened: true };
   }
-  if (reply) return reply;
-  if (stopper.signal.aborted) return { kind: "aborted" };
-  if (failure !== null) return { kind: "failed", error: failure };
-  return { kind: "closed" };
 }

@@ -7,8 +7,10 @@
 import { i18n } from "@/i18n";
 import { displayErrorMessageOr, isConnectionFailure } from "@/services/error-messages";
 import { MessageRole } from "@/services/service-enums";
-import { extractErrorCode, normalizeModelError, parseAnswerEventData, streamTextForLog } from "./answer-events";
-import { streamAnswer, type AnswerRequestBody, type AnswerStreamOptions } from "./answer-stream";
+import { StreamStalledError } from "@/services/event-stream";
+import { z } from "@/lib/schema";
+import { extractErrorCode, readAnswerEvent, streamTextForLog } from "./answer-events";
+import { streamAnswer, type AnswerRequestBody, type AnswerStreamTransport } from "./answer-stream";
 
 /** The answer the service gives when the speech was not a question for the candidate. */
 export const notAQuestionAnswer = "no";
@@ -23,68 +25,58 @@ export interface CardAnswerStreamOptions {
   /** The card's own error (shown when the card has no `answerError`). */
   setOwnError(text: string, code: number | null): void;
   /** Transport overrides (tests; a second base address). */
-  transport?: Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch">;
+  transport?: AnswerStreamTransport;
 }
 
 /**
  * The text of an answer stream's transport failure. A stream that had opened
- * and then broke off says so (the browser's own words, such as "network
- * error", tell a user nothing); an unreachable service says that, rather
- * than "Failed to fetch" or "Load failed".
+ * and then broke off, or that fell silent, says so (the browser's own words,
+ * such as "network error", tell a user nothing); an unreachable service says
+ * that, rather than "Failed to fetch" or "Load failed".
  */
 export function streamFailureText(error: unknown, opened: boolean): string {
-  if (opened) return i18n.t("error.client.answerStreamInterrupted");
+  if (opened || error instanceof StreamStalledError) return i18n.t("error.client.answerStreamInterrupted");
   if (isConnectionFailure(error)) return displayErrorMessageOr(error, String(error));
   if (error instanceof Error) return error.message || String(error);
   return String(error);
 }
+
+/** A reply that is no event stream: a JSON object {code, message}. */
+const replyBody = z.looseObject({ code: z.unknown().optional(), message: z.string().min(1).optional().catch(undefined) });
 
 /** Runs one card's answer request to its end; nothing is retried. */
 export async function runCardAnswerStream(options: CardAnswerStreamOptions): Promise<void> {
   const { cardId } = options;
   let answer = "";
   let failed = false;
-  let opened = false;
 
   const outcome = await streamAnswer(options.body, {
     ...options.transport,
     signal: options.signal,
-    onOpen() {
-      opened = true;
-    },
     onData(data) {
-      const event = parseAnswerEventData(data);
-      if (!event) {
-        console.warn(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
-        return;
-      }
-      const error = normalizeModelError(event);
-      if (error !== null) {
-        failed = true;
-        options.setOwnError(error, extractErrorCode(event));
-        options.onAnswerEnd(cardId);
-        return "stop";
-      }
-      switch (event.type) {
+      const event = readAnswerEvent(data);
+      switch (event.kind) {
+        case "invalid":
+          console.warn(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
+          return undefined;
+        case "error":
+          failed = true;
+          options.setOwnError(event.message, event.code);
+          options.onAnswerEnd(cardId);
+          return "stop";
         case "think":
-          options.onAnswer(cardId, JSON.stringify({ type: "think", content: event.content, is_end: event.is_end }));
-          break;
+          options.onAnswer(cardId, JSON.stringify({ type: "think", content: event.content, is_end: event.isEnd }));
+          return undefined;
         case "answer":
-          if (typeof event.content !== "string") {
-            console.warn(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
-            break;
-          }
           answer += event.content;
-          options.onAnswer(cardId, JSON.stringify({ type: "answer", fast_response: event.fast_response, content: event.content, is_end: event.is_end }));
-          break;
-        case "tool_event":
-        case "tool_result":
-          options.onAnswer(cardId, JSON.stringify({ type: event.type, payload: event.payload, is_end: event.is_end }));
-          break;
-        default:
-          break;
+          options.onAnswer(cardId, JSON.stringify({ type: "answer", fast_response: event.fastResponse, content: event.content, is_end: event.isEnd }));
+          return undefined;
+        case "tool":
+          options.onAnswer(cardId, JSON.stringify({ type: event.type, payload: event.payload, is_end: event.isEnd }));
+          return undefined;
+        case "other":
+          return undefined;
       }
-      return undefined;
     },
   });
 
@@ -93,12 +85,11 @@ export async function runCardAnswerStream(options: CardAnswerStreamOptions): Pro
     case "aborted":
       return;
     case "reply": {
-      const body = outcome.body as { code?: unknown; message?: unknown } | undefined;
-      if (body === undefined || body === null || typeof body !== "object") {
+      const body = replyBody.safeParse(outcome.body);
+      if (!body.success) {
         options.setOwnError(i18n.t("interfaceText.requestFailed"), null);
-      } else if (body.code) {
-        const message = typeof body.message === "string" && body.message !== "" ? body.message : i18n.t("interfaceText.unexpectedError");
-        options.setOwnError(message, extractErrorCode(body));
+      } else if (body.data.code) {
+        options.setOwnError(body.data.message ?? i18n.t("interfaceText.unexpectedError"), extractErrorCode(body.data));
       } else if (!outcome.ok) {
         options.setOwnError(i18n.t("interfaceText.requestFailed"), null);
       }
@@ -106,7 +97,7 @@ export async function runCardAnswerStream(options: CardAnswerStreamOptions): Pro
       return;
     }
     case "failed":
-      options.setOwnError(streamFailureText(outcome.error, opened), extractErrorCode(outcome.error));
+      options.setOwnError(streamFailureText(outcome.error, outcome.opened), extractErrorCode(outcome.error));
       options.onAnswerEnd(cardId);
       return;
     case "closed":

@@ -8,8 +8,8 @@
 import { QuestionSource, CopilotMode, type QuestionSource as QuestionSourceMode, MessageRole } from "@/services/service-enums";
 import { updateCard, type SessionMessage } from "@/features/questions/session-message";
 import { codePointLength, normalizeForEcho, sameNormalizedText } from "@/features/questions/text-measures";
-import { extractErrorCode, normalizeModelError, parseAnswerEventData } from "./answer-events";
-import { buildAnswerRequestBody, streamAnswer, type AnswerStreamOptions } from "./answer-stream";
+import { extractErrorCode, normalizeModelError, readAnswerEvent } from "./answer-events";
+import { buildAnswerRequestBody, streamAnswer, type AnswerStreamTransport } from "./answer-stream";
 import { notAQuestionAnswer, streamFailureText } from "./card-answer-stream";
 import type { QueueStreamPatch } from "./answer-chunk";
 import type { MessageListApply, StreamPatch } from "./stream-patch";
@@ -45,7 +45,7 @@ export interface PrefetchAnswersOptions {
   settings(): PrefetchSettings;
   /** The early answers by card id; the page may hand in its own store. */
   store?: Map<string, EarlyAnswer>;
-  transport?: Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch">;
+  transport?: AnswerStreamTransport;
 }
 
 export const earlyAnswerMinimumChars = 4;
@@ -103,31 +103,24 @@ export class PrefetchAnswers {
       copilotMode: settings.copilotMode ?? CopilotMode.CopilotModeVerbose,
       switches: { enableWebSearch: false, enableCalculator: false },
     });
-    let opened = false;
     const outcome = await streamAnswer(body, {
       ...this.options.transport,
       signal: entry.controller.signal,
-      onOpen: () => {
-        opened = true;
-      },
       onData: (data) => {
-        const event = parseAnswerEventData(data);
-        if (!event) return undefined;
-        const error = normalizeModelError(event);
-        if (error !== null) {
-          this.fail(cardId, entry, error, extractErrorCode(event));
+        const event = readAnswerEvent(data);
+        if (event.kind === "error") {
+          this.fail(cardId, entry, event.message, event.code);
           return "stop";
         }
-        if (event.type === "think") {
-          const piece = typeof event.content === "string" ? event.content : "";
-          entry.thinkContent += piece;
-          entry.isThinkEnd = event.is_end === true;
-          this.forward(cardId, entry, { thinkContent: piece, isThinkEnd: entry.isThinkEnd, ...(entry.isThinkEnd ? { isThinkExpanded: false } : {}) }, entry.isThinkEnd);
-        } else if (event.type === "answer" && typeof event.content === "string") {
+        if (event.kind === "think") {
+          entry.thinkContent += event.content;
+          entry.isThinkEnd = event.isEnd;
+          this.forward(cardId, entry, { thinkContent: event.content, isThinkEnd: entry.isThinkEnd, ...(entry.isThinkEnd ? { isThinkExpanded: false } : {}) }, entry.isThinkEnd);
+        } else if (event.kind === "answer") {
           entry.answer += event.content;
-          entry.fastResponse = event.fast_response === true;
+          entry.fastResponse = event.fastResponse;
           entry.isThinkEnd = true;
-          if (event.is_end === true) entry.isAnswerEnd = true;
+          if (event.isEnd) entry.isAnswerEnd = true;
           this.forward(
             cardId,
             entry,
@@ -162,7 +155,7 @@ export class PrefetchAnswers {
         return;
       }
       case "failed": {
-        this.failAndForget(cardId, entry, streamFailureText(outcome.error, opened), extractErrorCode(outcome.error));
+        this.failAndForget(cardId, entry, streamFailureText(outcome.error, outcome.opened), extractErrorCode(outcome.error));
         return;
       }
     }

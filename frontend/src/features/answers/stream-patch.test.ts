@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SessionMessage } from "@/features/questions/session-message";
-import { answerChunkToPatch, createAnswerChunkApplier } from "./answer-chunk";
+import { answerChunkToPatch, createAnswerChunkApplier, UnreadableAnswerChunk } from "./answer-chunk";
 import { extractErrorCode, normalizeModelError } from "./answer-events";
 import { StreamPatchQueue } from "./stream-patch";
 
@@ -96,7 +96,7 @@ describe("answer chunks", () => {
     const queued = vi.fn();
     createAnswerChunkApplier(queued)("a", "{not json");
     expect(queued).not.toHaveBeenCalled();
-    expect(error).toHaveBeenCalledWith("Failed to update the answer", expect.any(SyntaxError));
+    expect(error).toHaveBeenCalledWith("Failed to update the answer", expect.any(UnreadableAnswerChunk));
   });
 });
 

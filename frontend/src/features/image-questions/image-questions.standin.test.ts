@@ -6,7 +6,8 @@ import { describe, expect, it, vi } from "vitest";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { StreamPatchQueue } from "@/features/answers/stream-patch";
 import { standinForFile, waitUntil } from "@/features/answers/testing/standin-process";
-import { ImageQuestions, type ImageNotice } from "./image-questions";
+import { ImageQuestions, type ImageNotice, type ImageQuestionsDependencies } from "./image-questions";
+import type { ReadAloudClient } from "./image-read-aloud";
 import { uploadScreenshot, type FormPoster } from "./upload";
 import { multiImageQuestionText } from "./screenshot-card";
 
@@ -63,8 +64,20 @@ const fetchPoster: FormPoster = async (path, form, { signal }) => {
   return replyBody;
 };
 
+/** A speech client that notes what the flow asks of it. */
+function speechClient() {
+  const calls: string[] = [];
+  const client: ReadAloudClient = {
+    startStreaming: async () => void calls.push("start"),
+    streamChunk: (text) => void calls.push(`chunk:${text}`),
+    sendFinishTask: () => void calls.push("finish-task"),
+    disconnect: () => void calls.push("disconnect"),
+  };
+  return { client, calls };
+}
+
 /** A session page in miniature: the card list, the patch queue, notices, and the image flow with its gate open. */
-function page(onPatch?: (patch: import("@/features/answers/stream-patch").StreamPatch) => void) {
+function page(onPatch?: (patch: import("@/features/answers/stream-patch").StreamPatch) => void, extra: Partial<ImageQuestionsDependencies> = {}) {
   let list: SessionMessage[] = [];
   const apply = (update: (l: SessionMessage[]) => SessionMessage[]) => {
     list = update(list);
@@ -95,6 +108,7 @@ function page(onPatch?: (patch: import("@/features/answers/stream-patch").Stream
     revokeObjectUrl: () => undefined,
     isOnline: () => true,
     log: () => undefined,
+    ...extra,
   });
   flow.setGateActive(true);
   return { cards: () => list, queue, notices, flow };
@@ -184,6 +198,37 @@ describe("a screenshot in normal mode", () => {
     await p.flow.handleScreenshotImage(jpeg(10, 10));
     expect(p.cards()[0]).toMatchObject({ answer: "a", answerError: "Couldn't analyze this screenshot. Please upload it again.", isAnswerEnd: true });
     expect(await visionRequests()).toHaveLength(2);
+  });
+
+  it("finishes reading aloud when the stream closes after a last \"[DONE]\" line without its blank line", async () => {
+    await standin.control("POST", "/replies", {
+      path: "/copilot/vision",
+      stream: { events: [{ comment: "ping" }, { type: "answer", content: "Read me.", is_end: false }, { text: "data: [DONE]" }], done: false },
+    });
+    const speech = speechClient();
+    const logged: unknown[][] = [];
+    const p = page(undefined, { readAloud: () => true, speech: () => speech.client, log: (...line) => void logged.push(line) });
+    await p.flow.handleScreenshotImage(jpeg(10, 10));
+    await waitUntil(() => speech.calls.includes("finish-task"), 5000, "finish-task");
+    // The earlier reading is stopped first (disconnect), then this answer is read and finished.
+    expect(speech.calls).toEqual(["disconnect", "start", "chunk:Read me.", "finish-task"]);
+    expect(p.cards()[0]).toMatchObject({ answer: "Read me.", isAnswerEnd: true });
+    expect(p.cards()[0]!.answerError).toBeUndefined();
+    // The comment was no event, so nothing failed to parse.
+    expect(logged).toEqual([]);
+  });
+
+  it("gives up a stream that stays open and silent, keeping what streamed and saying the analysis failed", async () => {
+    await standin.control("POST", "/replies", { path: "/copilot/vision", stream: { events: [{ type: "answer", content: "Half an ", is_end: false }, { waitFor: "never" }] } });
+    const speech = speechClient();
+    const p = page(undefined, {
+      readAloud: () => true,
+      speech: () => speech.client,
+      visionTransport: { baseUrl: standin.url, headers: () => ({ "jwt-token": token, "X-Client-Region": "US" }), silenceMs: 400 },
+    });
+    await p.flow.handleScreenshotImage(jpeg(10, 10));
+    expect(p.cards()[0]).toMatchObject({ answer: "Half an ", answerError: "Couldn't analyze this screenshot. Please upload it again.", isAnswerEnd: true });
+    expect(speech.calls).toContain("disconnect");
   });
 
   it("abandons the upload and the stream silently when the gate closes", async () => {

@@ -514,6 +514,26 @@ describe("reading an image answer aloud", () => {
     expect(f.notices).toEqual([]);
   });
 
+  it("finishes reading aloud when the stream closes without \"[DONE]\", but not after an error event", async () => {
+    const s = streamingFetch();
+    const speech = fakeSpeech();
+    const f = flow({ fetch: s.fetch, speech: speech.client, readAloud: true });
+    const first = f.instance.sendVisionRequest(["https://img.example/a.jpg"], false);
+    await until(() => s.opened() === 1);
+    s.send(0, { type: "answer", content: "Hi", is_end: false });
+    s.close(0);
+    await first;
+    expect(speech.log).toEqual(["disconnect", "start", "chunk:Hi", "finish"]);
+    speech.log.length = 0;
+    const second = f.instance.sendVisionRequest(["https://img.example/b.jpg"], false);
+    await until(() => s.opened() === 2);
+    s.send(1, { type: "answer", content: "Ho", is_end: false });
+    s.send(1, { code: 5, message: "x" });
+    s.close(1);
+    await second;
+    expect(speech.log).not.toContain("finish");
+  });
+
   it("lets only the newest request touch the speech client", async () => {
     const s = streamingFetch();
     const speech = fakeSpeech();

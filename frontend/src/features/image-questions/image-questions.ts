@@ -7,7 +7,7 @@
  * `getSnapshot()`; `useImageQuestions` is the thin React adapter.
  */
 import { extractErrorCode } from "@/features/answers/answer-events";
-import type { AnswerStreamOptions } from "@/features/answers/answer-stream";
+import type { AnswerStreamTransport } from "@/features/answers/answer-stream";
 import type { MessageListApply, StreamPatch } from "@/features/answers/stream-patch";
 import { i18n, type UiTextKey } from "@/i18n";
 import { SnapshotStore } from "@/lib/snapshot-store";
@@ -74,7 +74,7 @@ export interface ImageQuestionsDependencies {
   speech?: () => ReadAloudClient | null;
   upload?: (blob: Blob, signal: AbortSignal) => Promise<string>;
   reportImage?: (imageUrl: string, recordId: number, signal: AbortSignal) => Promise<void>;
-  visionTransport?: Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch">;
+  visionTransport?: AnswerStreamTransport;
   createObjectUrl?: (blob: Blob) => string;
   revokeObjectUrl?: (url: string) => void;
   isOnline?: () => boolean;

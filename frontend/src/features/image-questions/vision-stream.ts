@@ -4,11 +4,11 @@
  * with the data "[DONE]". Events become stream patches of one card; the
  * read-aloud hooks hear the answer pieces and the end.
  */
-import { extractErrorCode, normalizeModelError, parseAnswerEventData, streamDoneMarker, streamTextForLog } from "@/features/answers/answer-events";
-import { streamAnswer, type AnswerStreamOptions } from "@/features/answers/answer-stream";
+import { extractErrorCode, readAnswerEvent, streamDoneMarker, streamTextForLog } from "@/features/answers/answer-events";
+import { streamAnswer, type AnswerStreamTransport } from "@/features/answers/answer-stream";
 import type { StreamPatch } from "@/features/answers/stream-patch";
 import { i18n } from "@/i18n";
-import { isRecord } from "@/lib/is-record";
+import { z } from "@/lib/schema";
 
 export const visionStreamPath = "/copilot/vision";
 export const unknownErrorText = "An unknown error occurred.";
@@ -58,7 +58,7 @@ export interface VisionSpeechHooks {
   chunk(text: string): void;
   /** The closing answer piece arrived. */
   answerEnded(): void;
-  /** "[DONE]" arrived. */
+  /** "[DONE]" arrived, or the stream closed normally without it. */
   done(): void;
   /** An error: reading aloud stops. */
   stop(): void;
@@ -79,9 +79,12 @@ export interface VisionStreamOptions {
   gateSignal: AbortSignal;
   queueStreamPatch(id: string, patch: StreamPatch, immediate?: boolean): void;
   speech: VisionSpeechHooks;
-  transport?: Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch">;
+  transport?: AnswerStreamTransport;
   log?: (message: string, ...details: unknown[]) => void;
 }
+
+/** A reply that is no event stream: a JSON object {code, message}. */
+const replyBody = z.looseObject({ code: z.unknown().optional(), message: z.string().min(1).optional().catch(undefined) });
 
 function errorPatch(message: string, code: number | null): StreamPatch {
   return { answerError: message, ...(code !== null ? { answerErrorCode: code } : {}), isThinkEnd: true, isThinkExpanded: false, isAnswerEnd: true };
@@ -93,6 +96,8 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
   const queue = o.queueStreamPatch;
   const id = o.cardId;
   let done = false;
+  // An error event stopped the reading aloud.
+  let errored = false;
 
   const outcome = await streamAnswer(o.body, {
     ...o.transport,
@@ -109,42 +114,30 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
         o.speech.done();
         return "stop";
       }
-      const event = parseAnswerEventData(data);
-      if (!event) {
-        log(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
-        return undefined;
-      }
-      const error = normalizeModelError(event);
-      if (error !== null) {
-        o.speech.stop();
-        queue(id, errorPatch(error, extractErrorCode(event)), true);
-        return undefined;
-      }
-      switch (event.type) {
-        case "think": {
-          const end = event.is_end === true;
-          queue(id, { thinkContent: typeof event.content === "string" ? event.content : "", isThinkEnd: end, ...(end ? { isThinkExpanded: false } : {}) }, end);
-          break;
-        }
-        case "answer": {
-          if (typeof event.content !== "string") {
-            log(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
-            break;
-          }
-          const end = event.is_end === true;
-          queue(id, { answer: event.content, isThinkEnd: true, isThinkExpanded: false, ...(end ? { isAnswerEnd: true } : {}) }, end);
+      const event = readAnswerEvent(data);
+      switch (event.kind) {
+        case "invalid":
+          log(i18n.t("interview.detail.parseSSEError"), streamTextForLog(data));
+          return undefined;
+        case "error":
+          errored = true;
+          o.speech.stop();
+          queue(id, errorPatch(event.message, event.code), true);
+          return undefined;
+        case "think":
+          queue(id, { thinkContent: event.content, isThinkEnd: event.isEnd, ...(event.isEnd ? { isThinkExpanded: false } : {}) }, event.isEnd);
+          return undefined;
+        case "answer":
+          queue(id, { answer: event.content, isThinkEnd: true, isThinkExpanded: false, ...(event.isEnd ? { isAnswerEnd: true } : {}) }, event.isEnd);
           if (event.content !== "") o.speech.chunk(event.content);
-          if (end) o.speech.answerEnded();
-          break;
-        }
-        case "tool_event":
-        case "tool_result":
+          if (event.isEnd) o.speech.answerEnded();
+          return undefined;
+        case "tool":
           queue(id, { toolTracePayload: event.payload }, event.type === "tool_result");
-          break;
-        default:
-          break;
+          return undefined;
+        case "other":
+          return undefined;
       }
-      return undefined;
     },
   });
 
@@ -154,19 +147,17 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
   switch (outcome.kind) {
     case "reply": {
       const body = outcome.body;
+      const reply = replyBody.safeParse(body);
       let message: string | null = null;
       let code: number | null = null;
       if (!outcome.ok) {
         code = extractErrorCode(body);
-        message =
-          isRecord(body) && body.code !== undefined && typeof body.message === "string" && body.message !== ""
-            ? body.message
-            : `Request failed (${outcome.status})`;
+        message = reply.success && reply.data.code !== undefined && reply.data.message !== undefined ? reply.data.message : `Request failed (${outcome.status})`;
       } else if (body === undefined) {
         message = i18n.t("interfaceText.requestFailed");
-      } else if (isRecord(body) && body.code !== undefined && body.code !== 0 && body.code !== "0") {
+      } else if (reply.success && reply.data.code !== undefined && reply.data.code !== 0 && reply.data.code !== "0") {
         code = extractErrorCode(body);
-        message = typeof body.message === "string" && body.message !== "" ? body.message : unknownErrorText;
+        message = reply.data.message ?? unknownErrorText;
       }
       if (message === null) {
         close();
@@ -190,6 +181,10 @@ export async function runVisionStream(o: VisionStreamOptions): Promise<VisionStr
       close();
       return { kind: "closed" };
     case "closed":
+      // A stream that closes normally ends its reading aloud as "[DONE]" does,
+      // also when its last line was "[DONE]" without the blank line that
+      // would have made it an event (unless an error event stopped it).
+      if (!errored) o.speech.done();
       close();
       return { kind: "closed" };
   }

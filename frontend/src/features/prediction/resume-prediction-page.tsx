@@ -116,7 +116,9 @@ export function ResumePredictionPage() {
   });
 
   const startButton = (
-    <Button type="submit" form="resume-prediction-form" className="w-full md:w-auto" disabled={resume === undefined || predict.isPending}>
+    // Off while the form submits too: that shows at once, the request's
+    // pending state only a moment later, after a double click's second click.
+    <Button type="submit" form="resume-prediction-form" className="w-full md:w-auto" disabled={resume === undefined || predict.isPending || form.formState.isSubmitting}>
       {predict.isPending ? <Loader2 className="animate-spin" /> : <Sparkles />}
       {t("resume.prediction.start")}
     </Button>

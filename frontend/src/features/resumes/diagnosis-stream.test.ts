@@ -36,8 +36,9 @@ describe("streamResumeDiagnosis against the stand-in", () => {
   });
 
   const body = buildDiagnosisBody({ ...emptyResumeDraft(), id: 0, name: "Ada", work_experience: ["Engines"] }, "");
+  /** Each message as an event; a text starting with ":" as a comment line. */
   const events = (...messages: (Record<string, unknown> | string)[]) =>
-    messages.map((m) => `data: ${typeof m === "string" ? m : JSON.stringify(m)}\n\n`).join("");
+    messages.map((m) => (typeof m === "string" && m.startsWith(":") ? `${m}\n\n` : `data: ${typeof m === "string" ? m : JSON.stringify(m)}\n\n`)).join("");
   const stream = (text: string) => ({ status: 200, headers: { "Content-Type": "text/event-stream" }, body: text });
 
   /** Runs one diagnosis with the scripted reply; the pieces received and the failure text (null when it completed). */
@@ -49,6 +50,7 @@ describe("streamResumeDiagnosis against the stand-in", () => {
         signal: new AbortController().signal,
         baseUrl: standin.url,
         headers: () => ({ "jwt-token": token, "X-Client-Region": "US" }),
+        silenceMs: 500,
       });
       return { chunks, failure: null };
     } catch (error) {
@@ -64,6 +66,7 @@ describe("streamResumeDiagnosis against the stand-in", () => {
 
   it.each([
     ["a stream cut after two pieces", { stream: { cutAfter: 2 } }, 2, "The diagnosis was interrupted. Please try again."],
+    ["a stream that stays open and silent after two pieces", { stream: { holdAfter: 2 } }, 2, "The diagnosis was interrupted. Please try again."],
     ["a failure event after three pieces", { stream: { cutAfter: 3, error: "Quota used up" } }, 3, "Quota used up"],
     ["a refused start with a message", { stream: { status: 503, message: "Busy, try later" } }, 0, "Busy, try later"],
     ["a refused start without a readable body", { status: 500, body: "oops" }, 0, "Diagnosis failed. Please try again."],
@@ -76,6 +79,7 @@ describe("streamResumeDiagnosis against the stand-in", () => {
 
   it.each([
     ["builds the review from every content in order, skipping messages without one, and reads past the end marker", [{ code: 0, content: "A" }, { code: 0 }, { code: 0, content: "B", is_end: true }, { code: 0, content: "C" }], ["A", "B", "C"], null],
+    ["takes comment lines for no messages", [":ping", { code: 0, content: "A" }, ":", { code: 0, content: "B", is_end: true }], ["A", "B"], null],
     ["fails a stream that closes without its end marker, keeping what arrived", [{ code: 0, content: "A" }, { code: 0, content: "B" }], ["A", "B"], "The diagnosis was interrupted. Please try again."],
     ["fails on an event that is not JSON", [{ code: 0, content: "A" }, "not json"], ["A"], "The diagnosis service returned an invalid response."],
     ["fails on a message with a code other than 0, with its content as the text", [{ code: 0, content: "A" }, { code: 7, content: "Resume too short" }], ["A"], "Resume too short"],

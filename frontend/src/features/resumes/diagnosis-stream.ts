@@ -5,7 +5,9 @@
  * the message that completes it. A stream that closes before that message
  * is a failure, so a cut review is never shown as finished.
  */
-import { streamAnswer, type AnswerStreamOptions } from "@/features/answers/answer-stream";
+import { streamAnswer, type AnswerStreamTransport } from "@/features/answers/answer-stream";
+import { z } from "@/lib/schema";
+import { StreamStalledError } from "@/services/event-stream";
 import { cleanStringList, combineExperience, type Resume, type ResumeEducation } from "@/services/api-endpoint-hooks/resume-record";
 
 export const diagnosisStreamPath = "/resume/diagnose";
@@ -55,23 +57,30 @@ export class DiagnosisError extends Error {
 /** What one event's data means: a piece of text, the completing piece, or a failure. */
 export type DiagnosisEvent = { kind: "chunk"; content: string; end: boolean } | { kind: "failure"; message: string } | { kind: "skip" };
 
-const nonEmptyText = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
+const nonEmptyText = z.string().min(1).optional().catch(undefined);
+/** A message that fails the run: type "error", or a numeric code other than 0. */
+const failureMessage = z.union([z.looseObject({ type: z.literal("error") }), z.looseObject({ code: z.number().refine((code) => code !== 0) })]);
+/** A failure's text: its `message`, else its `content`. */
+const failureText = z.looseObject({ message: nonEmptyText, content: nonEmptyText });
+const diagnosisMessage = z.looseObject({ content: z.string().catch(""), is_end: z.boolean().catch(false) });
+const jsonObject = z.record(z.string(), z.unknown());
 
-/** Reads one event's data text. */
+/** Reads one event's data. */
 export function readDiagnosisEvent(data: string): DiagnosisEvent {
   if (data === "") return { kind: "skip" };
-  let message: unknown;
+  let value: unknown;
   try {
-    message = JSON.parse(data);
+    value = JSON.parse(data);
   } catch {
     return { kind: "failure", message: diagnosisInvalidResponseText };
   }
-  if (typeof message !== "object" || message === null || Array.isArray(message)) return { kind: "failure", message: diagnosisInvalidResponseText };
-  const m = message as Record<string, unknown>;
-  if (m.type === "error" || (typeof m.code === "number" && m.code !== 0)) {
-    return { kind: "failure", message: nonEmptyText(m.message) ?? nonEmptyText(m.content) ?? diagnosisFailedText };
+  if (!jsonObject.safeParse(value).success) return { kind: "failure", message: diagnosisInvalidResponseText };
+  if (failureMessage.safeParse(value).success) {
+    const text = failureText.parse(value);
+    return { kind: "failure", message: text.message ?? text.content ?? diagnosisFailedText };
   }
-  return { kind: "chunk", content: typeof m.content === "string" ? m.content : "", end: m.is_end === true };
+  const message = diagnosisMessage.parse(value);
+  return { kind: "chunk", content: message.content, end: message.is_end };
 }
 
 /**
@@ -82,18 +91,14 @@ export function readDiagnosisEvent(data: string): DiagnosisEvent {
 export async function streamResumeDiagnosis(
   body: DiagnosisRequestBody,
   onChunk: (text: string) => void,
-  options: { signal: AbortSignal } & Pick<AnswerStreamOptions, "baseUrl" | "headers" | "fetch">,
+  options: { signal: AbortSignal } & AnswerStreamTransport,
 ): Promise<void> {
   let completed = false;
-  let opened = false;
   let failure: string | null = null;
   const outcome = await streamAnswer({ ...body }, {
     ...options,
     path: diagnosisStreamPath,
     requireOk: true,
-    onOpen() {
-      opened = true;
-    },
     onData(data) {
       const event = readDiagnosisEvent(data);
       if (event.kind === "failure") {
@@ -111,13 +116,13 @@ export async function streamResumeDiagnosis(
     case "aborted":
       throw new DOMException("The diagnosis was stopped.", "AbortError");
     case "failed":
-      // A connection lost after the stream opened cut the review short.
-      if (opened && !completed) throw new DiagnosisError(diagnosisInterruptedText);
+      // A connection lost after the stream opened, or a stream that fell silent, cut the review short.
+      if ((outcome.opened || outcome.error instanceof StreamStalledError) && !completed) throw new DiagnosisError(diagnosisInterruptedText);
       throw outcome.error instanceof Error ? outcome.error : new DiagnosisError(diagnosisFailedText);
     case "reply": {
       if (!outcome.ok) {
-        const b = outcome.body as Record<string, unknown> | undefined;
-        throw new DiagnosisError(typeof b?.message === "string" && b.message ? b.message : diagnosisFailedText);
+        const refusal = failureText.safeParse(outcome.body);
+        throw new DiagnosisError((refusal.success ? refusal.data.message : undefined) ?? diagnosisFailedText);
       }
       throw new DiagnosisError(diagnosisInvalidResponseText);
     }

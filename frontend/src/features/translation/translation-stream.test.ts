@@ -3,13 +3,13 @@ import { readTranslationStream, requestTranslation, revisionOf, type Translation
 
 const base = { record_id: 7, kind: "answer" as const, source: "Hello", language: "zh-CN", revision: 2 };
 
-/** A reply whose body arrives in exactly these byte chunks. */
-function reply(chunks: (string | Uint8Array)[], init: { status?: number; type?: string } = {}): Response {
+/** A reply whose body arrives in exactly these byte chunks (and then ends, unless `open`). */
+function reply(chunks: (string | Uint8Array)[], init: { status?: number; type?: string; open?: boolean } = {}): Response {
   const encoder = new TextEncoder();
   const body = new ReadableStream<Uint8Array>({
     start(controller) {
       for (const chunk of chunks) controller.enqueue(typeof chunk === "string" ? encoder.encode(chunk) : chunk);
-      controller.close();
+      if (!init.open) controller.close();
     },
   });
   return new Response(body, { status: init.status ?? 200, headers: { "Content-Type": init.type ?? "text/event-stream; charset=utf-8" } });
@@ -22,7 +22,7 @@ function frame(event: string, data: unknown): string {
 async function read(response: Response): Promise<{ results: TranslationResult[]; error: string | null }> {
   const results: TranslationResult[] = [];
   try {
-    await readTranslationStream(response, (r) => results.push(r));
+    await readTranslationStream(response, (r) => results.push(r), undefined, 300);
     return { results, error: null };
   } catch (error) {
     return { results, error: (error as Error).message };
@@ -39,6 +39,19 @@ describe("readTranslationStream", () => {
       ["你", false],
       ["你好", true],
     ]);
+  });
+
+  it("reads frames whose lines end in CR alone, and skips comments", async () => {
+    const done = frame("done", { translation: { ...base, text: "你好" } }).replace(/\n/g, "\r");
+    const { results, error } = await read(reply([":keep-alive\r\r", done]));
+    expect(error).toBeNull();
+    expect(results.map((r) => [r.text, r.complete])).toEqual([["你好", true]]);
+  });
+
+  it("fails a stream that falls silent after a delta, keeping the delta", async () => {
+    const { results, error } = await read(reply([frame("delta", { translation: { ...base, text: "你" } })], { open: true }));
+    expect(error).toBe("translation stream interrupted");
+    expect(results.map((r) => r.text)).toEqual(["你"]);
   });
 
   it("decodes characters whose bytes are split across chunks whole", async () => {
@@ -72,6 +85,14 @@ describe("readTranslationStream", () => {
 
 describe("requestTranslation", () => {
   const request = { record_id: 7, kind: "answer" as const, source: "Hello", translation_revision: 2 };
+
+  it("gives up a reply that never comes", async () => {
+    const run = requestTranslation(request, new AbortController().signal, () => {}, {
+      silenceMs: 200,
+      fetch: (_url, init) => new Promise((_resolve, reject) => init?.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")))),
+    });
+    await expect(run).rejects.toThrow("translation stream interrupted");
+  });
 
   it("posts the request with the service headers and passes matching results", async () => {
     let sent: { url: string; init: RequestInit } | null = null;

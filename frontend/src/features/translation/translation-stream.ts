@@ -7,6 +7,15 @@
 import { getAppConfig } from "@/config/app-config";
 import { z } from "@/lib/schema";
 import { buildAuthHeaders } from "@/services/api-client";
+import {
+  isEventStreamReply,
+  readEventStream,
+  requestEventStream,
+  type EventReadEnd,
+  type EventStreamOutcome,
+  type EventStreamRules,
+  type ServerSentEvent,
+} from "@/services/event-stream";
 
 export type TranslationKind = "question" | "answer";
 
@@ -75,75 +84,80 @@ export function translationResultKey(kind: TranslationKind, language: string, so
   return JSON.stringify([kind, language, source]);
 }
 
-function parseFrame(frame: string): { event: string; data: string } | null {
-  let event = "";
-  const data: string[] = [];
-  for (const line of frame.split("\n")) {
-    if (line.startsWith("event:") && event === "") event = line.slice("event:".length).trim();
-    else if (line.startsWith("data:")) data.push(line.slice("data:".length).replace(/^\s+/, ""));
+/**
+ * The translation stream's framing: the standard's, except that the first
+ * "event" line names the event (trimmed) and all white space after "data:"
+ * is dropped; an event whose text outgrows 1 MiB fails the stream.
+ */
+export const translationStreamRules: EventStreamRules = { eventName: "first-trimmed", value: "trim-start", maxPendingChars: maxTranslationFrameChars };
+
+const errorEventData = z.looseObject({ message: z.string().min(1).optional().catch(undefined) });
+const resultEventData = z.looseObject({ translation: translationResultSchema });
+
+/** Reads the events: every "delta" and the "done" result go to `onResult`; an "error" event, data that is not JSON or a bad result throw. */
+function translationEventReader(onResult: (result: TranslationResult) => void): (event: ServerSentEvent) => "stop" | undefined {
+  return (event) => {
+    const data: unknown = JSON.parse(event.data);
+    if (event.type === "error") {
+      const error = errorEventData.safeParse(data);
+      throw new Error((error.success ? error.data.message : undefined) ?? translationStreamTexts.failed);
+    }
+    if (event.type !== "delta" && event.type !== "done") return undefined;
+    const result = resultEventData.safeParse(data);
+    if (!result.success) throw new Error(translationStreamTexts.invalidResult);
+    const complete = event.type === "done";
+    onResult({ ...result.data.translation, complete });
+    return complete ? "stop" : undefined;
+  };
+}
+
+/** Turns how the reading ended into the translation's own outcome: done, or one of its failures. */
+function translationEnd(end: EventReadEnd | EventStreamOutcome, signal: AbortSignal | undefined): void {
+  switch (end.kind) {
+    case "stopped":
+      return;
+    case "aborted":
+      throw signal?.reason ?? new DOMException("The translation was stopped.", "AbortError");
+    case "too-large":
+      throw new Error(translationStreamTexts.frameTooLarge);
+    case "reply":
+      throw new Error(translationStreamTexts.unavailable);
+    case "failed":
+      throw end.error;
+    // A body that ended, or fell silent, before "done".
+    case "ended":
+    case "stalled":
+      throw new Error(translationStreamTexts.interrupted);
   }
-  if (data.length === 0) return null;
-  return { event, data: data.join("\n") };
 }
 
 /**
  * Reads a translation reply: every "delta" and the "done" result go to
- * `onResult` (complete false, then true). One UTF-8 decoder reads the whole
- * body in streaming mode, so a character split across chunks is decoded
- * whole. Rejects on a refusal, an "error" event, a bad result, an oversized
- * frame or a body that ends before "done"; an abort rejects with the abort.
+ * `onResult` (complete false, then true). Rejects on a refusal, an "error"
+ * event, a bad result, an oversized frame, a body that ends before "done" or
+ * falls silent for the silence setting; an abort rejects with the abort.
  */
 export async function readTranslationStream(
   response: Response,
   onResult: (result: TranslationResult) => void,
   signal?: AbortSignal,
+  silenceMs?: number,
 ): Promise<void> {
-  const type = response.headers.get("content-type") ?? "";
-  if (!response.ok || !type.includes("text/event-stream") || !response.body) throw new Error(translationStreamTexts.unavailable);
-  const reader = response.body.getReader();
-  const decoder = new TextDecoder("utf-8");
-  const onAbort = () => void reader.cancel().catch(() => {});
-  signal?.addEventListener("abort", onAbort);
-  let buffer = "";
-  try {
-    for (;;) {
-      signal?.throwIfAborted();
-      const { value, done } = await reader.read();
-      signal?.throwIfAborted();
-      buffer += done ? decoder.decode() : decoder.decode(value, { stream: true });
-      buffer = buffer.replace(/\r\n/g, "\n");
-      let end: number;
-      while ((end = buffer.indexOf("\n\n")) >= 0) {
-        const frame = parseFrame(buffer.slice(0, end));
-        buffer = buffer.slice(end + 2);
-        if (frame === null) continue;
-        const data = JSON.parse(frame.data) as Record<string, unknown>;
-        if (frame.event === "error") {
-          throw new Error(typeof data?.message === "string" && data.message ? data.message : translationStreamTexts.failed);
-        }
-        if (frame.event !== "delta" && frame.event !== "done") continue;
-        if (!isTranslationResult(data?.translation)) throw new Error(translationStreamTexts.invalidResult);
-        const complete = frame.event === "done";
-        onResult({ ...data.translation, complete });
-        if (complete) return;
-      }
-      if (buffer.length > maxTranslationFrameChars) throw new Error(translationStreamTexts.frameTooLarge);
-      if (done) throw new Error(translationStreamTexts.interrupted);
-    }
-  } finally {
-    signal?.removeEventListener("abort", onAbort);
-    reader.releaseLock();
-  }
+  if (!isEventStreamReply(response) || response.body === null) throw new Error(translationStreamTexts.unavailable);
+  translationEnd(await readEventStream(response.body, { rules: translationStreamRules, onEvent: translationEventReader(onResult), signal, silenceMs }), signal);
 }
 
 export interface TranslationRequestOptions {
   fetch?: typeof fetch;
   baseUrl?: string;
+  /** Default: the silence setting. */
+  silenceMs?: number;
 }
 
 /**
  * Requests one translation and hands on every result; a result for another
- * record, kind, source or revision fails the request as stale.
+ * record, kind, source or revision fails the request as stale. The silence
+ * setting covers the wait for the reply as well as the reading.
  */
 export async function requestTranslation(
   request: TranslationRequest,
@@ -151,16 +165,19 @@ export async function requestTranslation(
   onResult: (result: TranslationResult) => void,
   options: TranslationRequestOptions = {},
 ): Promise<void> {
-  const response = await (options.fetch ?? fetch)(`${options.baseUrl ?? getAppConfig().API_BASE_URL}/copilot/translate`, {
-    method: "POST",
-    headers: { ...buildAuthHeaders(), "Content-Type": "application/json", Accept: "text/event-stream" },
-    credentials: "include",
-    body: JSON.stringify(request),
+  const end = await requestEventStream({
+    url: `${options.baseUrl ?? getAppConfig().API_BASE_URL}/copilot/translate`,
+    init: {
+      method: "POST",
+      headers: { ...buildAuthHeaders(), "Content-Type": "application/json", Accept: "text/event-stream" },
+      credentials: "include",
+      body: JSON.stringify(request),
+    },
     signal,
-  });
-  await readTranslationStream(
-    response,
-    (result) => {
+    fetch: options.fetch,
+    silenceMs: options.silenceMs,
+    rules: translationStreamRules,
+    onEvent: translationEventReader((result) => {
       if (
         result.record_id !== request.record_id ||
         result.kind !== request.kind ||
@@ -170,7 +187,7 @@ export async function requestTranslation(
         throw new Error(translationStreamTexts.stale);
       }
       onResult(result);
-    },
-    signal,
-  );
+    }),
+  });
+  translationEnd(end, signal);
 }

@@ -1,15 +1,16 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from "vitest";
 import { installFakeService } from "@/test/fake-service";
+import { standinForFile } from "@/features/answers/testing/standin-process";
 import { isInterviewEndedError, MockInterviewError, MockInterviewService, parseMockSessionId, readMockChatStream } from "./mock-interview-service";
 
-/** A body that delivers the given pieces of text (or bytes) one read at a time. */
-function body(pieces: (string | Uint8Array)[]): ReadableStream<Uint8Array> {
+/** A body that delivers the given pieces of text (or bytes) one read at a time, then ends (or, `open`, stays silent). */
+function body(pieces: (string | Uint8Array)[], open = false): ReadableStream<Uint8Array> {
   const encoder = new TextEncoder();
   let i = 0;
   return new ReadableStream({
     pull(controller) {
-      if (i >= pieces.length) return controller.close();
+      if (i >= pieces.length) return open ? new Promise<void>(() => {}) : controller.close();
       const piece = pieces[i++]!;
       controller.enqueue(typeof piece === "string" ? encoder.encode(piece) : piece);
     },
@@ -28,10 +29,21 @@ describe("reading a turn's reply", () => {
     { name: "joins a character split across reads", pieces: [snow.slice(0, 11), snow.slice(11)], text: "雪", chunks: ["雪"] },
     { name: "skips unparsable lines, other lines and empty contents", pieces: ["data: not json\n", ": comment\n", data({ content: "" }), "event: x\n", data({ content: "ok" })], text: "ok", chunks: ["ok"] },
     { name: "reads a last line without a line feed", pieces: ['data: {"content":"tail"}'], text: "tail", chunks: ["tail"] },
+    { name: "reads lines ended by CR alone and by CR LF", pieces: ['data: {"content":"a"}\r', 'data: {"content":"b"}\r\n: ping\r\n'], text: "ab", chunks: ["a", "b"] },
   ])("$name", async ({ pieces, text, chunks }) => {
     const seen: string[] = [];
     await expect(readMockChatStream(body(pieces), (c) => seen.push(c))).resolves.toBe(text);
     expect(seen).toEqual(chunks);
+  });
+});
+
+describe("a turn's reply that falls silent", () => {
+  it("fails with the stalled text after the pieces that arrived", async () => {
+    const seen: string[] = [];
+    const error = await readMockChatStream(body([data({ content: "Half a " })], true), (c) => seen.push(c), undefined, 200).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(MockInterviewError);
+    expect((error as Error).message).toBe("The interviewer's reply stopped arriving. Please answer again.");
+    expect(seen).toEqual(["Half a "]);
   });
 });
 
@@ -99,5 +111,43 @@ describe("MockInterviewService.sendMessage", () => {
     [null, null],
   ])("the address value %s reads as the session %s", (text, id) => {
     expect(parseMockSessionId(text)).toBe(id);
+  });
+});
+
+describe("MockInterviewService.sendMessage against the stand-in", () => {
+  let token = "";
+  const standin = standinForFile(async (running) => {
+    await running.control("PUT", "/realtime_mock/settings", { pieceDelayMs: 0 });
+    token = await running.signIn();
+  });
+  const service = () =>
+    new MockInterviewService({
+      baseUrl: () => standin.url,
+      silenceMs: 400,
+      fetch: (url, init) => fetch(url, { ...init, headers: { ...(init?.headers as Record<string, string>), "jwt-token": token } }),
+    });
+  const session = async () => {
+    const reply = await fetch(`${standin.url}/realtime_mock/sessions`, { method: "POST", headers: { "jwt-token": token, "Content-Type": "application/json" }, body: JSON.stringify({ position: "Data Engineer" }) });
+    return ((await reply.json()) as { data: { session_id: number } }).data.session_id;
+  };
+
+  it("reads a whole reply whose pieces come after comment lines", async () => {
+    const id = await session();
+    await standin.control("POST", "/replies", { path: `/realtime_mock/${id}/chat`, stream: { comment: "ping" } });
+    const chunks: string[] = [];
+    const whole = await service().sendMessage(id, "I build payment systems in Go and Rust", 3, (c) => chunks.push(c));
+    expect(whole).toMatch(/^Thank you\. You said: "I build payment systems in Go and Rust"\./);
+    expect(chunks.join("")).toBe(whole);
+  });
+
+  it("gives up a reply that stays open and silent, after the pieces that came", async () => {
+    const id = await session();
+    await standin.control("POST", "/replies", { path: `/realtime_mock/${id}/chat`, stream: { holdAfter: 2 } });
+    const chunks: string[] = [];
+    const error = await service()
+      .sendMessage(id, "I build payment systems in Go and Rust", 3, (c) => chunks.push(c))
+      .catch((e: unknown) => e);
+    expect(error).toMatchObject({ name: "MockInterviewError", message: "The interviewer's reply stopped arriving. Please answer again." });
+    expect(chunks).toHaveLength(2);
   });
 });

@@ -11,6 +11,7 @@ import { postJson } from "@/services/api-endpoint-hooks/define-endpoint";
 import { buildAuthHeaders, getAppConfig } from "@/services/api-client";
 import { z } from "@/lib/schema";
 import { invalidMockSessionIdText, isMockSessionId, MockInterviewError } from "@/services/api-endpoint-hooks/mock-session-id";
+import { readEventStream, requestEventStream, type EventReadEnd, type EventStreamRules, type ServerSentEvent } from "@/services/event-stream";
 
 export interface MockInterviewSession {
   /** The service's record identifier. */
@@ -59,13 +60,8 @@ export const mockServiceTexts = {
   sendFailed: "发送消息失败: ",
   unreadableStream: "Unable to read the response stream",
   invalidSessionId: invalidMockSessionIdText,
+  replyStalled: "The interviewer's reply stopped arriving. Please answer again.",
 } as const;
-
-/** One "data:" line of a turn's reply. */
-export interface MockChatChunk {
-  content?: string;
-  done?: boolean;
-}
 
 const createReply = z
   .object({
@@ -74,92 +70,108 @@ const createReply = z
   })
   .loose();
 
+/** A reply that holds its fields in `data`. */
+const wrappedReply = z.looseObject({ data: z.unknown().refine(Boolean) });
+
 /** The reply's fields, read from `data` when the reply has it, else from the reply itself. */
 function sessionFields(reply: unknown): { sessionId: number; welcomeMessage: string } {
-  const holder = reply !== null && typeof reply === "object" && "data" in reply && (reply as { data: unknown }).data ? (reply as { data: unknown }).data : reply;
-  const parsed = createReply.safeParse(holder);
+  const wrapped = wrappedReply.safeParse(reply);
+  const parsed = createReply.safeParse(wrapped.success ? wrapped.data.data : reply);
   return {
     sessionId: parsed.success ? (parsed.data.session_id ?? 0) : 0,
     welcomeMessage: parsed.success ? (parsed.data.welcome_message ?? "") : "",
   };
 }
 
-function parseJson(text: string): unknown {
+/** The service's error body of a refused turn. */
+const refusalBody = z.looseObject({ message: z.string().min(1).optional().catch(undefined), code: z.number().optional().catch(undefined) });
+
+function refusalOf(text: string): z.infer<typeof refusalBody> {
   try {
-    return JSON.parse(text) as unknown;
+    const parsed = refusalBody.safeParse(JSON.parse(text));
+    return parsed.success ? parsed.data : {};
   } catch {
-    return undefined;
+    return {};
   }
 }
 
-function numberField(value: unknown, key: string): number | undefined {
-  const field = value !== null && typeof value === "object" ? (value as Record<string, unknown>)[key] : undefined;
-  return typeof field === "number" ? field : undefined;
+/** A turn's reply is a line protocol: every "data:" line is one piece, trimmed. */
+export const mockChatStreamRules: EventStreamRules = { framing: "lines" };
+
+const chatChunk = z.looseObject({ content: z.string().catch(""), done: z.boolean().catch(false) });
+
+/** Reads a reply's pieces: the text so far, and the handler of each "data:" line. */
+function chatReader(onChunk: ((content: string) => void) | undefined) {
+  const reader = {
+    text: "",
+    onEvent(event: ServerSentEvent): "stop" | undefined {
+      if (event.data === "[DONE]") return "stop";
+      let value: unknown;
+      try {
+        value = JSON.parse(event.data);
+      } catch {
+        return undefined;
+      }
+      const chunk = chatChunk.safeParse(value);
+      if (!chunk.success) return undefined;
+      if (chunk.data.content !== "") {
+        reader.text += chunk.data.content;
+        onChunk?.(chunk.data.content);
+      }
+      return chunk.data.done ? "stop" : undefined;
+    },
+  };
+  return reader;
 }
 
-function textField(value: unknown, key: string): string | undefined {
-  const field = value !== null && typeof value === "object" ? (value as Record<string, unknown>)[key] : undefined;
-  return typeof field === "string" && field !== "" ? field : undefined;
+/** The reply's text when the reading ended well ("[DONE]", `done`, the end of the body); else the failure. */
+function chatEnd(end: EventReadEnd, text: string, signal: AbortSignal | undefined): string {
+  switch (end.kind) {
+    case "aborted":
+      throw signal?.reason ?? new DOMException("The turn was stopped.", "AbortError");
+    case "stalled":
+      throw new MockInterviewError(mockServiceTexts.replyStalled);
+    case "failed":
+      throw end.error;
+    case "too-large":
+    case "ended":
+    case "stopped":
+      return text;
+  }
 }
 
 /**
- * Reads a turn's reply: UTF-8 text split at line feeds (a partial last line
+ * Reads a turn's reply: UTF-8 text split into lines (a partial last line
  * waits for the next piece); "data:" lines hold "[DONE]" or a JSON chunk.
  * Non-empty contents are appended and passed to `onChunk`; "[DONE]", `done`
  * true or the end of the body returns the text so far. Other lines and
- * unparsable data are skipped.
+ * unparsable data are skipped. A reply that falls silent for the silence
+ * setting fails with `replyStalled` (what arrived has reached `onChunk`); an
+ * abort rejects with the abort.
  */
-export async function readMockChatStream(body: ReadableStream<Uint8Array>, onChunk?: (content: string) => void): Promise<string> {
-  const reader = body.getReader();
-  const decoder = new TextDecoder("utf-8");
-  let buffered = "";
-  let text = "";
-  const handle = (line: string): boolean => {
-    if (!line.startsWith("data:")) return false;
-    const data = line.slice(5).trim();
-    if (data === "[DONE]") return true;
-    const chunk = parseJson(data) as MockChatChunk | undefined;
-    if (!chunk || typeof chunk !== "object") return false;
-    if (typeof chunk.content === "string" && chunk.content !== "") {
-      text += chunk.content;
-      onChunk?.(chunk.content);
-    }
-    return chunk.done === true;
-  };
-  try {
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) break;
-      buffered += decoder.decode(value, { stream: true });
-      let at = buffered.indexOf("\n");
-      while (at >= 0) {
-        const line = buffered.slice(0, at).replace(/\r$/, "");
-        buffered = buffered.slice(at + 1);
-        if (handle(line)) return text;
-        at = buffered.indexOf("\n");
-      }
-    }
-    buffered += decoder.decode();
-    if (buffered !== "") handle(buffered.replace(/\r$/, ""));
-    return text;
-  } finally {
-    reader.releaseLock();
-  }
+export async function readMockChatStream(body: ReadableStream<Uint8Array>, onChunk?: (content: string) => void, signal?: AbortSignal, silenceMs?: number): Promise<string> {
+  const reader = chatReader(onChunk);
+  const end = await readEventStream(body, { rules: mockChatStreamRules, signal, silenceMs, onEvent: reader.onEvent });
+  return chatEnd(end, reader.text, signal);
 }
 
 export interface MockInterviewServiceOptions {
   fetch?: typeof fetch;
   /** The service's base address; the build setting by default. */
   baseUrl?: () => string;
+  /** Default: the silence setting. */
+  silenceMs?: number;
 }
 
 export class MockInterviewService {
   private readonly fetch: typeof fetch;
   private readonly baseUrl: () => string;
+  private readonly silenceMs: number | undefined;
 
   constructor(options: MockInterviewServiceOptions = {}) {
     this.fetch = options.fetch ?? ((...args) => globalThis.fetch(...args));
     this.baseUrl = options.baseUrl ?? (() => getAppConfig().API_BASE_URL);
+    this.silenceMs = options.silenceMs;
   }
 
   /** POST /realtime_mock/sessions {position} through the signed-in client. */
@@ -171,28 +183,36 @@ export class MockInterviewService {
 
   /**
    * Sends one turn and reads the interviewer's reply while it streams;
-   * resolves to the whole reply. `signal` aborts the request and the reading.
+   * resolves to the whole reply. `signal` aborts the request and the reading;
+   * the silence setting covers the wait for the reply as well as the reading.
    */
   async sendMessage(sessionId: number, message: string, duration: number, onChunk?: (content: string) => void, signal?: AbortSignal): Promise<string> {
     if (!isMockSessionId(sessionId)) throw new MockInterviewError(mockServiceTexts.invalidSessionId);
-    const response = await this.fetch(`${this.baseUrl()}/realtime_mock/${sessionId}/chat`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", ...buildAuthHeaders() },
-      body: JSON.stringify({ message, duration }),
-      credentials: "include",
-      signal,
+    const reader = chatReader(onChunk);
+    const end = await requestEventStream({
+      url: `${this.baseUrl()}/realtime_mock/${sessionId}/chat`,
+      init: {
+        method: "POST",
+        headers: { "Content-Type": "application/json", ...buildAuthHeaders() },
+        body: JSON.stringify({ message, duration }),
+        credentials: "include",
+      },
+      signal: signal ?? new AbortController().signal,
+      fetch: this.fetch,
+      silenceMs: this.silenceMs,
+      // Any successful reply with a body is read as the line protocol, whatever its type.
+      accept: (response) => response.ok && response.body !== null,
+      rules: mockChatStreamRules,
+      onEvent: reader.onEvent,
     });
-    if (!response.ok) {
+    if (end.kind === "reply") {
+      const response = end.response;
+      if (response.ok) throw new MockInterviewError(mockServiceTexts.unreadableStream);
       const text = await response.text().catch(() => "");
-      const body = parseJson(text);
-      throw new MockInterviewError(
-        textField(body, "message") ?? `${mockServiceTexts.sendFailed}${response.status} ${text}`,
-        numberField(body, "code"),
-        response.status,
-      );
+      const refusal = refusalOf(text);
+      throw new MockInterviewError(refusal.message ?? `${mockServiceTexts.sendFailed}${response.status} ${text}`, refusal.code, response.status);
     }
-    if (!response.body) throw new MockInterviewError(mockServiceTexts.unreadableStream);
-    return readMockChatStream(response.body, onChunk);
+    return chatEnd(end, reader.text, signal);
   }
 
   sendMessageSimple(sessionId: number, message: string, duration: number, signal?: AbortSignal): Promise<string> {
