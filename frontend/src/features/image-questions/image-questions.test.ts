@@ -4,6 +4,7 @@
 // the cool-downs of the two toggles, remote commands, the screenshot card and
 // the read-aloud side of the image-answer stream.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SpokenTextLog } from "@/features/questions/spoken-echo";
 import type { SessionMessage } from "@/features/questions/session-message";
 import { StreamPatchQueue } from "@/features/answers/stream-patch";
 import { clampAutoScreenshotInterval, isWithinToggleCooldown, readAutoScreenshotInterval, shouldUseNativeAutoScreenshot } from "./auto-screenshot";
@@ -191,7 +192,9 @@ describe("uploadScreenshot", () => {
 });
 
 /** The flow with a scriptable host, an upload that waits for the test and a card list. */
-function flow(options: { upload?: (blob: Blob, signal: AbortSignal) => Promise<string>; speech?: ReadAloudClient; readAloud?: boolean; fetch?: typeof fetch } = {}) {
+function flow(
+  options: { upload?: (blob: Blob, signal: AbortSignal) => Promise<string>; speech?: ReadAloudClient; readAloud?: boolean; fetch?: typeof fetch; spoken?: SpokenTextLog } = {},
+) {
   let list: SessionMessage[] = [];
   const apply = (update: (l: SessionMessage[]) => SessionMessage[]) => {
     list = update(list);
@@ -219,6 +222,7 @@ function flow(options: { upload?: (blob: Blob, signal: AbortSignal) => Promise<s
     // The toggles' monotonic clock, moved by the fake timers.
     now: () => Date.now(),
     ...(options.speech ? { speech: () => options.speech!, readAloud: () => options.readAloud === true } : {}),
+    ...(options.spoken ? { spoken: options.spoken } : {}),
     ...(options.fetch ? { visionTransport: { baseUrl: "https://service.example", headers: () => ({}), fetch: options.fetch } } : {}),
   });
   instance.setGateActive(true);
@@ -532,6 +536,36 @@ describe("reading an image answer aloud", () => {
     s.close(1);
     await second;
     expect(speech.log).not.toContain("finish");
+  });
+
+  it("writes what it reads aloud to the page's spoken-text log, newest reading first, and nothing while read aloud is off", async () => {
+    const s = streamingFetch();
+    const speech = fakeSpeech();
+    const spoken = new SpokenTextLog(() => Date.now());
+    const f = flow({ fetch: s.fetch, speech: speech.client, readAloud: true, spoken });
+    const first = f.instance.sendVisionRequest(["https://img.example/a.jpg"], false);
+    await until(() => s.opened() === 1);
+    s.send(0, { type: "answer", content: "A hash map ", is_end: false });
+    s.send(0, { type: "answer", content: "stores values by key.", is_end: true });
+    s.send(0, "[DONE]");
+    await first;
+    expect(spoken.texts()).toEqual(["A hash map stores values by key."]);
+
+    const second = f.instance.sendVisionRequest(["https://img.example/b.jpg"], false);
+    await until(() => s.opened() === 2);
+    s.send(1, { type: "answer", content: "The second answer.", is_end: true });
+    s.send(1, "[DONE]");
+    await second;
+    expect(spoken.texts()).toEqual(["The second answer.", "A hash map stores values by key."]);
+
+    const quiet = new SpokenTextLog(() => Date.now());
+    const g = flow({ fetch: s.fetch, speech: speech.client, readAloud: false, spoken: quiet });
+    const third = g.instance.sendVisionRequest(["https://img.example/c.jpg"], false);
+    await until(() => s.opened() === 3);
+    s.send(2, { type: "answer", content: "Not read.", is_end: true });
+    s.send(2, "[DONE]");
+    await third;
+    expect(quiet.texts()).toEqual([]);
   });
 
   it("lets only the newest request touch the speech client", async () => {

@@ -9,6 +9,7 @@
 import { extractErrorCode } from "@/features/answers/answer-events";
 import type { AnswerStreamTransport } from "@/features/answers/answer-stream";
 import type { MessageListApply, StreamPatch } from "@/features/answers/stream-patch";
+import type { SpokenTextLog } from "@/features/questions/spoken-echo";
 import { i18n, type UiTextKey } from "@/i18n";
 import { SnapshotStore } from "@/lib/snapshot-store";
 import { MessageRole } from "@/services/service-enums";
@@ -72,6 +73,8 @@ export interface ImageQuestionsDependencies {
   switches?: () => VisionToolSwitches;
   readAloud?: () => boolean;
   speech?: () => ReadAloudClient | null;
+  /** The page's log of what the program reads aloud (question detection reads it). */
+  spoken?: SpokenTextLog;
   upload?: (blob: Blob, signal: AbortSignal) => Promise<string>;
   reportImage?: (imageUrl: string, recordId: number, signal: AbortSignal) => Promise<void>;
   visionTransport?: AnswerStreamTransport;
@@ -125,6 +128,7 @@ export class ImageQuestions {
       speech: () => this.deps.speech?.() ?? null,
       log: (message, ...details) => this.log(message, ...details),
       interrupted: () => this.notify("warning", t("interview.readAloudInterrupted")),
+      spoken: deps.spoken,
     });
     this.autoInterval = readAutoScreenshotInterval(deps.storage === undefined ? undefined : deps.storage);
     this.store = new SnapshotStore(this.buildSnapshot());

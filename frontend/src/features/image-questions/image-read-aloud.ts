@@ -6,8 +6,10 @@
  * when the stream ends first, once per request. A synthesis socket cut
  * before its task finished is resumed by the client; should the client give
  * up (the cut keeps coming), the rest of the answer cannot be spoken and the
- * user is told so.
+ * user is told so. What goes to the voice is also written to the page's
+ * spoken-text log, so question detection knows the program's own voice.
  */
+import type { SpokenTextLog } from "@/features/questions/spoken-echo";
 import type { VisionSpeechHooks } from "./vision-stream";
 
 /** Delay between the closing answer piece and "finish-task" of the read-aloud. */
@@ -36,6 +38,8 @@ export interface ImageReadAloudDependencies {
   log(message: string, ...details: unknown[]): void;
   /** Tells the user that reading the answer aloud stopped before its end. */
   interrupted(): void;
+  /** Where what is read aloud is written down (the session page's log). */
+  spoken?: SpokenTextLog;
 }
 
 export class ImageReadAloud {
@@ -63,6 +67,7 @@ export class ImageReadAloud {
     const client = () => (current() ? this.deps.speech() : null);
     if (readAloud()) {
       const speech = client();
+      if (speech) this.deps.spoken?.begin();
       speech?.on?.("onTaskFinished", () => {
         if (current()) this.reading = false;
       });
@@ -81,7 +86,10 @@ export class ImageReadAloud {
     }
     return {
       chunk: (text) => {
-        if (readAloud()) client()?.streamChunk(text);
+        const speech = readAloud() ? client() : null;
+        if (!speech) return;
+        speech.streamChunk(text);
+        this.deps.spoken?.append(text);
       },
       answerEnded: () => {
         if (!current() || !readAloud() || this.finishTaskSent || !client()) return;
@@ -103,6 +111,7 @@ export class ImageReadAloud {
         this.cancelFinish();
         this.reading = false;
         client()?.disconnect();
+        this.deps.spoken?.silence();
       },
     };
   }
@@ -117,5 +126,6 @@ export class ImageReadAloud {
   silence(): void {
     this.reading = false;
     this.deps.speech()?.disconnect();
+    this.deps.spoken?.silence();
   }
 }

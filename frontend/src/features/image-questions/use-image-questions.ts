@@ -8,6 +8,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { toast } from "sonner";
 import type { StreamPatch, MessageListApply } from "@/features/answers/stream-patch";
+import type { SpokenTextLog } from "@/features/questions/spoken-echo";
 import { RecordStatus } from "@/services/service-enums";
 import { invoke, isDesktopRuntime, listen } from "@/native";
 import { autoScreenshotIntervalChangedEvent, shouldUseNativeAutoScreenshot } from "./auto-screenshot";
@@ -32,6 +33,8 @@ export interface UseImageQuestionsOptions {
   /** The read-aloud switch and the page's speech-synthesis client. */
   readAloud?: boolean;
   speech?: ReadAloudClient | null;
+  /** The page's log of what the program reads aloud. */
+  spoken?: SpokenTextLog;
 }
 
 export interface ImageQuestionsApi {
@@ -76,6 +79,7 @@ export function useImageQuestions(options: UseImageQuestionsOptions): ImageQuest
         switches: () => latest.current.switches ?? allToolsOff,
         readAloud: () => latest.current.readAloud === true,
         speech: () => latest.current.speech ?? null,
+        spoken: options.spoken,
       }),
   );
   const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot);

@@ -268,6 +268,79 @@ describe("question detection on the main channel", () => {
   });
 });
 
+describe("the program's own voice, read aloud and heard back", () => {
+  const reading = "A hash map stores values by key. Lookups take constant time on average.";
+  const spokenHarness = (texts: string[] = [reading]) => harness({ spokenTexts: () => texts });
+
+  const voiceScenarios: { name: string; steps: Step[] }[] = [
+    {
+      name: "the reading's sentences make no card, and a real question asked meanwhile still makes one",
+      steps: [
+        { at: 0, partial: ["s_0", "A hash map stores"] },
+        { at: 200, final: ["s_0", "A hash map stores values by key."] },
+        { at: 300, partial: ["s_1", "Lookups take"] },
+        { at: 800, expect: [] },
+        { at: 900, partial: ["s_2", "What is a"] },
+        { at: 1000, final: ["s_2", "What is a closure?"] },
+        { at: 1100, final: ["s_1", "Lookups take constant time on average."] },
+        { at: 1480, expect: [["s_2", "What is a closure?", false]] },
+        { at: 1520, expect: [["s_2", "What is a closure?", true]] },
+      ],
+    },
+    {
+      name: "a card started by a first word the recogniser then rewrites goes once the sentence turns out to be the reading",
+      steps: [
+        { at: 0, partial: ["s_0", "Hey"] },
+        { at: 0, expect: [["s_0", "Hey", false]] },
+        { at: 100, partial: ["s_0", "Lookups take constant"] },
+        { at: 100, expect: [] },
+        { at: 300, final: ["s_0", "Lookups take constant time"] },
+        { at: 2000, expect: [] },
+      ],
+    },
+    {
+      name: "a partial too short to tell waits for its next words",
+      steps: [
+        { at: 0, partial: ["s_0", "Lo"] },
+        { at: 0, expect: [] },
+        { at: 100, partial: ["s_0", "Lots of keys collide?"] },
+        { at: 100, expect: [["s_0", "Lots of keys collide?", false]] },
+      ],
+    },
+    {
+      name: "the reading heard after a question's first sentence leaves that card as it was, and it still ends",
+      steps: [
+        { at: 0, final: ["s_0", "Explain how you would"] },
+        { at: 200, partial: ["s_1", "Hey"] },
+        { at: 250, expect: [["s_0", "Explain how you would Hey", false]] },
+        { at: 300, partial: ["s_1", "a hash map stores values"] },
+        { at: 300, expect: [["s_0", "Explain how you would", false]] },
+        { at: 400, final: ["s_1", "A hash map stores values by key."] },
+        { at: 780, expect: [["s_0", "Explain how you would", false]] },
+        { at: 820, expect: [["s_0", "Explain how you would", true]] },
+      ],
+    },
+  ];
+  for (const { name, steps } of voiceScenarios) {
+    it(name, () => play(spokenHarness(), steps));
+  }
+
+  it("the same sentence is a question when nothing was read aloud", () => {
+    play(spokenHarness([]), [
+      { at: 0, final: ["s_0", "A hash map stores values by key."] },
+      { at: 520, expect: [["s_0", "A hash map stores values by key.", true]] },
+    ]);
+  });
+
+  it("the reading heard by the candidate's microphone is not reported as the candidate's speech", () => {
+    const h = spokenHarness();
+    h.detector.onAuxiliarySentenceEnd({ content: "lookups take constant time on average" });
+    expect(h.reports).toEqual([]);
+    h.detector.onAuxiliarySentenceEnd({ content: "I would use a hash map" });
+    expect(h.reports).toEqual(["I would use a hash map"]);
+  });
+});
+
 describe("the auxiliary channel", () => {
   it("drops echoes of the interviewer, accumulates short speech and reports the rest", () => {
     const h = harness();

@@ -5,7 +5,10 @@
  * same card; the question ends when a window runs out, or at once by
  * answer-now. The auxiliary channel (the candidate's microphone in
  * system-audio mode) drops echoes of the interviewer's recent questions and
- * reports the rest as the candidate's speech.
+ * reports the rest as the candidate's speech. On both channels a sentence
+ * that only repeats what the program reads aloud (spoken-echo.ts) is its own
+ * voice, heard back through the computer's sound: it makes no card and no
+ * report.
  *
  * Plain TypeScript: the page hands in an updater of its card list and a few
  * getters; all handlers run on the page's event loop.
@@ -13,6 +16,7 @@
 import { MessageRole, QuestionSource, type QuestionSource as QuestionSourceMode } from "@/services/service-enums";
 import type { QuestionToolSwitches, SessionMessage } from "./session-message";
 import { hasCard, randomCardId, updateCard } from "./session-message";
+import { spokenEcho } from "./spoken-echo";
 import { TextCutCache } from "./text-cut-cache";
 import { codePointLength, echoMinimumChars, isEchoOfRecentText, joinSentences, normalizeForEcho } from "./text-measures";
 
@@ -71,6 +75,8 @@ export interface QuestionDetectorOptions {
   /** POST /copilot/candidate with the accumulated candidate speech (not awaited). */
   reportCandidateSpeech(result: string): void;
   earlyAnswers?: EarlyAnswerControls;
+  /** The texts the program reads aloud now or read a moment ago (its own voice, which the channels may hear). */
+  spokenTexts?: () => readonly string[];
   /** Milliseconds since the epoch (cards get `created_at` in seconds). */
   now?: () => number;
   /** Ids of typed-question cards. */
@@ -152,6 +158,9 @@ export class QuestionDetector {
     if (this.ignoresRecognition()) return;
     const { id, content } = this.cutCache.accept(event.id, event.content, false);
     if (content === "" || this.ended.has(id)) return;
+    const verdict = this.spokenEcho(content, false);
+    if (verdict === "echo") this.withdrawSentence(event.id);
+    if (verdict !== "speech") return;
 
     const target = this.mergeWindowId ?? this.openQuestionId;
     const question = target ? joinSentences(this.accumulated.get(target) ?? "", content) : content;
@@ -184,6 +193,10 @@ export class QuestionDetector {
     if (this.ended.has(id)) return;
     if (content === "") {
       this.closeAfterEmptyFinal(event.id);
+      return;
+    }
+    if (this.spokenEcho(content, true) === "echo") {
+      this.withdrawSentence(event.id);
       return;
     }
 
@@ -219,6 +232,33 @@ export class QuestionDetector {
     pending.final = true;
     if (pending.text.length > standAloneLength) this.scheduleQuestionEnd(pending.id);
     else this.openQuestionId = pending.id;
+  }
+
+  private spokenEcho(content: string, final: boolean) {
+    return spokenEcho(content, this.options.spokenTexts?.() ?? [], final);
+  }
+
+  /**
+   * Takes back what a sentence showed before it turned out to repeat the
+   * program's own reading (its first words were too short to tell): a card
+   * the sentence started goes; a card it joined shows its own text again and
+   * its merge window runs again.
+   */
+  private withdrawSentence(rawId: string): void {
+    const pending = this.pending;
+    if (!pending || pending.rawId !== rawId || pending.final || this.ended.has(pending.id)) return;
+    const cardId = pending.id;
+    const before = this.accumulated.get(cardId);
+    if (before === undefined) {
+      this.pending = null;
+      this.options.updateMessages((list) => list.filter((card) => card.messageId !== cardId));
+      return;
+    }
+    this.currentQuestion = before;
+    this.pending = { id: cardId, text: before, rawId: cardId, rawText: before, final: true };
+    this.options.updateMessages((list) => updateCard(list, cardId, (card) => ({ ...card, question: before })));
+    if (before.length > standAloneLength) this.scheduleQuestionEnd(cardId);
+    else this.openQuestionId = cardId;
   }
 
   /** (Re)starts the merge window of a card. */
@@ -301,6 +341,7 @@ export class QuestionDetector {
     if (this.options.sourceMode() !== QuestionSource.QuestionSourceSystemVolume) return;
     if (event.content === "") return;
     if (isEchoOfRecentText(event.content, [this.currentQuestion, ...this.recent])) return;
+    if (this.spokenEcho(event.content, true) === "echo") return;
     this.auxiliary = joinSentences(this.auxiliary, event.content);
     if (this.auxiliary.length > standAloneLength) {
       const result = this.auxiliary;

@@ -24,6 +24,7 @@ export function useQuestionDetection(options: QuestionDetectorOptions): Question
           consumePrefetchAnswer: (id, text) => optionsRef.current.earlyAnswers?.consumePrefetchAnswer(id, text) ?? false,
           clearPrefetchAnswers: () => optionsRef.current.earlyAnswers?.clearPrefetchAnswers(),
         },
+        spokenTexts: () => optionsRef.current.spokenTexts?.() ?? [],
         now: () => (optionsRef.current.now ?? Date.now)(),
         newId: () => optionsRef.current.newId?.() ?? randomCardId(),
       }),

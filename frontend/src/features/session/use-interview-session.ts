@@ -16,6 +16,7 @@ import { reportCandidateSpeech } from "@/features/questions/candidate-report";
 import { useHostSync, useReadAloud } from "@/features/session-sync/use-session-sync";
 import { openSyncViewerHere } from "@/services/sync/sync-link";
 import type { SessionMessage } from "@/features/questions/session-message";
+import { SpokenTextLog } from "@/features/questions/spoken-echo";
 import { useQuestionDetection } from "@/features/questions/use-question-detection";
 import type { ToolSwitches, ToolSwitchState } from "@/features/session-controls/tool-switches";
 import { useFastResponse, useToolSwitches, type FastResponseApi } from "@/features/session-controls/use-session-controls";
@@ -185,6 +186,8 @@ export function useInterviewSession(recordId: number): InterviewSession {
     copilotMode: CopilotMode.CopilotModeVerbose,
     writtenTest: state.isWrittenTest,
   });
+  // What the program reads aloud: its own voice, which the channels hear back.
+  const [spoken] = useState(() => new SpokenTextLog());
   const detector = useQuestionDetection({
     updateMessages: cards.apply,
     toolSwitches: () => {
@@ -203,6 +206,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
     sourceMode: () => controller.getSnapshot().sourceMode,
     reportCandidateSpeech: (result) => reportCandidateSpeech(recordId, result),
     earlyAnswers: prefetch,
+    spokenTexts: () => spoken.texts(),
   });
 
   // Recognition failures: one notice per channel (one for a fault of both), and whether the main channel hears nothing.
@@ -256,6 +260,7 @@ export function useInterviewSession(recordId: number): InterviewSession {
     switches: tools.state,
     readAloud: readAloud.enabled,
     speech: readAloud.client,
+    spoken,
   });
   // Phones and browsers follow the running record through the host sync socket (desktop host only).
   useHostSync({
