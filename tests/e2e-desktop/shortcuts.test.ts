@@ -13,6 +13,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchStandin, type LaunchedStandin } from "../support/standin-launcher.ts";
 import { cards, keepFailureScreenshot, openReadyRecord, signedInRecord } from "./session-setup.ts";
+import { startCompositor } from "./screen.ts";
 import { startDesktop, waitFor, type DesktopSession } from "./webdriver.ts";
 import {
   activeWindow,
@@ -145,14 +146,20 @@ test("each global action's default combination acts on the window while another 
       });
     }
 
-    // Opacity: the page is drawn with it over the window, and it is kept.
-    await press("ctrl+8");
-    await waitFor("the page drawn at 90 %", async () => (await bodyOpacity(desktop)) === "0.9");
-    assert.equal(await storedValue(desktop, "app_opacity_percent_v2"), "90");
-    await waitOutGuard(desktop, await pageNow(desktop), 120);
-    await press("ctrl+7");
-    await waitFor("the page opaque again", async () => (await bodyOpacity(desktop)) === "1");
-    assert.equal(await storedValue(desktop, "app_opacity_percent_v2"), "100");
+    // Opacity: under a compositing manager the page is drawn with it over
+    // the window, and it is kept.
+    const compositor = await startCompositor();
+    try {
+      await press("ctrl+8");
+      await waitFor("the page drawn at 90 %", async () => (await bodyOpacity(desktop)) === "0.9");
+      assert.equal(await storedValue(desktop, "app_opacity_percent_v2"), "90");
+      await waitOutGuard(desktop, await pageNow(desktop), 120);
+      await press("ctrl+7");
+      await waitFor("the page opaque again", async () => (await bodyOpacity(desktop)) === "1");
+      assert.equal(await storedValue(desktop, "app_opacity_percent_v2"), "100");
+    } finally {
+      await compositor.stop();
+    }
 
     // Hiding the icons: no taskbar entry and no tray icon, then both back.
     await waitOutGuard(desktop, clickThroughOffAt, 300);
